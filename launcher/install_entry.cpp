@@ -1,0 +1,31 @@
+#include "install_entry.h"
+
+std::string estimatedSizeText(std::optional<std::uint64_t> exeSize) {
+  if (!exeSize) {
+    return "2048";
+  }
+  return std::to_string(*exeSize / 1024 + 64);
+}
+
+std::vector<RegValue> uninstallEntryValues(std::string_view exePath, std::string_view exeFolder,
+                                           std::string_view iconPath,
+                                           std::optional<std::uint64_t> exeSize) {
+  const std::string sz = "REG_SZ";
+  const std::string dword = "REG_DWORD";
+  return {
+      {"DisplayName", sz, "Norvane"},
+      {"DisplayVersion", sz, std::string(kVersion)},
+      {"Publisher", sz, "Norvane"},
+      {"DisplayIcon", sz, std::string(iconPath)},
+      {"InstallLocation", sz, std::string(exeFolder)},
+      {"UninstallString", sz, "\"" + std::string(exePath) + "\" --uninstall"},
+      {"NoModify", dword, "1"},
+      {"NoRepair", dword, "1"},
+      {"EstimatedSize", dword, estimatedSizeText(exeSize)},
+  };
+}
+
+std::vector<std::string> regAddArguments(const RegValue& value) {
+  return {"add", std::string(kUninstallKey), "/v", value.name, "/t", value.type, "/d", value.data,
+          "/f"};
+}
