@@ -1,0 +1,81 @@
+// Loopback stand-in for an Ollama server and an OpenAI-compatible API.
+// Prints {"port":N} on its first stdout line, records every request it gets
+// (GET /_requests lists them, POST /_reset forgets them) and lets a test
+// replace the reply of one route (POST /_route {method, path, status, body,
+// contentType, location}). Usage: node ai-peer.js [port] [host]
+'use strict';
+const http = require('http');
+
+const requests = [];
+const overrides = {};
+const state = { models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.' };
+
+function send(res, status, body, contentType, extra) {
+  const text = typeof body === 'string' ? body : JSON.stringify(body);
+  res.writeHead(status, Object.assign({ 'Content-Type': contentType || 'application/json; charset=utf-8',
+    'Content-Length': Buffer.byteLength(text) }, extra || {}));
+  res.end(text);
+}
+
+function ollamaTags(res) {
+  send(res, 200, { models: state.models.map((name) => ({ name, model: name, modified_at: '2024-07-23T10:00:00Z',
+    size: 4661224676, digest: 'sha256:42182419e950', details: { format: 'gguf', family: 'llama' } })) });
+}
+
+function ollamaChat(res, req) {
+  const model = req.json && req.json.model;
+  if (!state.models.includes(model)) {
+    return send(res, 404, { error: `model "${model}" not found, try pulling it first` });
+  }
+  send(res, 200, { model, created_at: '2024-07-23T10:00:01Z', message: { role: 'assistant', content: state.reply },
+    done_reason: 'stop', done: true, total_duration: 1200000, eval_count: 12 });
+}
+
+function openaiChat(res, req) {
+  if (req.headers.authorization !== 'Bearer ' + state.apiKey) {
+    return send(res, 401, { error: { message: 'Incorrect API key provided: sk-***. You can find your API key at https://platform.openai.com/account/api-keys.',
+      type: 'invalid_request_error', param: null, code: 'invalid_api_key' } }, 'application/json');
+  }
+  // Real servers of this kind send no charset: the client must still read UTF-8.
+  send(res, 200, { id: 'chatcmpl-1', object: 'chat.completion', created: 1721728800, model: req.json && req.json.model,
+    choices: [{ index: 0, message: { role: 'assistant', content: state.reply }, finish_reason: 'stop' }],
+    usage: { prompt_tokens: 20, completion_tokens: 8, total_tokens: 28 } }, 'application/json');
+}
+
+const server = http.createServer((req, res) => {
+  const chunks = [];
+  req.on('data', (c) => chunks.push(c));
+  req.on('end', () => {
+    const raw = Buffer.concat(chunks).toString('utf8');
+    let json = null;
+    try { json = raw ? JSON.parse(raw) : null; } catch (e) { json = null; }
+    const path = req.url.split('?')[0];
+    if (path === '/_requests') return send(res, 200, JSON.stringify(requests));
+    if (path === '/_reset') {
+      requests.length = 0;
+      for (const k of Object.keys(overrides)) delete overrides[k];
+      Object.assign(state, { models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.' }, json || {});
+      return send(res, 200, '{}');
+    }
+    if (path === '/_route') {
+      overrides[json.method + ' ' + json.path] = json;
+      return send(res, 200, '{}');
+    }
+    const entry = { method: req.method, path: req.url, headers: req.headers, body: raw, json };
+    requests.push(entry);
+    const o = overrides[req.method + ' ' + path];
+    if (o) {
+      const extra = o.location ? { Location: o.location } : {};
+      return send(res, o.status || 200, o.body === undefined ? '' : o.body, o.contentType, extra);
+    }
+    if (req.method === 'GET' && path === '/api/tags') return ollamaTags(res);
+    if (req.method === 'POST' && path === '/api/chat') return ollamaChat(res, entry);
+    if (req.method === 'POST' && /\/chat\/completions$/i.test(path)) return openaiChat(res, entry);
+    send(res, 404, '404 page not found', 'text/plain');
+  });
+});
+
+const port = parseInt(process.argv[2] || '0', 10);
+const host = process.argv[3] || '127.0.0.1';
+server.on('error', (e) => { console.log(JSON.stringify({ error: e.code || String(e) })); process.exit(2); });
+server.listen(port, host, () => console.log(JSON.stringify({ port: server.address().port })));

@@ -1,0 +1,63 @@
+# Starts and drives the loopback AI peer (ai-peer.js) from Pester tests.
+
+function Start-AIPeer {
+    param([int]$Port = 0, [string]$HostName = '127.0.0.1')
+    $psi = New-Object System.Diagnostics.ProcessStartInfo
+    $psi.FileName = 'node'
+    $psi.Arguments = '"' + (Join-Path $PSScriptRoot 'ai-peer.js') + '" ' + $Port + ' ' + $HostName
+    $psi.UseShellExecute = $false
+    $psi.RedirectStandardOutput = $true
+    $psi.CreateNoWindow = $true
+    $process = [Diagnostics.Process]::Start($psi)
+    $line = $process.StandardOutput.ReadLineAsync()
+    if (-not $line.Wait(15000) -or -not $line.Result) {
+        try { $process.Kill() } catch { }
+        throw 'ai-peer did not start'
+    }
+    $info = $line.Result | ConvertFrom-Json
+    if ($info.PSObject.Properties['error']) {
+        $process.WaitForExit(5000) | Out-Null
+        return [pscustomobject]@{ Process = $null; Port = 0; BaseUrl = ''; Error = [string]$info.error }
+    }
+    $url = 'http://127.0.0.1:' + $info.port
+    [pscustomobject]@{ Process = $process; Port = [int]$info.port; BaseUrl = $url; Error = '' }
+}
+
+function Stop-AIPeer {
+    param($Peer)
+    if ($Peer -and $Peer.Process -and -not $Peer.Process.HasExited) {
+        $Peer.Process.Kill()
+        $Peer.Process.WaitForExit(5000) | Out-Null
+    }
+}
+
+# Forgets recorded requests and overrides; $State may set models, apiKey, reply.
+function Reset-AIPeer {
+    param($Peer, [hashtable]$State = @{})
+    Invoke-RestMethod -Method Post -Uri ($Peer.BaseUrl + '/_reset') -ContentType 'application/json' `
+        -Body ([Text.Encoding]::UTF8.GetBytes((ConvertTo-Json -InputObject $State -Depth 4 -Compress))) | Out-Null
+}
+
+function Set-AIPeerRoute {
+    param($Peer, [string]$Method, [string]$Path, [int]$Status, [string]$Body, [string]$ContentType = 'application/json', [string]$Location = '')
+    $route = @{ method = $Method; path = $Path; status = $Status; body = $Body; contentType = $ContentType }
+    if ($Location) { $route.location = $Location }
+    Invoke-RestMethod -Method Post -Uri ($Peer.BaseUrl + '/_route') -ContentType 'application/json' `
+        -Body ([Text.Encoding]::UTF8.GetBytes((ConvertTo-Json -InputObject $route -Compress))) | Out-Null
+}
+
+function Get-AIPeerRequests {
+    param($Peer)
+    $resp = Invoke-WebRequest -UseBasicParsing -Uri ($Peer.BaseUrl + '/_requests')
+    $text = [Text.Encoding]::UTF8.GetString($resp.RawContentStream.ToArray())
+    return @(ConvertFrom-Json -InputObject $text)
+}
+
+# A loopback port with nothing listening on it.
+function Get-ClosedPort {
+    $listener = New-Object System.Net.Sockets.TcpListener([Net.IPAddress]::Loopback, 0)
+    $listener.Start()
+    $port = $listener.LocalEndpoint.Port
+    $listener.Stop()
+    return $port
+}
