@@ -163,7 +163,7 @@ function Get-AIStatusReply {
     return "Je suis en IA locale : commandes PC + questions simples, gratuit et sans clé. Pour une vraie IA qui répond à tout : « Réglages IA » à gauche → Ollama gratuit sur ton PC, ou clé API d'un fournisseur (payant à l'usage)."
 }
 
-function Say-AIStatus { Say (Get-AIStatusReply) }
+function Say-AIStatus { $null = Say (Get-AIStatusReply) }
 
 function Remove-Accents {
     param([string]$text)
@@ -259,6 +259,8 @@ function Get-HttpErrorInfo {
 # names (5.1 would otherwise read a charset-less reply as Latin-1).
 function Invoke-AIJsonRequest {
     param([string]$Uri, [string]$Method = 'GET', $Body = $null, [int]$TimeoutSec = 60, $Headers = $null, [switch]$NoRedirect)
+    # The progress display slows Windows PowerShell's client down for nothing.
+    $ProgressPreference = 'SilentlyContinue'
     $params = @{ Uri = $Uri; Method = $Method; TimeoutSec = $TimeoutSec; UseBasicParsing = $true; ErrorAction = 'Stop' }
     if ($null -ne $Body) {
         $json = ConvertTo-Json -InputObject $Body -Depth 8 -Compress
@@ -575,7 +577,7 @@ function Show-AISettings {
         }
         if ($result.Saved) {
             $script:AIWindow.Close()
-            Say $result.ChatText
+            $null = Say $result.ChatText
         } else {
             $script:AIStatusText.Text = $result.Status
         }
