@@ -1,1 +1,64 @@
-﻿
+﻿# Start-up sequence: the only top-level code that does anything. Every
+# function used here is defined above it in the joined script.
+
+Write-NorvaneLog ('Script demarre (interface WPF propre et minimale). PowerShell ' + $PSVersionTable.PSVersion.ToString() +
+    ', utilisateur ' + $env:USERNAME + ', dossier ' + $PSScriptRoot)
+
+# Until the main window is shown every error ends the start-up here, visibly.
+$ErrorActionPreference = 'Stop'
+trap {
+    Show-FatalError $_
+    exit 1
+}
+
+Add-Type -AssemblyName PresentationFramework
+Add-Type -AssemblyName PresentationCore
+Add-Type -AssemblyName WindowsBase
+Add-Type -AssemblyName System.Windows.Forms
+Add-Type -AssemblyName System.Drawing
+
+try {
+    [System.Windows.Threading.Dispatcher]::CurrentDispatcher.add_UnhandledException({
+            param($sender, $e)
+            Invoke-UiExceptionNet $e
+        })
+} catch {
+    Write-NorvaneLog ('Filet UnhandledException non installe : ' + $_.Exception.Message)
+}
+Write-NorvaneLog 'WPF charge OK.'
+
+# Same identifier as the launcher and the shortcuts, so the taskbar groups the
+# app's windows as the app and not as PowerShell.
+try {
+    Add-Type -TypeDefinition @'
+using System;
+using System.Runtime.InteropServices;
+public static class NorvaneAppId {
+    [DllImport("shell32.dll", CharSet = CharSet.Unicode)]
+    public static extern int SetCurrentProcessExplicitAppUserModelID(string appID);
+}
+'@
+    [void][NorvaneAppId]::SetCurrentProcessExplicitAppUserModelID('Norvane.App')
+    Write-NorvaneLog 'AppUserModelID pose : Norvane.App'
+} catch {
+    Write-NorvaneLog ('AppUserModelID refuse : ' + $_.Exception.Message)
+}
+
+Set-NorvaneFolders
+if (-not [IO.Directory]::Exists($script:JournalDir)) { [void][IO.Directory]::CreateDirectory($script:JournalDir) }
+
+Show-Splash
+
+New-MainWindow
+
+try { Start-FadeRise $script:WelcomePanel 14 320 80 } catch { }
+Start-Stagger $script:SidePanel 16
+Start-Stagger $script:ChipsPanel 40
+Start-FadeRise $script:Composer 12 300 120
+
+$ErrorActionPreference = 'Continue'
+Write-NorvaneLog 'Affichage de la fenetre principale...'
+Prepare-VisibleWindow $script:MainWindow 'principale'
+[void]$script:MainWindow.ShowDialog()
+Write-NorvaneLog 'Fenetre fermee normalement.'
+exit 0
