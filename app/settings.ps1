@@ -401,13 +401,18 @@ function Add-AgentFavoriteFolder([string]$folder) {
 }
 
 # Forgets everything, even with the memory switch off, and the settings' first name too.
+# A file that cannot be deleted is raised after the rest is done.
 function Clear-AgentMemory {
-    $path = Get-MemoryPath
-    if ([IO.File]::Exists($path)) { [IO.File]::Delete($path) }
+    $failure = $null
+    try {
+        $path = Get-MemoryPath
+        if ([IO.File]::Exists($path)) { [IO.File]::Delete($path) }
+    } catch { $failure = $_ }
     $script:MemoryCache = $null
     $s = Get-Settings
     $s.prenom = ''
     Save-Settings $s
+    if ($null -ne $failure) { throw $failure }
 }
 
 # ---------------------------------------------------------------- settings window: decisions
