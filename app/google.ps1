@@ -80,19 +80,19 @@ function Get-PkceChallenge {
 
 function Get-GoogleAuthUrl {
     param([string]$ClientId, [string]$State, [string]$Challenge, [string]$LoginHint)
-    $parts = @(
-        'client_id=' + (ConvertTo-GoogleUriData $ClientId),
-        'redirect_uri=' + (ConvertTo-GoogleUriData $script:GoogleRedirectUri),
-        'response_type=code',
-        'scope=' + (ConvertTo-GoogleUriData 'openid email profile'),
-        'state=' + $State,
-        'code_challenge=' + $Challenge,
-        'code_challenge_method=S256',
-        'access_type=offline',
-        'prompt=select_account'
-    )
-    if ($LoginHint) { $parts += 'login_hint=' + (ConvertTo-GoogleUriData $LoginHint) }
-    return $script:GoogleAuthEndpoint + '?' + ($parts -join '&')
+    # One element per line: a comma would bind tighter than the "+" of the next one.
+    $parts = New-Object System.Collections.Generic.List[string]
+    $parts.Add('client_id=' + (ConvertTo-GoogleUriData $ClientId))
+    $parts.Add('redirect_uri=' + (ConvertTo-GoogleUriData $script:GoogleRedirectUri))
+    $parts.Add('response_type=code')
+    $parts.Add('scope=' + (ConvertTo-GoogleUriData 'openid email profile'))
+    $parts.Add('state=' + $State)
+    $parts.Add('code_challenge=' + $Challenge)
+    $parts.Add('code_challenge_method=S256')
+    $parts.Add('access_type=offline')
+    $parts.Add('prompt=select_account')
+    if ($LoginHint) { $parts.Add('login_hint=' + (ConvertTo-GoogleUriData $LoginHint)) }
+    return $script:GoogleAuthEndpoint + '?' + ($parts.ToArray() -join '&')
 }
 
 function New-GoogleFailure {
@@ -141,9 +141,9 @@ function Enable-GoogleTls12 {
 
 function Invoke-GoogleTokenRequest {
     param($Fields)
-    $pairs = @()
-    foreach ($key in $Fields.Keys) { $pairs += $key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key])) }
-    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -ErrorAction Stop
+    $pairs = New-Object System.Collections.Generic.List[string]
+    foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key]))) }
+    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -ErrorAction Stop
     if (-not ($reply -is [psobject]) -or -not [string]$reply.access_token) {
         throw "la reponse du jeton ne contient pas de access_token."
     }
