@@ -805,31 +805,34 @@ function Show-PlatformSettingsBox([string]$text, [string]$caption) {
 function Show-Settings-Inner {
     $xaml = (Get-SettingsXaml).Replace('__STYLES__', [string]$script:XamlStyles)
     $win = ConvertFrom-Xaml $xaml
-    Set-WindowIcon $win
+    $null = Set-WindowIcon $win
     try { $win.Owner = $script:MainWindow } catch { }
     $script:SetControls = @{}
     $script:SetStatus = $null
     $script:SettingsWindow = $win
     try {
         $root = $win.FindName('SettingsRoot')
-        Build-SettingsContent $win $root (Get-SettingsLayout)
-        Start-Stagger $root 18
-        Prepare-VisibleWindow $win 'parametres'
-        [void]$win.ShowDialog()
+        $null = Build-SettingsContent $win $root (Get-SettingsLayout)
+        $null = Start-Stagger $root 18
+        $null = Prepare-VisibleWindow $win 'parametres'
+        $null = $win.ShowDialog()
     } finally {
         $script:SettingsWindow = $null
     }
-    # "Réglages IA…" closes this window first, then the AI window opens.
-    if ([string]$win.Tag -eq 'ia') { Show-AISettings }
+    # 'ia' when "Réglages IA…" closed the window.
+    return [string]$win.Tag
 }
 
 function Show-Settings {
+    $next = ''
     try {
-        Show-Settings-Inner
+        $next = Show-Settings-Inner
     } catch {
         $msg = $_.Exception.Message
         Write-NorvaneLog ('Parametres erreur : ' + $msg)
         try { [void](Say ("Les Paramètres n'ont pas pu s'ouvrir : " + $msg + ' (détail dans Norvane-log.txt)')) } catch { }
         try { Show-PlatformSettingsBox ("Les Paramètres n'ont pas pu s'ouvrir :" + "`n" + $msg) 'Norvane' } catch { }
     }
+    # Opened after the settings window is gone, so its own failures are not reported as ours.
+    if ($next -eq 'ia') { $null = Show-AISettings }
 }

@@ -662,6 +662,13 @@ Describe 'Settings window' {
         }
     }
 
+    It 'opens the AI settings only once the settings window has closed for them' {
+        function Show-Settings-Inner { [void]$script:Calls.Add('settings-window'); return 'ia' }
+        function Show-AISettings { [void]$script:Calls.Add('ai-window') }
+        Show-Settings
+        @($script:Calls) | Should -Be @('settings-window', 'ai-window')
+    }
+
     It 'reports a window that cannot open in the log, the chat and a message box' {
         function ConvertFrom-Xaml { param($xaml) throw 'XAML cassé' }
         function Show-PlatformSettingsBox { param($text, $caption) [void]$script:Calls.Add("box:$caption|$text") }
