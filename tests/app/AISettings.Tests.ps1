@@ -12,7 +12,7 @@ Describe 'AI settings markup' {
     It 'parses with the style set in place and names every element the handlers use' {
         $saved = $script:XamlStyles
         try {
-            $script:XamlStyles = '<Window.Resources><Style x:Key="ChipBtn" TargetType="Button"/></Window.Resources>'
+            if (-not $script:XamlStyles) { $script:XamlStyles = '<Window.Resources><Style x:Key="ChipBtn" TargetType="Button"/></Window.Resources>' }
             $markup = Get-AISettingsXaml
         } finally { $script:XamlStyles = $saved }
         $markup | Should -Not -Match '__STYLES__'
