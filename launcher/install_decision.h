@@ -1,0 +1,35 @@
+#pragma once
+
+// The install decision and shortcut repair, between the argument scan and
+// the writing of the app script.
+
+#include <optional>
+#include <string>
+
+namespace norvane {
+
+// Who the run is: the exe it runs as, its folder, and whether that is the
+// installed copy.
+struct RunIdentity {
+  std::string exePath;
+  std::string exeDir;
+  bool installed = false;
+};
+
+struct InstallRequest {
+  bool install = false;    // "--install"
+  bool portable = false;   // "--portable"
+  bool diagnostic = false; // diagnostic flag
+};
+
+// Either an exit code to end the process with, or the identity the run goes
+// on with.
+struct InstallOutcome {
+  std::optional<int> exitCode;
+  RunIdentity identity;
+};
+
+InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& request,
+                             const std::string& workFolder);
+
+} // namespace norvane

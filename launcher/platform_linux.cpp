@@ -1,0 +1,327 @@
+#include "platform.h"
+#include "platform_linux.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace norvane::sys {
+namespace {
+
+struct FakeState {
+  std::vector<std::string> env;
+  std::string exePath;
+  bool exePathSet = false;
+  int answer = 0;
+  std::vector<fake::Box> boxes;
+  std::string appId;
+  std::int64_t childExtra = 0;
+  std::int64_t clockOffset = 0;
+};
+
+std::vector<std::string> realEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  return env;
+}
+
+FakeState& state() {
+  static FakeState s = [] {
+    FakeState f;
+    f.env = realEnvironment();
+    return f;
+  }();
+  return s;
+}
+
+Error errnoError(int err) { return Error{std::strerror(err)}; }
+
+std::string_view nameOf(std::string_view entry) {
+  std::size_t eq = entry.find('=');
+  return eq == std::string_view::npos ? entry : entry.substr(0, eq);
+}
+
+} // namespace
+
+namespace fake {
+void reset() {
+  FakeState& s = state();
+  s = FakeState{};
+  s.env = realEnvironment();
+}
+void setEnv(const std::string& name, std::optional<std::string> value) {
+  auto& env = state().env;
+  std::erase_if(env, [&](const std::string& e) { return nameOf(e) == name; });
+  if (value) env.push_back(name + "=" + *value);
+}
+void setExePath(std::string path) {
+  state().exePath = std::move(path);
+  state().exePathSet = true;
+}
+void setBoxAnswer(int answer) { state().answer = answer; }
+const std::vector<Box>& boxes() { return state().boxes; }
+const std::string& appUserModelID() { return state().appId; }
+void setChildExtraTime(std::int64_t ns) { state().childExtra = ns; }
+} // namespace fake
+
+char pathSeparator() { return '/'; }
+char pathListSeparator() { return ':'; }
+
+std::optional<std::string> getEnv(std::string_view name) {
+  for (const std::string& e : state().env) {
+    if (nameOf(e) == name) return e.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> environment() { return state().env; }
+
+std::string exePath() {
+  if (state().exePathSet) return state().exePath;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+}
+
+std::string tempDir() {
+  auto t = getEnv("TMPDIR");
+  std::string dir = t && !t->empty() ? *t : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+Status createDirectories(const std::string& path) {
+  std::string partial;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || (path[i] == '/' && i > 0)) {
+      partial = path.substr(0, i);
+      if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return errnoError(errno);
+    }
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errnoError(errno);
+  if (!S_ISDIR(st.st_mode)) return errnoError(ENOTDIR);
+  return std::nullopt;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Result<std::string> readFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errnoError(errno);
+  File guard = File::adopt(fd);
+  std::string out;
+  char buf[65536];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errnoError(errno);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return errnoError(errno);
+  File file = File::adopt(fd);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errnoError(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+Status removeFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return errnoError(errno);
+  return std::nullopt;
+}
+
+Status removeDirectory(const std::string& path) {
+  if (rmdir(path.c_str()) != 0) return errnoError(errno);
+  return std::nullopt;
+}
+
+Result<std::uint64_t> fileSize(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errnoError(errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+File::~File() { close(); }
+bool File::isOpen() const { return handle_ >= 0; }
+void File::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+Status File::write(std::string_view bytes) const {
+  ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+  if (n < 0) return errnoError(errno);
+  if (static_cast<std::size_t>(n) != bytes.size()) return Error{"short write"};
+  return std::nullopt;
+}
+
+Result<File> openAppend(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errnoError(errno);
+  return File::adopt(fd);
+}
+
+LocalTime localTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::int64_t monotonicNs() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() + state().clockOffset;
+}
+
+int messageBox(std::string_view title, std::string_view text, unsigned style) {
+  state().boxes.push_back(fake::Box{std::string(title), std::string(text), style});
+  return state().answer;
+}
+
+void setAppUserModelID(std::string_view id) { state().appId = id; }
+
+Process::Process(Process&& other) noexcept : handle_(other.handle_), pid_(other.pid_) { other.handle_ = -1; }
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    handle_ = other.handle_;
+    pid_ = other.pid_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+Process::~Process() {
+  // A child never waited for is reaped so it leaves no zombie.
+  if (handle_ > 0) waitpid(static_cast<pid_t>(handle_), nullptr, 0);
+}
+
+Result<std::uint32_t> Process::wait() {
+  int status = 0;
+  pid_t pid = static_cast<pid_t>(handle_);
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errnoError(errno);
+  }
+  handle_ = -1;
+  state().clockOffset += state().childExtra;
+  if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+  return static_cast<std::uint32_t>(128 + WTERMSIG(status));
+}
+
+namespace {
+
+class SpawnActions {
+public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+  posix_spawn_file_actions_t actions_;
+};
+
+Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                    const std::vector<std::string>& env, int outFd) {
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) {
+    posix_spawn_file_actions_adddup2(actions.get(), outFd, 1);
+    posix_spawn_file_actions_adddup2(actions.get(), outFd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+  }
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(actions.get(), workDir.c_str());
+
+  std::vector<std::string> argStore;
+  argStore.push_back(program);
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = env;
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+  if (rc != 0) return errnoError(rc);
+  return pid;
+}
+
+} // namespace
+
+Result<Process> startProcess(const ChildOptions& options) {
+  int outFd = -1;
+  if (options.console == ConsoleMode::Hidden && options.output && options.output->isOpen()) {
+    outFd = static_cast<int>(options.output->native());
+  }
+  auto pid = spawn(options.program, options.args, options.workDir, options.env ? *options.env : environment(), outFd);
+  if (!pid) return pid.error();
+  return Process::adopt(pid.value(), static_cast<unsigned long>(pid.value()));
+}
+
+Result<Captured> runCaptured(const std::string& program, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errnoError(errno);
+  File readEnd = File::adopt(fds[0]);
+  File writeEnd = File::adopt(fds[1]);
+  auto pid = spawn(program, args, "", environment(), fds[1]);
+  writeEnd.close();
+  if (!pid) return pid.error();
+  Process process = Process::adopt(pid.value(), static_cast<unsigned long>(pid.value()));
+  Captured done;
+  char buf[4096];
+  while (true) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done.output.append(buf, static_cast<std::size_t>(n));
+  }
+  auto code = process.wait();
+  if (!code) return code.error();
+  done.exitCode = code.value();
+  return done;
+}
+
+} // namespace norvane::sys

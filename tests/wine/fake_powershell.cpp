@@ -1,0 +1,74 @@
+// Stands in for powershell.exe under Wine. Records what it was started with,
+// writes one line to standard output and one to standard error, sleeps and
+// exits, as told by C:\norvane-test\control.txt ("<exit code> <sleep ms>").
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string narrow(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string out(static_cast<std::size_t>(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string env(const wchar_t* name) {
+  wchar_t buffer[32768];
+  SetLastError(0);
+  DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+  if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return "<unset>";
+  return narrow(std::wstring(buffer, n).c_str());
+}
+
+void writeHandle(DWORD which, const char* text) {
+  DWORD n = 0;
+  WriteFile(GetStdHandle(which), text, static_cast<DWORD>(strlen(text)), &n, nullptr);
+}
+
+} // namespace
+
+int wmain() {
+  std::string record;
+  int argc = 0;
+  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
+  for (int i = 1; i < argc; ++i) record += "arg=" + narrow(argv.get()[i]) + "\n";
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  record += "cwd=" + narrow(cwd) + "\n";
+  for (const wchar_t* name : {L"NORVANE_LOG", L"NORVANE_EXE", L"NORVANE_INSTALLED", L"NORVANE_ICON", L"NORVANE_VERSION"}) {
+    record += narrow(name) + "=" + env(name) + "\n";
+  }
+  // The null device reads as an immediate end of file and is no console.
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0, got = 0;
+  char byte;
+  bool console = GetConsoleMode(in, &mode) != 0;
+  bool eof = !console && ReadFile(in, &byte, 1, &got, nullptr) && got == 0;
+  record += std::string("stdin=") + (console ? "console" : eof ? "eof" : "other") + "\n";
+
+  CreateDirectoryW(L"C:\\norvane-test", nullptr);
+  if (FILE* f = _wfopen(L"C:\\norvane-test\\record.txt", L"wb")) {
+    fwrite(record.data(), 1, record.size(), f);
+    fclose(f);
+  }
+
+  int code = 0, sleepMs = 0;
+  if (FILE* f = _wfopen(L"C:\\norvane-test\\control.txt", L"rb")) {
+    if (fscanf(f, "%d %d", &code, &sleepMs) != 2) code = 0;
+    fclose(f);
+  }
+  writeHandle(STD_OUTPUT_HANDLE, "fake powershell: sortie standard\r\n");
+  writeHandle(STD_ERROR_HANDLE, "fake powershell: sortie d'erreur\r\n");
+  if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));
+  return code;
+}
