@@ -1,10 +1,9 @@
 #include "install_choice.h"
 
+namespace norvane {
 namespace {
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && isSpace(text.front())) {
@@ -20,11 +19,11 @@ std::string_view trim(std::string_view text) {
 
 bool choiceIsPortable(std::string_view content) { return trim(content) == kChoicePortable; }
 
-InstallStep planInstall(const InstallRequest& request, std::string_view choiceContent) {
+InstallStep planInstall(bool installed, const InstallRequest& request, std::string_view choiceContent) {
   if (request.install) {
-    return request.installed ? InstallStep::Continue : InstallStep::InstallByOption;
+    return installed ? InstallStep::Continue : InstallStep::InstallByOption;
   }
-  if (request.installed || request.portable || choiceIsPortable(choiceContent)) {
+  if (installed || request.portable || choiceIsPortable(choiceContent)) {
     return InstallStep::Continue;
   }
   return InstallStep::Prompt;
@@ -50,8 +49,7 @@ std::vector<std::string> relaunchArguments(bool diagnostic) {
   return {};
 }
 
-bool shortcutMissing(const std::array<std::string, 2>& paths,
-                     const std::function<bool(const std::string&)>& exists) {
+bool shortcutMissing(const std::array<std::string, 2>& paths, const std::function<bool(const std::string&)>& exists) {
   for (const auto& path : paths) {
     if (!path.empty() && !exists(path)) {
       return true;
@@ -61,3 +59,5 @@ bool shortcutMissing(const std::array<std::string, 2>& paths,
 }
 
 std::string_view modeName(bool installed) { return installed ? "installe" : "portable"; }
+
+} // namespace norvane

@@ -1,12 +1,16 @@
 // The install choice: what the choice file means, what the prompt's answer
-// does, and the texts of the prompt and the notice after an installation.
+// does, and the texts of the prompt and of the notice after an installation.
 #pragma once
+
+#include "install_decision.h"
 
 #include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace norvane {
 
 inline constexpr std::string_view kChoiceFileName = "install-choice.txt";
 inline constexpr std::string_view kChoicePortable = "portable";
@@ -22,37 +26,28 @@ inline constexpr std::string_view kInstallPromptText =
     "Non : continuer en mode portable, sans installer.\r\n"
     "\r\n"
     "Annuler : fermer.";
-inline constexpr int kInstallPromptStyle = 35; // MB_YESNOCANCEL | MB_ICONQUESTION
 
 inline constexpr std::string_view kInstalledNoticeTitle = "Norvane";
-inline constexpr std::string_view kInstalledNoticeText =
-    "Norvane est installe !\r\n"
-    "\r\n"
-    "Tu le trouves maintenant :\r\n"
-    "- dans la recherche Windows (tape Norvane)\r\n"
-    "- dans le Menu Demarrer\r\n"
-    "- sur ton Bureau";
-inline constexpr int kInfoStyle = 64; // MB_OK | MB_ICONINFORMATION
+inline constexpr std::string_view kInstalledNoticeText = "Norvane est installe !\r\n"
+                                                         "\r\n"
+                                                         "Tu le trouves maintenant :\r\n"
+                                                         "- dans la recherche Windows (tape Norvane)\r\n"
+                                                         "- dans le Menu Demarrer\r\n"
+                                                         "- sur ton Bureau";
 
 // Only the trimmed, case-sensitive word "portable" counts.
 bool choiceIsPortable(std::string_view content);
 
 enum class InstallStep {
-  Continue,        // no installation and no prompt; go on to the repair check
+  Continue,        // neither installation nor prompt; on to the repair check
   InstallByOption, // "--install" from a copy that is not the installed one
   Prompt,          // ask the user
 };
 
-struct InstallRequest {
-  bool installed = false;
-  bool install = false;  // "--install" seen
-  bool portable = false; // "--portable" seen
-};
-
-InstallStep planInstall(const InstallRequest& request, std::string_view choiceContent);
+InstallStep planInstall(bool installed, const InstallRequest& request, std::string_view choiceContent);
 
 enum class PromptOutcome {
-  Close,            // Cancel, close button or Escape
+  Close,            // Cancel, the close button or Escape
   Install,          // Yes
   RememberPortable, // No
   Portable,         // anything else (0: the box could not be shown)
@@ -64,7 +59,8 @@ PromptOutcome promptOutcome(int answer);
 std::vector<std::string> relaunchArguments(bool diagnostic);
 
 // A shortcut is missing when its path is not empty and nothing exists there.
-bool shortcutMissing(const std::array<std::string, 2>& paths,
-                     const std::function<bool(const std::string&)>& exists);
+bool shortcutMissing(const std::array<std::string, 2>& paths, const std::function<bool(const std::string&)>& exists);
 
 std::string_view modeName(bool installed);
+
+} // namespace norvane

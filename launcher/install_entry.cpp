@@ -1,5 +1,9 @@
 #include "install_entry.h"
 
+#include "launcher.h"
+
+namespace norvane {
+
 std::string estimatedSizeText(std::optional<std::uint64_t> exeSize) {
   if (!exeSize) {
     return "2048";
@@ -8,8 +12,7 @@ std::string estimatedSizeText(std::optional<std::uint64_t> exeSize) {
 }
 
 std::vector<RegValue> uninstallEntryValues(std::string_view exePath, std::string_view exeFolder,
-                                           std::string_view iconPath,
-                                           std::optional<std::uint64_t> exeSize) {
+                                           std::string_view iconPath, std::optional<std::uint64_t> exeSize) {
   const std::string sz = "REG_SZ";
   const std::string dword = "REG_DWORD";
   return {
@@ -26,6 +29,7 @@ std::vector<RegValue> uninstallEntryValues(std::string_view exePath, std::string
 }
 
 std::vector<std::string> regAddArguments(const RegValue& value) {
-  return {"add", std::string(kUninstallKey), "/v", value.name, "/t", value.type, "/d", value.data,
-          "/f"};
+  return {"add", std::string(kUninstallKey), "/v", value.name, "/t", value.type, "/d", value.data, "/f"};
 }
+
+} // namespace norvane

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace norvane {
+
 inline constexpr std::string_view kUninstallKey =
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane";
-inline constexpr std::string_view kVersion = "1.0.0";
 
 struct RegValue {
   std::string name;
@@ -22,7 +23,8 @@ struct RegValue {
 std::string estimatedSizeText(std::optional<std::uint64_t> exeSize);
 
 std::vector<RegValue> uninstallEntryValues(std::string_view exePath, std::string_view exeFolder,
-                                           std::string_view iconPath,
-                                           std::optional<std::uint64_t> exeSize);
+                                           std::string_view iconPath, std::optional<std::uint64_t> exeSize);
 
 std::vector<std::string> regAddArguments(const RegValue& value);
+
+} // namespace norvane

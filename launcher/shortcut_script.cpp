@@ -1,13 +1,19 @@
 #include "shortcut_script.h"
 
+#include "assets.h"
+#include "launcher.h"
+#include "platform.h"
+#include "platform_install.h"
+
+namespace norvane {
+
 std::string shortcutScriptBytes(std::string_view scriptText) {
   std::string bytes = "\xEF\xBB\xBF";
   bytes.append(scriptText);
   return bytes;
 }
 
-std::vector<std::string> shortcutScriptArguments(std::string_view scriptPath,
-                                                 std::string_view exePath,
+std::vector<std::string> shortcutScriptArguments(std::string_view scriptPath, std::string_view exePath,
                                                  std::string_view iconPath) {
   return {"-NoProfile",
           "-ExecutionPolicy",
@@ -19,5 +25,40 @@ std::vector<std::string> shortcutScriptArguments(std::string_view scriptPath,
           "-Icon",
           std::string(iconPath),
           "-AppId",
-          std::string(kAppUserModelId)};
+          std::string(kAppUserModelID)};
 }
+
+Status createShortcuts(const std::string& exePath) {
+  const auto script = asset("shortcut.ps1");
+  if (!script) return Error{"script des raccourcis absent du lanceur"};
+  const std::string iconPath = joinSys({dirSys(exePath), "Norvane.ico"});
+  const std::string scriptPath = joinSys({sys::tempDir(), kShortcutScriptName});
+  if (Status written = sys::writeFile(scriptPath, shortcutScriptBytes(*script), 0644)) return written;
+  Status result = runHidden("powershell.exe", shortcutScriptArguments(scriptPath, exePath, iconPath));
+  (void)sys::removeFile(scriptPath);
+  return result;
+}
+
+std::array<std::string, 2> shortcutPathsFrom(const std::string& shellDesktop, const std::string& shellPrograms,
+                                             const std::string& userProfile, const std::string& appData) {
+  std::string desktop;
+  if (!shellDesktop.empty()) {
+    desktop = joinSys({shellDesktop, "Norvane.lnk"});
+  } else if (!userProfile.empty()) {
+    desktop = joinSys({userProfile, "Desktop", "Norvane.lnk"});
+  }
+  std::string menu;
+  if (!shellPrograms.empty()) {
+    menu = joinSys({shellPrograms, "Norvane", "Norvane.lnk"});
+  } else if (!appData.empty()) {
+    menu = joinSys({appData, "Microsoft", "Windows", "Start Menu", "Programs", "Norvane", "Norvane.lnk"});
+  }
+  return {desktop, menu};
+}
+
+std::array<std::string, 2> shortcutPaths() {
+  return shortcutPathsFrom(sys::shellDesktopFolder(), sys::shellProgramsFolder(),
+                           envNonEmpty("USERPROFILE").value_or(""), envNonEmpty("APPDATA").value_or(""));
+}
+
+} // namespace norvane

@@ -1,8 +1,38 @@
 #include "uninstall.h"
 
+#include "launcher.h"
+#include "platform.h"
+#include "platform_install.h"
+#include "shortcut_script.h"
+#include "uninstall_plan.h"
+
 namespace norvane {
 
-// Nothing to remove yet: no installation is ever made.
-int runUninstall() { return 0; }
+void doUninstall() {
+  if (messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return;
+
+  const auto shortcuts = shortcutPaths();
+  for (const std::string& path : shortcuts) {
+    if (!path.empty()) (void)sys::removeFile(path);
+  }
+  // Only goes when empty: another file there keeps the folder.
+  if (!shortcuts[1].empty()) (void)sys::removeDirectory(dirSys(shortcuts[1]));
+
+  (void)runHidden("reg.exe", regDeleteEntryArguments());
+  (void)runHidden("reg.exe", regDeleteRunValueArguments());
+
+  // cmd.exe runs outside the install folder, which it would otherwise hold
+  // open, and is not waited for.
+  if (auto cmd = resolveProgram("cmd.exe")) {
+    (void)sys::startCommandText(cmd.value(), delayedRemovalCommand(installDir()), sys::tempDir());
+  }
+
+  messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
+}
+
+int runUninstall() {
+  doUninstall();
+  return 0;
+}
 
 } // namespace norvane

@@ -1,10 +1,11 @@
 #include "uninstall_plan.h"
 
 #include "install_entry.h"
+#include "text.h"
 
-std::vector<std::string> regDeleteEntryArguments() {
-  return {"delete", std::string(kUninstallKey), "/f"};
-}
+namespace norvane {
+
+std::vector<std::string> regDeleteEntryArguments() { return {"delete", std::string(kUninstallKey), "/f"}; }
 
 std::vector<std::string> regDeleteRunValueArguments() {
   return {"delete", std::string(kRunKey), "/v", "Norvane", "/f"};
@@ -14,6 +15,8 @@ std::string delayedRemovalCommand(std::string_view installFolder) {
   return "timeout /t 2 /nobreak >nul & rmdir /s /q \"" + std::string(installFolder) + "\"";
 }
 
-std::string delayedRemovalCommandLine(std::string_view installFolder) {
-  return "cmd.exe /c \"" + delayedRemovalCommand(installFolder) + "\"";
+std::string cmdCommandLine(std::string_view cmdPath, std::string_view commandText) {
+  return quoteArgument(cmdPath) + " /c \"" + std::string(commandText) + "\"";
 }
+
+} // namespace norvane

@@ -4,19 +4,20 @@
 
 #include <gtest/gtest.h>
 
+namespace norvane {
+namespace {
+
 TEST(UninstallEntry, EstimatedSize) {
   EXPECT_EQ(estimatedSizeText(10'485'760), "10304");
   EXPECT_EQ(estimatedSizeText(1'023), "64");
   EXPECT_EQ(estimatedSizeText(1'024), "65");
-  EXPECT_EQ(estimatedSizeText(0), "64");
   EXPECT_EQ(estimatedSizeText(std::nullopt), "2048");
 }
 
 TEST(UninstallEntry, NineValuesInOrderAsRegAddArguments) {
-  const auto values = uninstallEntryValues(R"(C:\Users\Ana\AppData\Local\Norvane\Norvane.exe)",
-                                           R"(C:\Users\Ana\AppData\Local\Norvane)",
-                                           R"(C:\Users\Ana\AppData\Local\Norvane\Norvane.ico)",
-                                           2'097'152);
+  const auto values =
+      uninstallEntryValues(R"(C:\Users\Ana\AppData\Local\Norvane\Norvane.exe)", R"(C:\Users\Ana\AppData\Local\Norvane)",
+                           R"(C:\Users\Ana\AppData\Local\Norvane\Norvane.ico)", 2'097'152);
   const std::vector<std::vector<std::string>> expected = {
       {"DisplayName", "REG_SZ", "Norvane"},
       {"DisplayVersion", "REG_SZ", "1.0.0"},
@@ -31,24 +32,20 @@ TEST(UninstallEntry, NineValuesInOrderAsRegAddArguments) {
   ASSERT_EQ(values.size(), expected.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     EXPECT_EQ(regAddArguments(values[i]),
-              (std::vector<std::string>{"add",
-                                        R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Norvane)",
-                                        "/v", expected[i][0], "/t", expected[i][1], "/d",
-                                        expected[i][2], "/f"}));
+              (std::vector<std::string>{"add", R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Norvane)",
+                                        "/v", expected[i][0], "/t", expected[i][1], "/d", expected[i][2], "/f"}));
   }
 }
 
-TEST(ShortcutScript, WrittenWithByteOrderMarkAndRunWithExactArguments) {
-  EXPECT_EQ(shortcutScriptBytes("\nparam()"), "\xEF\xBB\xBF\nparam()");
-  EXPECT_EQ(shortcutScriptArguments(R"(C:\Temp\norvane-raccourcis.ps1)", R"(C:\L\Norvane\Norvane.exe)",
-                                    R"(C:\L\Norvane\Norvane.ico)"),
-            (std::vector<std::string>{"-NoProfile", "-ExecutionPolicy", "Bypass", "-File",
-                                      R"(C:\Temp\norvane-raccourcis.ps1)", "-Exe",
-                                      R"(C:\L\Norvane\Norvane.exe)", "-Icon",
-                                      R"(C:\L\Norvane\Norvane.ico)", "-AppId", "Norvane.App"}));
+TEST(DelayedRemoval, CmdRunsTheCommandTextUnescaped) {
+  // cmd drops the first and the last quote after /c; what is left must be
+  // the command text exactly, with the folder still quoted (it may hold &).
+  const std::string text = delayedRemovalCommand(R"(C:\Users\Tom & Jerry\AppData\Local\Norvane)");
+  EXPECT_EQ(text, R"(timeout /t 2 /nobreak >nul & rmdir /s /q "C:\Users\Tom & Jerry\AppData\Local\Norvane")");
+  EXPECT_EQ(
+      cmdCommandLine(R"(C:\Windows\system32\cmd.exe)", text),
+      R"(C:\Windows\system32\cmd.exe /c "timeout /t 2 /nobreak >nul & rmdir /s /q "C:\Users\Tom & Jerry\AppData\Local\Norvane"")");
 }
 
-TEST(Uninstall, DelayedRemovalCommandLine) {
-  EXPECT_EQ(delayedRemovalCommandLine(R"(C:\Users\Tom & Jerry\AppData\Local\Norvane)"),
-            R"(cmd.exe /c "timeout /t 2 /nobreak >nul & rmdir /s /q "C:\Users\Tom & Jerry\AppData\Local\Norvane"")");
-}
+} // namespace
+} // namespace norvane

@@ -1,0 +1,78 @@
+// Stands in for powershell.exe when the launcher runs the shortcut script
+// under Wine, whose own powershell.exe does nothing. Records its arguments
+// (appended to C:\norvane-test\shortcut-runs.txt), keeps a copy of the script
+// it was given, and does what the script does: a Norvane.lnk in the shell's
+// Desktop folder and in Programs\Norvane. Exits with the number in
+// C:\norvane-test\shortcut-exit.txt when that file exists, without making
+// anything.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <initguid.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string narrow(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string out(static_cast<std::size_t>(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* raw = nullptr;
+  if (FAILED(SHGetKnownFolderPath(id, 0, nullptr, &raw))) return L"";
+  std::wstring path = raw;
+  CoTaskMemFree(raw);
+  return path;
+}
+
+void writeFile(const std::wstring& path, const std::string& bytes, const wchar_t* mode) {
+  if (FILE* f = _wfopen(path.c_str(), mode)) {
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+}
+
+} // namespace
+
+int wmain() {
+  int argc = 0;
+  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
+  std::string record = "run\n";
+  std::wstring script, exe;
+  for (int i = 1; i < argc; ++i) {
+    record += "arg=" + narrow(argv.get()[i]) + "\n";
+    if (i + 1 < argc && std::wstring(argv.get()[i]) == L"-File") script = argv.get()[i + 1];
+    if (i + 1 < argc && std::wstring(argv.get()[i]) == L"-Exe") exe = argv.get()[i + 1];
+  }
+  CreateDirectoryW(L"C:\\norvane-test", nullptr);
+  writeFile(L"C:\\norvane-test\\shortcut-runs.txt", record, L"ab");
+  CopyFileW(script.c_str(), L"C:\\norvane-test\\shortcut-script.ps1", FALSE);
+
+  if (FILE* f = _wfopen(L"C:\\norvane-test\\shortcut-exit.txt", L"rb")) {
+    int code = 1;
+    if (fscanf(f, "%d", &code) != 1) code = 1;
+    fclose(f);
+    std::fputs("Add-Type : erreur de compilation simulee\r\n", stdout);
+    return code;
+  }
+
+  std::wstring desktop = knownFolder(FOLDERID_Desktop);
+  std::wstring menu = knownFolder(FOLDERID_Programs) + L"\\Norvane";
+  SHCreateDirectoryExW(nullptr, desktop.c_str(), nullptr);
+  SHCreateDirectoryExW(nullptr, menu.c_str(), nullptr);
+  writeFile(desktop + L"\\Norvane.lnk", "target=" + narrow(exe.c_str()), L"wb");
+  writeFile(menu + L"\\Norvane.lnk", "target=" + narrow(exe.c_str()), L"wb");
+  return 0;
+}
