@@ -128,12 +128,6 @@ function Invoke-PlatformBeep {
     [Console]::Beep($Frequency, $Milliseconds)
 }
 
-# Modal message box; returns once the user closed it.
-function Show-PlatformMessage {
-    param([string]$Text, [string]$Caption)
-    [System.Windows.MessageBox]::Show($Text, $Caption) | Out-Null
-}
-
 # The one-second countdown timer of the interface thread.
 function Initialize-CountdownTimer {
     if ($null -ne $script:CountdownTimer) { return }
@@ -527,7 +521,7 @@ function Invoke-TimerTick {
     if ($null -eq $script:TimerEnd -or $Now -lt $script:TimerEnd) { return }
     Stop-PlatformCountdownTimer $Timer
     Invoke-PlatformBeep 880 600
-    Show-PlatformMessage 'Minuteur fini !' 'Norvane'
+    $null = Show-PlatformMessageBox -Text 'Minuteur fini !' -Caption 'Norvane'
     $null = Say 'Minuteur fini !'
     $null = Show-Notification 'Norvane' 'Minuteur fini !'
 }
