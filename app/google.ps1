@@ -144,7 +144,7 @@ function Invoke-GoogleTokenRequest {
     $pairs = New-Object System.Collections.Generic.List[string]
     foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key]))) }
     $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -ErrorAction Stop
-    if (-not ($reply -is [psobject]) -or -not [string]$reply.access_token) {
+    if ($null -eq $reply -or $reply -is [string] -or -not [string]$reply.access_token) {
         throw "la reponse du jeton ne contient pas de access_token."
     }
     return $reply
@@ -153,7 +153,7 @@ function Invoke-GoogleTokenRequest {
 function Get-GoogleUserinfo {
     param([string]$AccessToken)
     $user = Invoke-RestMethod -Uri $script:GoogleUserinfoEndpoint -Method Get -Headers @{ Authorization = 'Bearer ' + $AccessToken } -UseBasicParsing -ErrorAction Stop
-    if (-not ($user -is [psobject]) -or $user -is [string]) { throw 'la reponse userinfo est illisible.' }
+    if ($null -eq $user -or $user -is [string]) { throw 'la reponse userinfo est illisible.' }
     return $user
 }
 
