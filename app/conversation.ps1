@@ -655,9 +655,9 @@ function Complete-Ask {
 }
 
 function Invoke-AskKey {
-    param($EventArgs)
-    if ([string]$EventArgs.Key -eq 'Return' -or [string]$EventArgs.Key -eq 'Enter') {
-        $EventArgs.Handled = $true
+    param($KeyArgs)
+    if ([string]$KeyArgs.Key -eq 'Return' -or [string]$KeyArgs.Key -eq 'Enter') {
+        $KeyArgs.Handled = $true
         Complete-Ask 'enter'
     }
 }

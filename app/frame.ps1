@@ -54,7 +54,7 @@ function Write-NorvaneLog {
         if (-not $path) { return }
         $dir = [IO.Path]::GetDirectoryName($path)
         if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
-        $line = '[' + (Get-Date).ToString('yyyy-MM-dd HH:mm:ss') + '] ' + [string]$Message + "`r`n"
+        $line = '[' + (Get-Date).ToString('yyyy-MM-dd HH:mm:ss', [Globalization.CultureInfo]::InvariantCulture) + '] ' + [string]$Message + "`r`n"
         $encoding = New-Object System.Text.UTF8Encoding($true)
         $stream = Open-NorvaneLogStream $path
         try {
@@ -137,11 +137,11 @@ function Show-FatalError {
 
 # Handler body of the dispatcher's unhandled-exception event.
 function Invoke-UiExceptionNet {
-    param($EventArgs)
+    param($Failure)
     try {
-        Write-NorvaneLog ('Exception interface attrapee (app continue) : ' + $EventArgs.Exception.Message)
+        Write-NorvaneLog ('Exception interface attrapee (app continue) : ' + $Failure.Exception.Message)
     } catch { }
-    $EventArgs.Handled = $true
+    $Failure.Handled = $true
 }
 
 # ---------------------------------------------------------------------------
@@ -273,22 +273,22 @@ function Invoke-TopmostTick {
 }
 
 function Invoke-WindowLoaded {
-    param($Sender)
+    param($Source)
     try {
-        if (-not (Test-WpfWindow $Sender)) {
+        if (-not (Test-WpfWindow $Source)) {
             Write-NorvaneLog "Loaded : sender n'est pas une Window, ignore sans erreur."
             return
         }
-        Start-WindowEntrance $Sender
-        try { [void]$Sender.Activate(); [void]$Sender.Focus() } catch { }
+        Start-WindowEntrance $Source
+        try { [void]$Source.Activate(); [void]$Source.Focus() } catch { }
         try {
-            Write-NorvaneLog (Format-WindowShownLine $Sender.IsVisible $Sender.Topmost $Sender.Left $Sender.Top `
-                    $Sender.ActualWidth $Sender.ActualHeight)
+            Write-NorvaneLog (Format-WindowShownLine $Source.IsVisible $Source.Topmost $Source.Left $Source.Top `
+                    $Source.ActualWidth $Source.ActualHeight)
         } catch {
             Write-NorvaneLog ('Loaded journal : ' + $_.Exception.Message)
         }
         try {
-            foreach ($timer in @(Get-WindowTimers $script:NorvaneTimers $Sender)) { $timer.Start() }
+            foreach ($timer in @(Get-WindowTimers $script:NorvaneTimers $Source)) { $timer.Start() }
         } catch {
             Write-NorvaneLog ('Loaded timer Topmost : ' + $_.Exception.Message)
         }
