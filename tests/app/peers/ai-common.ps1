@@ -1,14 +1,7 @@
 # Shared set-up of the AI tests: loads the app, then records log lines and chat
 # bubbles instead of writing them. Dot-source it in BeforeAll.
 $testsApp = Split-Path -Parent $PSScriptRoot
-. (Join-Path $testsApp 'Load-App.ps1') 2>$null
-if (-not (Get-Command Get-AIConfig -ErrorAction SilentlyContinue)) {
-    # Load-App resolves the app folder one level too shallow; load it here until it is fixed.
-    $appRoot = Join-Path (Split-Path -Parent (Split-Path -Parent $testsApp)) 'app'
-    foreach ($name in Get-Content -LiteralPath (Join-Path $appRoot 'order.txt')) {
-        if ($name -and $name -ne 'startup.ps1') { . (Join-Path $appRoot $name) }
-    }
-}
+. (Join-Path $testsApp 'Load-App.ps1')
 . (Join-Path $PSScriptRoot 'ai-peer.ps1')
 
 $script:LogLines = New-Object System.Collections.ArrayList
