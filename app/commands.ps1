@@ -637,6 +637,17 @@ function Add-OverlaySign {
     Add-OverlayAnimation $Anims 'Sign' 'Opacity' 0.25 1 500 80
 }
 
+# Seven rising bars; each grows downward from a fixed top edge to the common bottom line.
+function Add-OverlayBars {
+    param([Text.StringBuilder]$Shapes, [Text.StringBuilder]$Anims, [string[]]$Palette)
+    for ($i = 0; $i -lt 7; $i++) {
+        $h = 38 + 22 * $i
+        [void]$Shapes.Append('<Border x:Name="Bar' + $i + '" Canvas.Left="' + (58 + 52 * $i) + '" Canvas.Top="' + (196 - $h) +
+            '" Width="38" Height="14" CornerRadius="9" Background="' + $Palette[$i % 6] + '"/>')
+        Add-OverlayAnimation $Anims "Bar$i" 'Height' 14 $h 750 (80 + 110 * $i)
+    }
+}
+
 # The whole overlay window as XAML for one kind. Random supplies r(a..b); tests pass a seeded one.
 function Get-ActionAnimationXaml {
     param([string]$Kind, [string]$Title, [Random]$Random)
@@ -713,14 +724,8 @@ function Get-ActionAnimationXaml {
             Add-OverlayAnimation $anims 'Photo' 'Opacity' 0.92 0.12 650 760
             Add-OverlaySign $shapes $anims '&#x25CE;' 84 '#38BDF8'
         }
-        { $_ -eq 'volume' -or $_ -eq 'luminosite' } {
-            for ($i = 0; $i -lt 7; $i++) {
-                $h = 38 + 22 * $i
-                [void]$shapes.Append('<Border x:Name="Bar' + $i + '" Canvas.Left="' + (58 + 52 * $i) + '" Canvas.Top="' + (196 - $h) +
-                    '" Width="38" Height="14" CornerRadius="9" Background="' + $palette[$i % 6] + '"/>')
-                Add-OverlayAnimation $anims "Bar$i" 'Height' 14 $h 750 (80 + 110 * $i)
-            }
-        }
+        'volume' { Add-OverlayBars $shapes $anims $palette }
+        'luminosite' { Add-OverlayBars $shapes $anims $palette }
         default {
             Add-OverlaySign $shapes $anims '&#x2713;' 92 '#34D399'
             for ($i = 0; $i -lt 10; $i++) {
