@@ -516,6 +516,8 @@ function Set-LoginStatus {
 
 function Invoke-LoginCardClick {
     param($Account)
+    # The cards stay enabled: a second click queued while the first signed in must not start another.
+    if ($script:LoginClosing) { return }
     Set-LoginButtonsEnabled $false
     Set-LoginStatus 'Reconnexion à ton compte Google...'
     Update-LoginLayout
@@ -530,6 +532,7 @@ function Invoke-LoginForgetClick {
 }
 
 function Invoke-LoginGoogleClick {
+    if ($script:LoginClosing) { return }
     Set-LoginButtonsEnabled $false
     Set-LoginStatus 'Ouverture de Google dans ton navigateur...'
     Update-LoginLayout

@@ -57,6 +57,7 @@ Describe 'Login screen handlers' {
         $script:LoginGuestBtn = [pscustomobject]@{ IsEnabled = $true }
         $script:LoginStatus = [pscustomobject]@{ Text = '' }
         $script:Closed.Clear()
+        $script:LoginClosing = $false
         $script:UserLabel = 'Invite'
         $script:GoogleEmail = $null
         $script:Seen = $null
@@ -115,6 +116,21 @@ Describe 'Login screen handlers' {
         @($stored).Count | Should -Be 1
         $stored[0].name | Should -Be 'Anne Martin'
         $stored[0].refreshToken | Should -BeExactly 'rt-anne-stored'
+    }
+
+    It 'a second click on a card after a successful sign-in starts nothing' {
+        $script:Calls = 0
+        function Close-LoginAnimated { param([string]$Choice) $script:Closed.Add($Choice); $script:LoginClosing = $true }
+        function Start-GoogleReconnect { param($Account) $script:Calls++; [pscustomobject]@{ ok = $true; email = 'a@example.com'; name = ''; picture = ''; refreshToken = '' } }
+        function Start-GoogleLogin { param($LoginHint) $script:Calls++; [pscustomobject]@{ ok = $false; msg = 'x' } }
+        $account = [pscustomobject]@{ email = 'a@example.com'; refreshToken = '' }
+
+        Invoke-LoginCardClick $account
+        Invoke-LoginCardClick $account
+        Invoke-LoginGoogleClick
+
+        $script:Calls | Should -Be 1
+        @($script:Closed) | Should -Be @('google')
     }
 
     It '"Oublier" forgets the account at once, says so and rebuilds the cards' {
