@@ -258,7 +258,7 @@ function Organize-Folder {
         $null = Say "Dossier introuvable : $Folder"
         return
     }
-    $files = Get-SortableFiles $Folder
+    $files = @(Get-SortableFiles $Folder)
     if ($files.Count -eq 0) {
         $null = Say "Rien à ranger dans $Folder."
         return
@@ -408,7 +408,7 @@ function Get-TempEntries {
 }
 
 function Clean-Temp {
-    $items = Get-TempEntries
+    $items = @(Get-TempEntries)
     if (-not (Confirm "Nettoyer les fichiers temporaires ($($items.Count) élément(s)) ?`nLes fichiers en cours d'utilisation seront ignorés.")) { return }
     Show-ActionAnimation 'nettoyer' 'Je nettoie ton PC...'
     $deleted = 0
@@ -459,7 +459,7 @@ function Change-Brightness {
     param([int]$Step)
     Show-ActionAnimation 'luminosite' 'Luminosité...'
     try {
-        $monitors = Get-PlatformCim 'root/WMI' 'WmiMonitorBrightness'
+        $monitors = @(Get-PlatformCim 'root/WMI' 'WmiMonitorBrightness')
         if ($monitors.Count -eq 0 -or $null -eq $monitors[0].CurrentBrightness) { throw 'WmiMonitorBrightness absent' }
         $new = Get-ClampedPercent ([int]$monitors[0].CurrentBrightness + $Step)
         Set-PlatformBrightness $new
