@@ -675,8 +675,9 @@ function Ask {
     $window.FindName('AskOk').Add_Click({ Complete-Ask 'ok' })
     $window.FindName('AskCancel').Add_Click({ Complete-Ask 'cancel' })
     $script:AskBox.Add_KeyDown({ param($sender, $e) Invoke-AskKey $e })
-    $window.Add_Loaded({ param($sender, $e) try { [void]$script:AskBox.Focus(); $script:AskBox.SelectAll() } catch { } })
     Prepare-VisibleWindow $window 'question'
+    # After the presentation's own Loaded handler, which focuses the window.
+    $window.Add_Loaded({ param($sender, $e) try { [void]$script:AskBox.Focus(); $script:AskBox.SelectAll() } catch { } })
     [void]$window.ShowDialog()
     return $script:AskResult
 }
