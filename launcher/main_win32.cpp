@@ -27,6 +27,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::vector<std::string> args;
   int argc = 0;
   std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
-  for (int i = 1; argv && i < argc; ++i) args.push_back(narrow(argv.get()[i]));
+  for (int i = 1; argv && i < argc; ++i)
+    args.push_back(narrow(argv.get()[i]));
   return norvane::runLauncher(args);
 }

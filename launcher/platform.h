@@ -99,7 +99,7 @@ enum class ConsoleMode {
 struct ChildOptions {
   std::string program; // full path (see resolveProgram for bare names)
   std::vector<std::string> args;
-  std::string workDir;                        // empty: the launcher's own
+  std::string workDir;                         // empty: the launcher's own
   std::optional<std::vector<std::string>> env; // nullopt: the launcher's own
   ConsoleMode console = ConsoleMode::Hidden;
   const File* output = nullptr; // Hidden only: standard output and error

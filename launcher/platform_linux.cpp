@@ -1,5 +1,5 @@
-#include "platform.h"
 #include "platform_linux.h"
+#include "platform.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,7 +30,8 @@ struct FakeState {
 
 std::vector<std::string> realEnvironment() {
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; e && *e; ++e)
+    env.emplace_back(*e);
   return env;
 }
 
@@ -95,7 +96,8 @@ std::string exePath() {
 std::string tempDir() {
   auto t = getEnv("TMPDIR");
   std::string dir = t && !t->empty() ? *t : "/tmp";
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > 1 && dir.back() == '/')
+    dir.pop_back();
   return dir;
 }
 
@@ -202,7 +204,7 @@ Result<File> openAppend(const std::string& path) {
 
 LocalTime localTime() {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
@@ -276,11 +278,13 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
   argStore.push_back(program);
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& a : argStore) argv.push_back(a.data());
+  for (std::string& a : argStore)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envStore = env;
   std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
+  for (std::string& e : envStore)
+    envp.push_back(e.data());
   envp.push_back(nullptr);
 
   pid_t pid = 0;

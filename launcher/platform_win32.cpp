@@ -130,7 +130,8 @@ Result<Process> create(const std::string& program, const std::vector<std::string
     for (HANDLE h : {std->in, std->out, std->err}) {
       SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
       bool seen = false;
-      for (HANDLE l : list) seen = seen || l == h;
+      for (HANDLE l : list)
+        seen = seen || l == h;
       if (!seen) list.push_back(h);
     }
     attributes = std::make_unique<AttributeList>(std::move(list));
@@ -143,13 +144,14 @@ Result<Process> create(const std::string& program, const std::vector<std::string
   }
 
   PROCESS_INFORMATION pi{};
-  BOOL okStart = CreateProcessW(app.c_str(), cmdLine.data(), nullptr, nullptr, inherit, flags,
-                                env ? block.data() : nullptr, dir.empty() ? nullptr : dir.c_str(),
-                                &si.StartupInfo, &pi);
+  BOOL okStart =
+      CreateProcessW(app.c_str(), cmdLine.data(), nullptr, nullptr, inherit, flags, env ? block.data() : nullptr,
+                     dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi);
   Error startError = okStart ? Error{} : lastError();
   if (std) {
     // Inheritable only for this one start.
-    for (HANDLE h : {std->in, std->out, std->err}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+    for (HANDLE h : {std->in, std->out, std->err})
+      SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
   }
   if (!okStart) return startError;
   CloseHandle(pi.hThread);
@@ -177,10 +179,11 @@ std::optional<std::string> getEnv(std::string_view name) {
 
 std::vector<std::string> environment() {
   std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> block(GetEnvironmentStringsW(),
-                                                                      &FreeEnvironmentStringsW);
+                                                                     &FreeEnvironmentStringsW);
   std::vector<std::string> env;
   if (!block) return env;
-  for (const wchar_t* p = block.get(); *p; p += wcslen(p) + 1) env.push_back(narrow(p));
+  for (const wchar_t* p = block.get(); *p; p += wcslen(p) + 1)
+    env.push_back(narrow(p));
   return env;
 }
 
@@ -201,7 +204,8 @@ std::string tempDir() {
   wchar_t buffer[MAX_PATH + 2];
   DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
   std::string dir = narrow(std::wstring_view(buffer, n));
-  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/'))
+    dir.pop_back();
   return dir;
 }
 
@@ -386,14 +390,15 @@ Result<Captured> runCaptured(const std::string& program, const std::vector<std::
   UniqueHandle readEnd(readRaw), writeEnd(writeRaw);
   auto nulIn = openNul(false);
   if (!nulIn) return nulIn.error();
-  auto process = create(program, args, "", std::nullopt, CREATE_NO_WINDOW,
-                        StdHandles{nulIn.value().get(), writeRaw, writeRaw});
+  auto process =
+      create(program, args, "", std::nullopt, CREATE_NO_WINDOW, StdHandles{nulIn.value().get(), writeRaw, writeRaw});
   writeEnd.reset(); // the child holds the only write end now
   if (!process) return process.error();
   Captured done;
   char buf[4096];
   DWORD n = 0;
-  while (ReadFile(readRaw, buf, sizeof buf, &n, nullptr) && n > 0) done.output.append(buf, n);
+  while (ReadFile(readRaw, buf, sizeof buf, &n, nullptr) && n > 0)
+    done.output.append(buf, n);
   auto code = process.value().wait();
   if (!code) return code.error();
   done.exitCode = code.value();

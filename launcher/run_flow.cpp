@@ -120,13 +120,15 @@ int runLauncher(const std::vector<std::string>& args) {
   Status waitError;
   auto exit = process.wait();
   const std::int64_t elapsed = sys::monotonicNs() - start;
-  if (!exit) waitError = exit.error();
-  else if (exit.value() != 0) waitError = Error{"exit status " + std::to_string(exit.value())};
+  if (!exit)
+    waitError = exit.error();
+  else if (exit.value() != 0)
+    waitError = Error{"exit status " + std::to_string(exit.value())};
   logf("PowerShell termine apres %s, erreur=%v", durationText(elapsed), waitError);
 
   if (waitError) {
-    return fail("L'app s'est fermee avec une erreur (" + waitError->text + ").\r\n\r\nDernieres lignes du journal :\r\n" +
-                tailLog(12));
+    return fail("L'app s'est fermee avec une erreur (" + waitError->text +
+                ").\r\n\r\nDernieres lignes du journal :\r\n" + tailLog(12));
   }
   if (isQuickExit(elapsed)) {
     logf("Sortie tres rapide sans code d'erreur : probable plantage avant affichage.");

@@ -100,12 +100,14 @@ std::string cleanPath(std::string_view path, char sep) {
     root.assign(2, sep);
     while (j < path.size() && names < 2) {
       std::size_t start = j;
-      while (j < path.size() && !isSep(path[j])) ++j;
+      while (j < path.size() && !isSep(path[j]))
+        ++j;
       if (j == start) break;
       if (names == 1) root += sep;
       root.append(path.substr(start, j - start));
       ++names;
-      while (j < path.size() && isSep(path[j])) ++j;
+      while (j < path.size() && isSep(path[j]))
+        ++j;
     }
     i = j;
     rooted = true;
@@ -117,9 +119,11 @@ std::string cleanPath(std::string_view path, char sep) {
   std::vector<std::string_view> parts;
   std::size_t keepDotDot = 0; // leading ".." of a relative path
   while (i < path.size()) {
-    while (i < path.size() && isSep(path[i])) ++i;
+    while (i < path.size() && isSep(path[i]))
+      ++i;
     std::size_t start = i;
-    while (i < path.size() && !isSep(path[i])) ++i;
+    while (i < path.size() && !isSep(path[i]))
+      ++i;
     std::string_view part = path.substr(start, i - start);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -186,7 +190,8 @@ std::string durationText(std::int64_t ns) {
     char frac[8];
     std::snprintf(frac, sizeof frac, ".%03d", static_cast<int>(millis));
     std::string f = frac;
-    while (f.back() == '0') f.pop_back();
+    while (f.back() == '0')
+      f.pop_back();
     out += f;
   }
   out += "s";
@@ -196,7 +201,8 @@ std::string durationText(std::int64_t ns) {
 bool isQuickExit(std::int64_t ns) { return ns < 3'000'000'000; }
 
 std::string tailText(std::string_view text, std::size_t n) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (true) {
@@ -225,9 +231,12 @@ Arguments scanArguments(const std::vector<std::string>& args, bool diagnostic) {
       a.uninstall = true;
       break;
     }
-    if (arg == "--install") a.install = true;
-    else if (arg == "--portable") a.portable = true;
-    else if (arg == "-diagnostic" || arg == "--diagnostic") a.diagnostic = true;
+    if (arg == "--install")
+      a.install = true;
+    else if (arg == "--portable")
+      a.portable = true;
+    else if (arg == "-diagnostic" || arg == "--diagnostic")
+      a.diagnostic = true;
   }
   return a;
 }
@@ -245,11 +254,11 @@ std::vector<std::string> mergeEnvironment(const std::vector<std::string>& base,
   out.reserve(base.size() + added.size());
   for (const std::string& entry : base) {
     std::string_view name = envName(entry);
-    bool replaced = std::any_of(added.begin(), added.end(),
-                                [&](const auto& kv) { return equalFold(name, kv.first); });
+    bool replaced = std::any_of(added.begin(), added.end(), [&](const auto& kv) { return equalFold(name, kv.first); });
     if (!replaced) out.push_back(entry);
   }
-  for (const auto& [name, value] : added) out.push_back(name + "=" + value);
+  for (const auto& [name, value] : added)
+    out.push_back(name + "=" + value);
   return out;
 }
 
@@ -294,8 +303,10 @@ std::string buildCommandLine(std::string_view program, const std::vector<std::st
 
 std::string trimSpace(std::string_view text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && space(text.back()))
+    text.remove_suffix(1);
   return std::string(text);
 }
 

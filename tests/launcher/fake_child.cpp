@@ -1,15 +1,44 @@
 // A child program for the run flow tests: records its arguments, working
 // directory and the NORVANE_ variables into $FAKE_CHILD_RECORD, writes one
 // line to each output and exits with $FAKE_CHILD_EXIT.
+// With $FAKE_CHILD_APPEND_LOG it instead appends $FAKE_CHILD_APPEND_COUNT log
+// lines there the way the app does: open for appending, one write, close.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+int appendLines(const char* path, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "[%04d-%02d-%02d %02d:%02d:%02d] app %d %s\r\n", tm.tm_year + 1900,
+                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, i, std::string(50, 'x').c_str());
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0) return 2;
+    if (write(fd, line, static_cast<std::size_t>(n)) != n) return 3;
+    close(fd);
+  }
+  return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+  if (const char* log = std::getenv("FAKE_CHILD_APPEND_LOG")) {
+    const char* count = std::getenv("FAKE_CHILD_APPEND_COUNT");
+    return appendLines(log, count ? std::atoi(count) : 0);
+  }
   if (const char* path = std::getenv("FAKE_CHILD_RECORD")) {
     if (FILE* f = std::fopen(path, "w")) {
-      for (int i = 1; i < argc; ++i) std::fprintf(f, "arg=%s\n", argv[i]);
+      for (int i = 1; i < argc; ++i)
+        std::fprintf(f, "arg=%s\n", argv[i]);
       char cwd[4096];
       std::fprintf(f, "cwd=%s\n", getcwd(cwd, sizeof cwd) ? cwd : "?");
       for (const char* name : {"NORVANE_LOG", "NORVANE_EXE", "NORVANE_INSTALLED", "NORVANE_ICON", "NORVANE_VERSION"}) {

@@ -56,11 +56,13 @@ TEST_F(LogTest, MissingFolderOrEmptyPathDropsTheLine) {
 }
 
 TEST_F(LogTest, TailLogOfFiveLinesMissingFileAndTrailingEmptyLines) {
-  for (int i = 1; i <= 5; ++i) logf("ligne %d", i);
+  for (int i = 1; i <= 5; ++i)
+    logf("ligne %d", i);
   EXPECT_EQ(messages(tailLog(12)), (std::vector<std::string>{"ligne 1", "ligne 2", "ligne 3", "ligne 4", "ligne 5"}));
   EXPECT_EQ(tailLog(12).back(), '5');
 
-  for (int i = 6; i <= 20; ++i) logf("ligne %d", i);
+  for (int i = 6; i <= 20; ++i)
+    logf("ligne %d", i);
   testing::writeAll(logPath(), readAll(logPath()) + "\r\n\r\n\r\n");
   auto tail = messages(tailLog(12));
   ASSERT_EQ(tail.size(), 12u);
@@ -80,8 +82,7 @@ TEST_F(LogTest, FailLogsAndShowsTheBoxWithHeadAndFoot) {
   EXPECT_EQ(box.text, "Norvane n'a pas pu s'ouvrir.\r\n\r\nPremiere ligne.\r\n\r\nDerniere ligne.\r\n\r\n"
                       "Envoie ce fichier journal a Tolbec :\r\n" +
                           logPath());
-  EXPECT_EQ(messages(readAll(logPath())),
-            (std::vector<std::string>{"ECHEC : Premiere ligne.", "", "Derniere ligne."}));
+  EXPECT_EQ(messages(readAll(logPath())), (std::vector<std::string>{"ECHEC : Premiere ligne.", "", "Derniere ligne."}));
 }
 
 TEST_F(LogTest, RunHiddenLogsOutputAndReturnsExitStatus) {
@@ -93,7 +94,8 @@ TEST_F(LogTest, RunHiddenLogsOutputAndReturnsExitStatus) {
 
   // Both outputs in one buffer, trimmed.
   EXPECT_FALSE(runHidden("/bin/sh", {"-c", "echo '  un'; echo deux >&2; echo"}));
-  EXPECT_EQ(messages(readAll(logPath())), (std::vector<std::string>{"/bin/sh -c echo '  un'; echo deux >&2; echo -> un", "deux"}));
+  EXPECT_EQ(messages(readAll(logPath())),
+            (std::vector<std::string>{"/bin/sh -c echo '  un'; echo deux >&2; echo -> un", "deux"}));
 
   // Bare names are looked up along PATH; a program that is not there is an error and logs nothing.
   sys::fake::setEnv("PATH", "/nonexistent:/bin");

@@ -143,7 +143,8 @@ TEST_F(RunFlowTest, NonZeroExitFailsWithTheLastTwelveLines) {
   ASSERT_EQ(tail.size(), 12u);
   EXPECT_EQ(tail[0], "=== Norvane lanceur demarre (v1.0.0) ===");
   EXPECT_EQ(tail[9], "child stdout line");
-  EXPECT_TRUE(std::regex_match(tail.back(), std::regex(R"(PowerShell termine apres \d+(\.\d+)?m?s, erreur=exit status 1)")))
+  EXPECT_TRUE(
+      std::regex_match(tail.back(), std::regex(R"(PowerShell termine apres \d+(\.\d+)?m?s, erreur=exit status 1)")))
       << tail.back();
   auto lines = log();
   EXPECT_EQ(lines[lines.size() - 15], "ECHEC : L'app s'est fermee avec une erreur (exit status 1).");

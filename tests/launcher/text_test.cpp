@@ -21,7 +21,8 @@ TEST(DurationText, RoundsToTheMillisecondAndDropsZeros) {
       {999'600'000, "1s"},
       {2'999'500'000, "3s"},
   };
-  for (const Case& c : cases) EXPECT_EQ(durationText(c.ns), c.text) << c.ns;
+  for (const Case& c : cases)
+    EXPECT_EQ(durationText(c.ns), c.text) << c.ns;
 }
 
 TEST(DurationText, QuickExitUsesTheUnroundedTime) {
@@ -65,7 +66,8 @@ TEST(SamePath, CleansLexicallyAndFoldsCase) {
       {R"(C:\Users\Ana\Norvane.exe)", R"(C:\Users\Ana\Norvane.exe.bak)", false},
       {"", R"(C:\Users\Ana\Norvane.exe)", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(samePath(c.a, c.b), c.same) << c.a << " vs " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(samePath(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
 TEST(CleanPath, KeepsRootsAndRelativeParents) {
@@ -73,13 +75,19 @@ TEST(CleanPath, KeepsRootsAndRelativeParents) {
     const char* in;
     const char* out;
   } cases[] = {
-      {R"(C:\a\..\..)", R"(C:\)"},         {R"(C:\\)", R"(C:\)"},          {R"(\a\.\b\)", R"(\a\b)"},
-      {R"(a\..\..\b)", R"(..\b)"},         {"", "."},                      {R"(\\srv\share\\a\)", R"(\\srv\share\a)"},
+      {R"(C:\a\..\..)", R"(C:\)"},
+      {R"(C:\\)", R"(C:\)"},
+      {R"(\a\.\b\)", R"(\a\b)"},
+      {R"(a\..\..\b)", R"(..\b)"},
+      {"", "."},
+      {R"(\\srv\share\\a\)", R"(\\srv\share\a)"},
       {"/tmp//x/./y/", R"(\tmp\x\y)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cleanPath(c.in, '\\'), c.out) << c.in;
+  for (const Case& c : cases)
+    EXPECT_EQ(cleanPath(c.in, '\\'), c.out) << c.in;
   EXPECT_EQ(joinPath({"/tmp/a/", "Norvane", "Ostrelle.ps1"}, '/'), "/tmp/a/Norvane/Ostrelle.ps1");
-  EXPECT_EQ(joinPath({"C:\\Users\\Ana\\AppData\\Roaming", "Norvane"}, '\\'), "C:\\Users\\Ana\\AppData\\Roaming\\Norvane");
+  EXPECT_EQ(joinPath({"C:\\Users\\Ana\\AppData\\Roaming", "Norvane"}, '\\'),
+            "C:\\Users\\Ana\\AppData\\Roaming\\Norvane");
 }
 
 TEST(Arguments, ExactSpellingInAnyPosition) {
@@ -119,8 +127,8 @@ TEST(Arguments, DiagnosticVariableIsExactlyOne) {
 }
 
 TEST(Environment, AppendsInOrderAndReplacesAnyCase) {
-  std::vector<std::string> base = {"=C:=C:\\dir", "Path=C:\\Windows", "norvane_log=stale", "Norvane_Version=0.9",
-                                   "NORVANE_LOGGER=keep", "USERNAME=ana"};
+  std::vector<std::string> base = {"=C:=C:\\dir",         "Path=C:\\Windows",    "norvane_log=stale",
+                                   "Norvane_Version=0.9", "NORVANE_LOGGER=keep", "USERNAME=ana"};
   auto merged = mergeEnvironment(base, {{"NORVANE_LOG", "C:\\x\\Norvane-log.txt"},
                                         {"NORVANE_EXE", "C:\\x\\Norvane.exe"},
                                         {"NORVANE_INSTALLED", "0"},
@@ -145,11 +153,13 @@ std::vector<std::string> parseCommandLine(const std::string& line) {
     i = line.find('"', 1);
     i = i == std::string::npos ? line.size() : i + 1;
   } else {
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+      ++i;
   }
   std::vector<std::string> args;
   while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+      ++i;
     if (i >= line.size()) break;
     std::string arg;
     bool quoted = false;
@@ -158,7 +168,8 @@ std::vector<std::string> parseCommandLine(const std::string& line) {
       if (!quoted && (c == ' ' || c == '\t')) break;
       if (c == '\\') {
         std::size_t k = 0;
-        while (i + k < line.size() && line[i + k] == '\\') ++k;
+        while (i + k < line.size() && line[i + k] == '\\')
+          ++k;
         if (i + k < line.size() && line[i + k] == '"') {
           arg.append(k / 2, '\\');
           if (k % 2) {

@@ -41,11 +41,13 @@ int wmain() {
   std::string record;
   int argc = 0;
   std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
-  for (int i = 1; i < argc; ++i) record += "arg=" + narrow(argv.get()[i]) + "\n";
+  for (int i = 1; i < argc; ++i)
+    record += "arg=" + narrow(argv.get()[i]) + "\n";
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   record += "cwd=" + narrow(cwd) + "\n";
-  for (const wchar_t* name : {L"NORVANE_LOG", L"NORVANE_EXE", L"NORVANE_INSTALLED", L"NORVANE_ICON", L"NORVANE_VERSION"}) {
+  for (const wchar_t* name :
+       {L"NORVANE_LOG", L"NORVANE_EXE", L"NORVANE_INSTALLED", L"NORVANE_ICON", L"NORVANE_VERSION"}) {
     record += narrow(name) + "=" + env(name) + "\n";
   }
   // The null device reads as an immediate end of file and is no console.

@@ -69,8 +69,8 @@ TEST(WineRunFlow, NormalEndStartsPowerShellAndLogsEverything) {
 
   // Compared whole but not printed: the script is large.
   std::string written = wine::readFile(wine::workFolder() + "/Ostrelle.ps1");
-  EXPECT_TRUE(written == asset("Ostrelle.ps1")) << written.size() << " bytes written, asset "
-                                                << asset("Ostrelle.ps1").size();
+  EXPECT_TRUE(written == asset("Ostrelle.ps1"))
+      << written.size() << " bytes written, asset " << asset("Ostrelle.ps1").size();
   EXPECT_TRUE(wine::readFile(wine::workFolder() + "/Norvane.ico") == asset("Norvane.ico"));
 }
 
@@ -90,7 +90,8 @@ TEST(WineRunFlow, QuickExitIsDiagnosedAndConfigFilesAreCopied) {
   EXPECT_GT(id, indexOf(lines, "Script ecrit : "));
   EXPECT_EQ(secret, id + 1);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], std::regex(R"(PowerShell termine apres 1(\.\d+)?s, erreur=<nil>)")))
+  EXPECT_TRUE(
+      std::regex_match(lines[lines.size() - 3], std::regex(R"(PowerShell termine apres 1(\.\d+)?s, erreur=<nil>)")))
       << run.log;
   EXPECT_EQ(lines[lines.size() - 2], "Sortie tres rapide sans code d'erreur : probable plantage avant affichage.");
   EXPECT_EQ(lines.back(), "=== Norvane lanceur termine ===");
@@ -108,6 +109,40 @@ TEST(WineRunFlow, NonZeroExitFailsWithExitCodeOne) {
   EXPECT_EQ(lines[ended + 3], "Dernieres lignes du journal :");
   EXPECT_EQ(lines.back(), lines[ended]); // the tail ends with the "termine" line; nothing after fail
   EXPECT_EQ(indexOf(lines, "=== Norvane lanceur termine ==="), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WineRunFlow, PathWithSpacesAndStaleVariablesReachPowerShellIntact) {
+  // cmd.exe sets the variables; the same names in other letter cases must be
+  // replaced, not doubled.
+  wine::Run run = wine::runNorvaneFromCmd(
+      {"APPDATA=C:\\Mon dossier\\", "norvane_version=0.9", "Norvane_Log=C:\\ancien.txt"}, {"--portable"}, 0, 0);
+  EXPECT_EQ(run.exitCode, 0);
+  auto record = wine::messages(run.record);
+  ASSERT_GE(record.size(), 12u) << run.log;
+  EXPECT_EQ(record[5], "arg=C:\\Mon dossier\\Norvane\\Ostrelle.ps1");
+  EXPECT_EQ(record[6], "cwd=C:\\Mon dossier\\Norvane");
+  EXPECT_EQ(record[7], "NORVANE_LOG=C:\\dl\\Norvane-log.txt");
+  EXPECT_EQ(record[11], "NORVANE_VERSION=1.0.0");
+  auto lines = wine::messages(run.log);
+  EXPECT_NE(indexOf(lines, "Commande : C:\\windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -NoProfile -STA "
+                           "-ExecutionPolicy Bypass -File C:\\Mon dossier\\Norvane\\Ostrelle.ps1"),
+            -1)
+      << run.log;
+  EXPECT_TRUE(fs::exists(wine::driveC() + "/Mon dossier/Norvane/Norvane.ico"));
+}
+
+TEST(WineRunFlow, DiagnosticModeLeavesPowerShellOutputOutOfTheLog) {
+  wine::Run run = wine::runNorvane({"x", "-diagnostic"}, 0, 0);
+  EXPECT_EQ(run.exitCode, 0);
+  auto lines = wine::messages(run.log);
+  EXPECT_EQ(indexOf(lines, "Mode diagnostic : fenetre PowerShell visible."), 4) << run.log;
+  EXPECT_EQ(run.log.find("fake powershell:"), std::string::npos);
+  EXPECT_FALSE(run.record.empty());
+  EXPECT_EQ(lines.back(), "=== Norvane lanceur termine ===");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ int runWine(const std::vector<std::string>& argv, bool quiet = true) {
     setenv("WINEPREFIX", gPrefix.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1); // no Mono/Gecko install prompts
-    unsetenv("DISPLAY");                             // headless: message boxes return at once
+    unsetenv("DISPLAY");                              // headless: message boxes return at once
     unsetenv("WAYLAND_DISPLAY");
     if (quiet) {
       freopen("/dev/null", "w", stdout);
@@ -38,7 +38,8 @@ int runWine(const std::vector<std::string>& argv, bool quiet = true) {
     }
     freopen("/dev/null", "r", stdin);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
@@ -51,7 +52,8 @@ int runWine(const std::vector<std::string>& argv, bool quiet = true) {
 class WineEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
-    gPrefix = NORVANE_BUILD_DIR "/wine-prefix";
+    // One prefix per run, so runs side by side never share one.
+    gPrefix = NORVANE_BUILD_DIR "/wine-prefix-" + std::to_string(getpid());
     fs::remove_all(gPrefix);
     fs::create_directories(gPrefix);
     ASSERT_EQ(runWine({kWine, "wineboot", "--init"}), 0) << "wineboot failed";
@@ -68,7 +70,10 @@ public:
     fs::create_directories(fs::path(ps).parent_path());
     fs::copy_file(NORVANE_FAKE_POWERSHELL, ps, fs::copy_options::overwrite_existing);
   }
-  void TearDown() override { runWine({kWineServer, "-k"}); }
+  void TearDown() override {
+    runWine({kWineServer, "-k"});
+    if (!getenv("NORVANE_KEEP_WINE_PREFIX")) fs::remove_all(gPrefix);
+  }
 };
 
 std::string skipReason() {
@@ -86,7 +91,8 @@ const std::string& workFolder() { return gWork; }
 
 std::string hostPath(const std::string& windowsPath) {
   std::string p = windowsPath.substr(windowsPath.rfind("C:\\", 0) == 0 ? 3 : 0);
-  for (char& c : p) c = c == '\\' ? '/' : c;
+  for (char& c : p)
+    c = c == '\\' ? '/' : c;
   return gDriveC + "/" + p;
 }
 
@@ -112,20 +118,41 @@ std::vector<std::string> messages(const std::string& log) {
   return out;
 }
 
-Run runNorvane(const std::vector<std::string>& args, int exitCode, int sleepMs) {
+namespace {
+
+Run runPrepared(std::vector<std::string> argv, int exitCode, int sleepMs) {
   std::string exe = gDriveC + "/dl/Norvane.exe";
   fs::create_directories(gDriveC + "/dl");
   fs::copy_file(NORVANE_SOURCE_DIR "/dist/Norvane.exe", exe, fs::copy_options::overwrite_existing);
   fs::remove(gDriveC + "/dl/Norvane-log.txt");
   fs::remove(gDriveC + "/norvane-test/record.txt");
   writeFile(gDriveC + "/norvane-test/control.txt", std::to_string(exitCode) + " " + std::to_string(sleepMs));
-  std::vector<std::string> argv = {kWine, exe};
-  argv.insert(argv.end(), args.begin(), args.end());
   Run run;
   run.exitCode = runWine(argv);
   run.log = readFile(gDriveC + "/dl/Norvane-log.txt");
   run.record = readFile(gDriveC + "/norvane-test/record.txt");
   return run;
+}
+
+} // namespace
+
+Run runNorvane(const std::vector<std::string>& args, int exitCode, int sleepMs) {
+  std::vector<std::string> argv = {kWine, gDriveC + "/dl/Norvane.exe"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runPrepared(argv, exitCode, sleepMs);
+}
+
+Run runNorvaneFromCmd(const std::vector<std::string>& sets, const std::vector<std::string>& args, int exitCode,
+                      int sleepMs) {
+  // Wine takes APPDATA and the like from the prefix, not from the host, so
+  // they are set inside cmd.exe.
+  std::string line;
+  for (const std::string& s : sets)
+    line += "set " + s + "&& ";
+  line += "C:\\dl\\Norvane.exe";
+  for (const std::string& a : args)
+    line += " " + a;
+  return runPrepared({kWine, "cmd", "/c", line}, exitCode, sleepMs);
 }
 
 std::string shippedAsset(const std::string& name) {
@@ -136,8 +163,6 @@ std::string shippedAsset(const std::string& name) {
   }
   return readFile(NORVANE_SOURCE_DIR "/launcher/assets/" + name);
 }
-
-int runCmd(const std::string& line) { return runWine({kWine, "cmd", "/c", line}); }
 
 } // namespace wine
 

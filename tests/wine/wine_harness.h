@@ -24,9 +24,9 @@ std::string hostPath(const std::string& windowsPath);
 // Copies dist/Norvane.exe to C:\dl\Norvane.exe (log beside it, cleared) and
 // runs it; the stand-in exits with `exitCode` after `sleepMs`.
 Run runNorvane(const std::vector<std::string>& args, int exitCode, int sleepMs);
-
-// Runs a command line through Wine's cmd.exe ("cmd /c <line>") and returns its exit code.
-int runCmd(const std::string& line);
+// The same through Wine's cmd.exe, after "set" commands ("NAME=value").
+Run runNorvaneFromCmd(const std::vector<std::string>& sets, const std::vector<std::string>& args, int exitCode,
+                      int sleepMs);
 
 // The bytes of an asset as the shipped exe carries them: the copy its build
 // embedded when dist/Norvane.exe is that build's exe, else launcher/assets.
