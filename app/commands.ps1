@@ -1115,3 +1115,11 @@ function Run-Command {
     # F3. Not understood.
     $null = Say "Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
 }
+
+# ===== Agent commands, ideas and plans =====
+
+# ===== end of the agent =====
+
+# ===== Sidebar, quick actions and voice =====
+
+# ===== end of the sidebar =====
