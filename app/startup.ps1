@@ -19,7 +19,7 @@ Add-Type -AssemblyName System.Drawing
 
 try {
     [System.Windows.Threading.Dispatcher]::CurrentDispatcher.add_UnhandledException({
-            param($sender, $e)
+            param($source, $e)
             Invoke-UiExceptionNet $e
         })
 } catch {
@@ -49,7 +49,20 @@ if (-not [IO.Directory]::Exists($script:JournalDir)) { [void][IO.Directory]::Cre
 
 Show-Splash
 
+# The login handlers set the current account, which labels the main window.
+Write-NorvaneLog "Affichage de l'ecran de connexion..."
+$loginChoice = Show-Login
+Write-NorvaneLog ('Connexion choisie : ' + $loginChoice)
+if (-not $loginChoice) { exit 0 }
+
 New-MainWindow
+Initialize-MainWindowActions
+
+$script:OllamaDetected = Test-OllamaLocal
+Update-AIBadge
+Apply-SavedTheme
+Start-AutoOrganizeTimer
+Set-Greeting (Get-UserFirstName)
 
 try { Start-FadeRise $script:WelcomePanel 14 320 80 } catch { }
 Start-Stagger $script:SidePanel 16
