@@ -2,7 +2,7 @@
 # window-presentation decisions that run without WPF.
 
 BeforeAll {
-    . "$PSScriptRoot/fixtures/frame/Load-AppSources.ps1"
+    . "$PSScriptRoot/Load-App.ps1"
     $script:RepoRoot = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
     $script:Utf8Bom = [byte[]](0xEF, 0xBB, 0xBF)
 

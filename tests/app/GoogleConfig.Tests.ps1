@@ -1,4 +1,5 @@
 ﻿BeforeAll {
+    . "$PSScriptRoot/Load-App.ps1"
     . "$PSScriptRoot/peers/google-standins.ps1"
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID
 }

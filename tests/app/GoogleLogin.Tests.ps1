@@ -1,4 +1,5 @@
 ﻿BeforeAll {
+    . "$PSScriptRoot/Load-App.ps1"
     . "$PSScriptRoot/peers/google-standins.ps1"
     $script:AccountsPath = Join-Path $script:JournalDir 'comptes-google.json'
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID

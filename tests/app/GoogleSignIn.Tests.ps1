@@ -2,6 +2,7 @@
 # loopback. Every test that uses port 8765 lives in this file so they run one
 # after the other.
 BeforeAll {
+    . "$PSScriptRoot/Load-App.ps1"
     . "$PSScriptRoot/peers/google-standins.ps1"
 
     $psi = New-Object System.Diagnostics.ProcessStartInfo
