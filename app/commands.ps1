@@ -1118,8 +1118,574 @@ function Run-Command {
 
 # ===== Agent commands, ideas and plans =====
 
+# The rules tried before the interpreter's own, the plans that chain several actions
+# and the suggestions drawn from the PC and the memory.
+
+# One step of a plan: the label shown to the user and the action it runs.
+function New-AgentStep {
+    param([string]$Label, [scriptblock]$Action)
+    return [pscustomobject]@{ label = $Label; action = $Action }
+}
+
+# The four plans in the order their rules are tried; Kind and Title name the animation
+# shown before the plan is announced, when there is one.
+function Get-AgentPlans {
+    $sort = { Organize-Folder $script:Downloads }
+    $clean = { Clean-Temp }
+    $info = { Show-PCInfo }
+    return @(
+        [pscustomobject]@{
+            title = 'ménage complet'
+            trigger = 'menage complet|tout nettoyer|nettoyage complet|fais le menage'
+            animKind = $null; animTitle = $null
+            steps = @(
+                (New-AgentStep 'Ranger tes Téléchargements par type' $sort),
+                (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
+                (New-AgentStep "Te montrer l'état de ton PC" $info))
+        },
+        [pscustomobject]@{
+            title = 'préparer ton PC pour jouer'
+            trigger = 'prepare.*(jouer|jeu|gaming)|mode jeu|routine jeu'
+            animKind = 'jeu'; animTitle = 'Mode jeu...'
+            steps = @(
+                (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
+                (New-AgentStep 'Monter le volume' { Set-VolumeKey 175 'Volume monté' }),
+                (New-AgentStep 'Ouvrir Discord' { Open-PlatformItem $Sites['discord']; $null = Say 'Discord ouvert.' }),
+                (New-AgentStep "Te montrer l'état de ton PC" $info))
+        },
+        [pscustomobject]@{
+            title = 'routine du soir'
+            trigger = 'routine du soir|prepare.*dormir|bonne nuit.*pc|eteins tout'
+            animKind = $null; animTitle = $null
+            steps = @(
+                (New-AgentStep 'Ranger tes Téléchargements' $sort),
+                (New-AgentStep 'Éteindre le PC (30 s, annulable)' { Power-Action 'eteindre' }))
+        },
+        [pscustomobject]@{
+            title = 'ranger + nettoyer'
+            trigger = 'range.*et.*nettoie|nettoie.*et.*range'
+            animKind = $null; animTitle = $null
+            steps = @(
+                (New-AgentStep 'Ranger tes Téléchargements' $sort),
+                (New-AgentStep 'Nettoyer les fichiers temporaires' $clean))
+        }
+    )
+}
+
+# Announces the plan, asks once when the settings say so, runs every step (a failing
+# step is reported and left out of the summary), then counts the habit and notifies.
+function Invoke-AgentPlan {
+    param([string]$Title, $Steps)
+    $list = @($Steps | Where-Object { $null -ne $_ })
+    $name = [string](Get-UserFirstName)
+    if ($name.Length -gt 0) {
+        $null = Say ("$name, voici mon plan" + " — $Title :")
+    } else {
+        $null = Say ('Voici mon plan' + " — $Title :")
+    }
+    for ($i = 0; $i -lt $list.Count; $i++) {
+        $null = Say ('   ' + ($i + 1) + '. ' + $list[$i].label)
+    }
+    if ([bool](Get-Settings).confirmationsAgent) {
+        $lines = @('Je lance ce plan ?', '')
+        foreach ($step in $list) { $lines += ('- ' + $step.label) }
+        $lines += @('', 'Les actions sensibles te redemanderont confirmation une par une.')
+        if (-not (Confirm ($lines -join "`n"))) {
+            $null = Say 'D''accord, je ne fais rien. Dis-moi quand tu veux.'
+            return
+        }
+    }
+    $done = @()
+    foreach ($step in $list) {
+        $null = Say ($step.label + '…')
+        try {
+            $null = & $step.action
+            $done += $step.label
+        } catch {
+            $null = Say ('Étape refusée : ' + $_.Exception.Message)
+        }
+    }
+    $null = Record-AgentAction $Title
+    $null = Say ("Terminé. Ce que j'ai fait : " + ($done -join ' · ') + '.')
+    $null = Show-Notification 'Norvane' ('Plan terminé : ' + $Title)
+}
+
+# The habits as label and count, highest count first; equal counts keep the order in
+# which the habits were first recorded.
+function Get-AgentTopHabits {
+    param([int]$Count)
+    $habits = (Get-AgentMemory).habitudes
+    if ($null -eq $habits -or -not ($habits -is [System.Collections.IDictionary])) { return @() }
+    $entries = @()
+    $index = 0
+    foreach ($key in @($habits.Keys)) {
+        $entries += [pscustomobject]@{ Key = [string]$key; Value = [int]$habits[$key]; Index = $index }
+        $index++
+    }
+    $sorted = @($entries | Sort-Object -Property @{ Expression = 'Value'; Descending = $true }, @{ Expression = 'Index'; Ascending = $true })
+    return @($sorted | Select-Object -First $Count)
+}
+
+# The suggestion texts, never empty; a check that cannot run adds nothing.
+function Get-AgentIdeas {
+    $ideas = @()
+    try {
+        if (-not [string]::IsNullOrEmpty($script:Downloads) -and [IO.Directory]::Exists($script:Downloads)) {
+            $dl = @(Get-SortableFiles $script:Downloads)
+            if ($dl.Count -ge 10) {
+                $ideas += "Tu as $($dl.Count) fichiers en vrac dans Téléchargements : dis « range mes téléchargements » et je trie tout."
+            }
+        }
+    } catch { }
+    try {
+        $drive = Get-PlatformDriveSpace 'C'
+        if ($null -ne $drive -and $null -ne $drive.Free) {
+            $freeGo = Format-GiB $drive.Free
+            if ([decimal]::Parse($freeGo, [Globalization.CultureInfo]::InvariantCulture) -lt 20) {
+                $ideas += "Il ne reste que $freeGo Go libres sur C: : dis « nettoie les temporaires » pour libérer de la place."
+            }
+        }
+    } catch { }
+    try {
+        $top = @(Get-AgentTopHabits 1)
+        if ($top.Count -gt 0) {
+            $ideas += "Tu me demandes souvent : $($top[0].Key). Je peux le refaire quand tu veux, ou le programmer dans Paramètres."
+        }
+    } catch { }
+    try {
+        if (-not (Test-AIConfigured (Get-AIConfig))) {
+            $ideas += 'Active la vraie IA dans Réglages IA (Ollama gratuit sur ton PC) et je répondrai à toutes tes questions.'
+        }
+    } catch { }
+    if ([string]$env:NORVANE_INSTALLED -ne '1') {
+        $ideas += 'Installe-moi depuis Paramètres : tu me trouveras ensuite en tapant « Norvane » dans la recherche Windows.'
+    }
+    if ($ideas.Count -eq 0) {
+        $ideas += 'Tout est propre ! Essaie « fais le ménage complet » ou demande-moi une idée de routine.'
+    }
+    return $ideas
+}
+
+function Say-AgentIdeas {
+    $name = [string](Get-UserFirstName)
+    if ($name.Length -gt 0) { $null = Say "Mes idées pour toi, $name :" } else { $null = Say 'Mes idées pour toi :' }
+    foreach ($idea in @(Get-AgentIdeas)) { $null = Say ('   • ' + $idea) }
+}
+
+function Say-AgentMemoryReport {
+    $null = Say 'Ma mémoire locale (sur ce PC seulement) :'
+    $name = [string](Get-UserFirstName)
+    if ($name.Length -gt 0) {
+        $null = Say ('   • Prénom : ' + $name)
+    } else {
+        $null = Say '   • Prénom : pas encore donné — dis « je m''appelle … »'
+    }
+    $top = @(Get-AgentTopHabits 3)
+    if ($top.Count -gt 0) {
+        $null = Say ('   • Tes demandes fréquentes : ' + (($top | ForEach-Object { $_.Key + ' (' + $_.Value + 'x)' }) -join ', '))
+    }
+    $notes = @((Get-AgentMemory).notes | Where-Object { $null -ne $_ })
+    if ($notes.Count -gt 0) {
+        $null = Say ('   • Notes : ' + ($notes -join ' ; '))
+    }
+    $null = Say 'Dis « oublie tout » pour tout effacer, ou gère ça dans Paramètres → Confidentialité.'
+}
+
+# The launcher installs itself when started with --install; without a usable path the
+# user is told what to do instead.
+function Invoke-AgentInstall {
+    if ([string]$env:NORVANE_INSTALLED -eq '1') {
+        $null = Say 'Je suis déjà installé : tape « Norvane » dans la recherche Windows, ou regarde ton Bureau et le Menu Démarrer.'
+        return
+    }
+    $exe = [string]$env:NORVANE_EXE
+    if ($exe.Trim().Length -gt 0 -and [IO.File]::Exists($exe)) {
+        $null = Say 'Je lance l''installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.'
+        $null = Start-PlatformLauncher $exe '--install'
+        return
+    }
+    $null = Say 'Relance Norvane.exe téléchargé et clique Oui à l''installation.'
+}
+
+# True when one of the agent's rules handled the request; tried in order, first wins.
+function Try-AgentCommand {
+    param([string]$text, [string]$n)
+    $text = [string]$text
+    $n = [string]$n
+
+    # 1. Name, as typed; only the plain apostrophe.
+    $m = [regex]::Match($text, "(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
+    if ($m.Success) {
+        $name = $m.Groups[1].Value
+        $mem = Get-AgentMemory
+        $mem.prenom = $name
+        $null = Save-AgentMemory $mem
+        $s = Get-Settings
+        $s.prenom = $name
+        $null = Save-Settings $s
+        $null = Say "Enchanté, $name ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux."
+        return $true
+    }
+    # 2. Forget: every form erases the whole memory and the settings' name.
+    if (Test-Pattern $n 'oublie mon prenom|oublie tout|efface ta memoire|efface la memoire') {
+        try {
+            $null = Clear-AgentMemory
+        } catch {
+            # The file is still there and would come back at the next start: no "forgotten".
+            Write-NorvaneLog ('Memoire non effacee : ' + $_.Exception.Message)
+            $null = Say ("Je n'ai pas pu effacer ma mémoire de ce PC : " + $_.Exception.Message + '. Réessaie, ou efface-la dans Paramètres → Confidentialité.')
+            return $true
+        }
+        $null = Say "C'est oublié : prénom, habitudes et notes effacés de ce PC."
+        return $true
+    }
+    # 3. What the agent knows.
+    if (Test-Pattern $n 'que sais-tu de moi|ta memoire|tu te souviens de quoi|mes habitudes') {
+        $null = Say-AgentMemoryReport
+        return $true
+    }
+    # 4. A note to remember.
+    $m = [regex]::Match($text, '(?i)souviens-toi que\s+(.+)$')
+    if ($m.Success) {
+        $note = $m.Groups[1].Value.Trim()
+        $null = Add-AgentNote $note
+        $null = Say ('Noté dans ma mémoire locale : ' + $note)
+        return $true
+    }
+    # 5. The app's own settings, asked for by name alone.
+    if (Test-Pattern $n '^(parametres|reglages|options|parametres norv.*|reglages norv.*)$') {
+        $null = Show-Settings
+        return $true
+    }
+    # 6. Favourite folder; whether it exists is not checked.
+    $m = [regex]::Match($text, '(?i)dossier favori\s*(?:est|:)?\s*(.+)$')
+    if ($m.Success) {
+        $fav = $m.Groups[1].Value.Trim().TrimEnd('.')
+        $null = Add-AgentFavoriteFolder $fav
+        $null = Say "Dossier favori retenu : $fav"
+        return $true
+    }
+    # 7. Ideas.
+    if (Test-Pattern $n 'idee|que peux-tu faire pour moi|propose|conseille|suggestion') {
+        $null = Say-AgentIdeas
+        return $true
+    }
+    # 8-11. Plans.
+    foreach ($plan in @(Get-AgentPlans)) {
+        if (Test-Pattern $n $plan.trigger) {
+            if ($plan.animKind) { $null = Show-ActionAnimation $plan.animKind $plan.animTitle }
+            $null = Invoke-AgentPlan $plan.title $plan.steps
+            return $true
+        }
+    }
+    # 12. Installation.
+    if (Test-Pattern $n "installe-toi|installe norv|installer l'app|ajoute.*demarrer|recherche windows") {
+        $null = Invoke-AgentInstall
+        return $true
+    }
+    return $false
+}
+
 # ===== end of the agent =====
 
 # ===== Sidebar, quick actions and voice =====
+# Every button is wired once at start-up. Handlers are plain script blocks that call
+# functions by name and read what they act on from the sender (a site button's key is
+# its Tag): WPF runs them long after the function that made them has returned.
+
+# The Windows folder picker; the chosen path, or nothing for any answer but OK.
+function Select-PlatformFolder {
+    Add-Type -AssemblyName System.Windows.Forms
+    $dialog = New-Object System.Windows.Forms.FolderBrowserDialog
+    try {
+        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
+        return $null
+    } finally {
+        $dialog.Dispose()
+    }
+}
+
+# The Windows file picker; the chosen file's path, or nothing for any answer but OK.
+function Select-PlatformFile {
+    Add-Type -AssemblyName System.Windows.Forms
+    $dialog = New-Object System.Windows.Forms.OpenFileDialog
+    try {
+        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.FileName }
+        return $null
+    } finally {
+        $dialog.Dispose()
+    }
+}
+
+# An in-process fr-FR recognition engine with a dictation grammar on the default audio
+# device. Throws when no French recogniser is installed or no microphone is there.
+function New-PlatformRecognizer {
+    Add-Type -AssemblyName System.Speech
+    $culture = New-Object System.Globalization.CultureInfo('fr-FR')
+    $engine = New-Object System.Speech.Recognition.SpeechRecognitionEngine($culture)
+    try {
+        $engine.LoadGrammar((New-Object System.Speech.Recognition.DictationGrammar))
+        $engine.SetInputToDefaultAudioDevice()
+    } catch {
+        $engine.Dispose()
+        throw
+    }
+    return $engine
+}
+
+# One phrase, synchronously with the engine's own time-outs; its text, or nothing.
+function Receive-PlatformPhrase {
+    param($Engine)
+    $result = $Engine.Recognize()
+    if ($null -eq $result) { return $null }
+    return [string]$result.Text
+}
+
+function Close-PlatformRecognizer {
+    param($Engine)
+    $Engine.Dispose()
+}
+
+# A name typed in a dialog, without the white space around it (Windows drops trailing
+# spaces itself); nothing when nothing is left.
+function Get-TypedName {
+    param($Answer)
+    if ($null -eq $Answer) { return $null }
+    $name = ([string]$Answer).Trim()
+    if ($name) { return $name }
+    return $null
+}
+
+function Invoke-SortOtherFolder {
+    $folder = Select-PlatformFolder
+    if ([string]::IsNullOrEmpty($folder)) { return }
+    Organize-Folder $folder
+}
+
+function Invoke-CreateDesktopFolder {
+    $name = Get-TypedName (Ask 'Nom du nouveau dossier :' 'Nouveau dossier')
+    if ($null -eq $name) { return }
+    # Only a plain child of the Desktop, as for the chat request.
+    $refusal = Test-SafeChildName $name
+    if ($refusal) { $null = Say $refusal; return }
+    $path = Join-Path $script:Desktop $name
+    if (Test-PathTaken $path) {
+        $null = Say 'Ce dossier existe déjà.'
+        return
+    }
+    [void][IO.Directory]::CreateDirectory($path)
+    $null = Say "Dossier créé : $path"
+}
+
+function Invoke-CreateDesktopTextFile {
+    $name = Get-TypedName (Ask 'Nom du fichier (sans .txt) :' 'note')
+    if ($null -eq $name) { return }
+    $refusal = Test-SafeChildName $name
+    if ($refusal) { $null = Say $refusal; return }
+    $fileName = $name + '.txt'
+    $path = Join-Path $script:Desktop $fileName
+    if (Test-PathTaken $path) {
+        $null = Say 'Ce fichier existe déjà.'
+        return
+    }
+    [IO.File]::WriteAllText($path, "`r`n", (New-Object System.Text.UTF8Encoding($true)))
+    $null = Say "Fichier créé : $path"
+    Start-PlatformProcess 'notepad.exe' ('"' + $path + '"')
+}
+
+# Renames a picked file inside its own folder; the extension stays.
+function Invoke-RenameFile {
+    $picked = Select-PlatformFile
+    if ([string]::IsNullOrEmpty($picked)) { return }
+    $file = New-Object System.IO.FileInfo($picked)
+    $answer = Ask "Nouveau nom (sans l'extension $($file.Extension)) :" ([IO.Path]::GetFileNameWithoutExtension($file.Name))
+    $name = Get-TypedName $answer
+    if ($null -eq $name) { return }
+    $refusal = Test-SafeChildName $name
+    if ($refusal) { $null = Say $refusal; return }
+    $newName = $name + $file.Extension
+    $target = Join-Path $file.DirectoryName $newName
+    if (Test-PathTaken $target) {
+        $null = Say 'Un fichier avec ce nom existe déjà.'
+        return
+    }
+    [IO.File]::Move($file.FullName, $target)
+    $null = Say "Renommé en $newName"
+}
+
+# Only plain digits start a timer (0 becomes 5 there); anything else says nothing.
+function Invoke-TimerDialog {
+    $answer = Ask 'Minuteur de combien de minutes ?' '10'
+    if ($null -eq $answer -or ([string]$answer) -notmatch '\A[0-9]+\z') { return }
+    $minutes = Get-TimerMinutes ([string]$answer)
+    if ($null -eq $minutes) {
+        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        return
+    }
+    Start-TimerMinutes $minutes
+}
+
+function Invoke-CancelShutdown {
+    Start-PlatformProcess 'shutdown.exe' '/a'
+    $null = Say 'Extinction / redémarrage annulé.'
+}
+
+function Open-SideProgram {
+    param([string]$Program, [string]$Title)
+    Show-ActionAnimation 'ouvrir' $Title
+    Start-PlatformProcess $Program ''
+}
+
+function Open-BrowserChip {
+    Show-ActionAnimation 'ouvrir' "J'ouvre le navigateur..."
+    Open-PlatformItem $Sites['google']
+    $null = Say 'Navigateur ouvert.'
+}
+
+function Invoke-GamePlanButton {
+    Hide-Welcome
+    $null = Try-AgentCommand 'mode jeu' 'mode jeu'
+}
+
+function Invoke-QuickApp {
+    Hide-Welcome
+    $null = Say 'Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».'
+    try { [void]$script:CmdBox.Focus() } catch { }
+}
+
+# Empty chat and welcome cards again; the AI history and a pending question stay.
+function Invoke-NewRequest {
+    try { $script:ChatPanel.Children.Clear() } catch { }
+    try { $script:WelcomePanel.Visibility = 'Visible' } catch { }
+    try {
+        $script:CmdBox.Text = ''
+        [void]$script:CmdBox.Focus()
+    } catch { }
+}
+
+# One request dictated in French, handed to the interpreter like a typed one.
+function Start-Voice {
+    $engine = $null
+    try {
+        $engine = New-PlatformRecognizer
+        $null = Say 'Parle maintenant... (ex : ouvre youtube)'
+        # The interface waits during recognition: the bubble must be drawn first.
+        Update-ChatLayout
+        $phrase = Receive-PlatformPhrase $engine
+        if ([string]::IsNullOrWhiteSpace($phrase)) {
+            $null = Say "Je n'ai rien entendu. Vérifie ton micro."
+        } else {
+            Run-Command $phrase
+        }
+        $done = $engine
+        $engine = $null
+        Close-PlatformRecognizer $done
+    } catch {
+        if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
+        Write-NorvaneLog ('Dictee impossible : ' + $_.Exception.Message)
+        $null = Say 'Voix indisponible sur ce PC (micro ou reconnaissance Windows). Écris ta commande à la place.'
+    }
+}
+
+# The chips of the chip row, in order.
+function Get-ChipTable {
+    @(
+        [pscustomobject]@{ Label = 'Range mes fichiers'; Action = { Hide-Welcome; Organize-Folder $script:Downloads } }
+        [pscustomobject]@{ Label = 'Nettoie mon PC'; Action = { Hide-Welcome; Clean-Temp } }
+        [pscustomobject]@{ Label = 'Ouvre le navigateur'; Action = { Open-BrowserChip } }
+        [pscustomobject]@{ Label = 'Mode jeu'; Action = { Invoke-GamePlanButton } }
+        [pscustomobject]@{ Label = 'Éteins le PC'; Action = { Hide-Welcome; Power-Action 'eteindre' } }
+    )
+}
+
+# Named buttons of the main window and their actions.
+function Get-MainButtonTable {
+    @(
+        [pscustomobject]@{ Name = 'CardRangeBtn'; Action = { Hide-Welcome; Organize-Folder $script:Downloads } }
+        [pscustomobject]@{ Name = 'CardCleanBtn'; Action = { Hide-Welcome; Clean-Temp } }
+        [pscustomobject]@{ Name = 'CardGameBtn'; Action = { Invoke-GamePlanButton } }
+        [pscustomobject]@{ Name = 'CardShutdownBtn'; Action = { Hide-Welcome; Power-Shutdown30 } }
+        [pscustomobject]@{ Name = 'QuickRangeBtn'; Action = { Hide-Welcome; Organize-Folder $script:Downloads } }
+        [pscustomobject]@{ Name = 'QuickCleanBtn'; Action = { Hide-Welcome; Clean-Temp } }
+        [pscustomobject]@{ Name = 'QuickGameBtn'; Action = { Invoke-GamePlanButton } }
+        [pscustomobject]@{ Name = 'QuickAppBtn'; Action = { Invoke-QuickApp } }
+        [pscustomobject]@{ Name = 'QuickPowerBtn'; Action = { Hide-Welcome; Power-Action 'veille' } }
+        [pscustomobject]@{ Name = 'NewRequestBtn'; Action = { Invoke-NewRequest } }
+    )
+}
+
+# The sidebar from top to bottom: section headings and buttons.
+function Get-SidebarTable {
+    $rows = New-Object System.Collections.ArrayList
+    $section = { param($text) [void]$rows.Add([pscustomobject]@{ Kind = 'section'; Text = $text; Action = $null; Danger = $false; Tag = $null }) }
+    $button = {
+        param($text, $action, $danger, $tag)
+        [void]$rows.Add([pscustomobject]@{ Kind = 'button'; Text = $text; Action = $action; Danger = [bool]$danger; Tag = $tag })
+    }
+
+    & $section 'Norvane'
+    & $button '⚙ Paramètres' { Show-Settings }
+    & $button 'Réglages IA…' { $null = Show-AISettings }
+    & $section 'Fichiers'
+    & $button 'Ranger mes Téléchargements' { Organize-Folder $script:Downloads }
+    & $button 'Ranger un autre dossier…' { Invoke-SortOtherFolder }
+    & $button 'Annuler le rangement' { Undo-Organize }
+    & $button 'Créer un dossier (Bureau)' { Invoke-CreateDesktopFolder }
+    & $button 'Créer un fichier texte' { Invoke-CreateDesktopTextFile }
+    & $button 'Renommer un fichier…' { Invoke-RenameFile }
+    & $button "Capture d'écran" { Take-Screenshot }
+    & $button 'Vider la corbeille' { Empty-Recycle }
+    & $section 'Apps et sites'
+    foreach ($key in 'youtube', 'google', 'gmail', 'twitch', 'discord', 'spotify', 'netflix', 'vinted') {
+        & $button $key { param($sender, $e) Open-Site ([string]$sender.Tag) } $false $key
+    }
+    & $button 'Bloc-notes' { Open-SideProgram 'notepad.exe' "J'ouvre le Bloc-notes..." }
+    & $button 'Calculatrice' { Open-SideProgram 'calc.exe' "J'ouvre la Calculatrice..." }
+    & $button 'Explorateur' { Open-SideProgram 'explorer.exe' "J'ouvre l'Explorateur..." }
+    & $button 'Paramètres Windows' { Open-PlatformItem 'ms-settings:' }
+    & $button 'Paint' { Open-SideProgram 'mspaint.exe' "J'ouvre Paint..." }
+    & $button 'Gestionnaire des tâches' { Open-SideProgram 'taskmgr.exe' "J'ouvre le Gestionnaire des tâches..." }
+    & $button 'Rechercher sur Google…' { Search-Web '' }
+    & $button 'Fermer une app…' { Close-AppByName '' }
+    & $section 'Intelligence artificielle'
+    & $button 'Réglages IA…' { $null = Show-AISettings }
+    & $button "État de l'IA" { $null = Say-AIStatus }
+    & $section 'Agent'
+    & $button 'Idées pour moi' { Say-AgentIdeas }
+    & $button 'Ma mémoire' { $null = Try-AgentCommand 'que sais-tu de moi' 'que sais-tu de moi' }
+    & $section 'Mon PC'
+    & $button 'Infos de mon PC' { Show-PCInfo }
+    & $button 'Minuteur…' { Invoke-TimerDialog }
+    & $button 'Volume +' { Set-VolumeKey 175 'Volume monté' }
+    & $button 'Volume -' { Set-VolumeKey 174 'Volume baissé' }
+    & $button 'Muet' { Set-VolumeKey 173 'Son coupé / remis' }
+    & $button 'Luminosité +' { Change-Brightness 20 }
+    & $button 'Luminosité -' { Change-Brightness -20 }
+    & $button 'Nettoyer les temporaires' { Clean-Temp }
+    & $button 'Verrouiller' { Power-Action 'verrouiller' }
+    & $button 'Veille' { Power-Action 'veille' }
+    & $button 'Redémarrer' { Power-Action 'redemarrer' }
+    & $button 'Éteindre' { Power-Action 'eteindre' } $true
+    & $button "Annuler l'extinction" { Invoke-CancelShutdown }
+    return @($rows.ToArray())
+}
+
+# Fills the chip row and the sidebar and wires the named buttons; once, after the main
+# window is built and before it is shown.
+function Initialize-MainWindowActions {
+    foreach ($chip in Get-ChipTable) { $null = New-Chip $chip.Label $chip.Action }
+    foreach ($row in Get-MainButtonTable) {
+        $element = Get-Variable -Name $row.Name -Scope Script -ValueOnly
+        $element.Add_Click($row.Action)
+    }
+    foreach ($row in Get-SidebarTable) {
+        if ($row.Kind -eq 'section') {
+            Add-Section $row.Text
+            continue
+        }
+        $sideButton = New-SideBtn $row.Text $row.Action $row.Danger
+        if ($null -ne $row.Tag) { $sideButton.Tag = $row.Tag }
+    }
+}
 
 # ===== end of the sidebar =====
