@@ -66,26 +66,15 @@ function Get-SettingsDefaults {
     }
 }
 
-function Test-SettingValueKind($default, $value) {
-    if ($default -is [bool]) { return ($value -is [bool]) }
-    if ($default -is [int]) { return (Test-SettingsWholeNumber $value) }
-    return ($value -is [string])
-}
-
 function Read-SettingsFile {
     $s = Get-SettingsDefaults
     try {
         $obj = Read-SettingsJsonObject (Get-SettingsPath)
         if ($null -ne $obj) {
-            $bad = @()
+            # Taken as written; readers convert where they use a value.
             foreach ($key in @($s.Keys)) {
                 $value = Get-SettingsJsonMember $obj $key
-                if ($null -eq $value) { continue }
-                # A value of the wrong kind would be misread later ("false" as a flag is true).
-                if (Test-SettingValueKind $s[$key] $value) { $s[$key] = $value } else { $bad += $key }
-            }
-            if ($bad.Count -gt 0) {
-                Write-NorvaneLog ('Parametres illisibles, defauts : type inattendu pour ' + ($bad -join ', '))
+                if ($null -ne $value) { $s[$key] = $value }
             }
         }
     } catch {
@@ -95,14 +84,39 @@ function Read-SettingsFile {
     return $s
 }
 
+# A flag read from the record: a file edited by hand may hold "false" or 0,
+# which a plain [bool] cast would take as on.
+function ConvertTo-SettingFlag($value) {
+    if ($value -is [bool]) { return $value }
+    if ($null -eq $value) { return $false }
+    $text = ([string]$value).Trim().ToLowerInvariant()
+    return ($text -eq 'true' -or $text -eq '1' -or $text -eq 'oui' -or $text -eq 'yes')
+}
+
+function ConvertTo-SettingInteger($value, [int]$default) {
+    if ($null -eq $value -or $value -is [bool]) { return $default }
+    try { $n = [double]$value } catch { return $default }
+    if ([double]::IsNaN($n) -or $n -gt [int]::MaxValue -or $n -lt [int]::MinValue) { return $default }
+    return [int][Math]::Round($n)
+}
+
 function Get-Settings {
     if ($null -eq $script:SettingsCache) { $script:SettingsCache = Read-SettingsFile }
     return $script:SettingsCache
 }
 
 function Save-Settings($s) {
+    # The file always holds the types of the defaults, whatever the record was given.
+    $defaults = Get-SettingsDefaults
     $out = [ordered]@{}
-    foreach ($key in @((Get-SettingsDefaults).Keys)) { $out[$key] = $s.$key }
+    foreach ($key in @($defaults.Keys)) {
+        $value = $s.$key
+        if ($defaults[$key] -is [bool]) { $value = ConvertTo-SettingFlag $value }
+        elseif ($defaults[$key] -is [int]) { $value = ConvertTo-SettingInteger $value $defaults[$key] }
+        elseif ($null -eq $value) { $value = $defaults[$key] }
+        else { $value = [string]$value }
+        $out[$key] = $value
+    }
     Write-SettingsJsonFile (Get-SettingsPath) $out
     $script:SettingsCache = $s
 }
@@ -132,21 +146,27 @@ function New-PlatformSynthesizer {
     return $synth
 }
 
-function Invoke-PlatformSpeech($synth, [int]$rate, [string]$text) {
-    $synth.Rate = $rate
+function Stop-PlatformSpeech($synth) {
     $synth.SpeakAsyncCancelAll()
+}
+
+function Start-PlatformSpeech($synth, [int]$rate, [string]$text) {
+    $synth.Rate = $rate
     [void]$synth.SpeakAsync($text)
 }
 
 function Speak-Response($msg) {
     try {
         $s = Get-Settings
-        if (-not [bool]$s.voixReponses) { return }
+        if (-not (ConvertTo-SettingFlag $s.voixReponses)) { return }
         $text = Get-SpeechText $msg
         # Long replies are skipped whole and leave the current speech alone.
         if ($text.Length -eq 0 -or $text.Length -gt 400) { return }
         if ($null -eq $script:Synth) { $script:Synth = New-PlatformSynthesizer }
-        Invoke-PlatformSpeech $script:Synth (Get-SpeechRate $s.voixVitesse) $text
+        $rate = Get-SpeechRate $s.voixVitesse
+        # A new reply cuts off the one being spoken and anything queued.
+        Stop-PlatformSpeech $script:Synth
+        Start-PlatformSpeech $script:Synth $rate $text
     } catch {
         Write-NorvaneLog ('Voix reponse refusee : ' + $_.Exception.Message)
     }
@@ -170,7 +190,7 @@ function Show-PlatformBalloon($icon, [string]$title, [string]$text) {
 
 function Show-Notification($title, $text) {
     try {
-        if (-not [bool](Get-Settings).notifications) { return }
+        if (-not (ConvertTo-SettingFlag (Get-Settings).notifications)) { return }
         if ($null -eq $script:NotifyIcon) { $script:NotifyIcon = New-PlatformNotifyIcon }
         Show-PlatformBalloon $script:NotifyIcon ([string]$title) ([string]$text)
     } catch {
@@ -205,7 +225,7 @@ function Remove-PlatformRunValue([string]$name) {
 
 function Apply-StartupSetting {
     try {
-        if ([bool](Get-Settings).demarrageWindows) {
+        if ((ConvertTo-SettingFlag (Get-Settings).demarrageWindows)) {
             Set-PlatformRunValue 'Norvane' ('"' + (Get-LauncherPath) + '"')
             Write-NorvaneLog 'Demarrage Windows active.'
         } else {
@@ -255,9 +275,7 @@ function Invoke-AutoOrganizeTick([datetime]$now) {
 }
 
 function Start-AutoOrganizeTimer {
-    $timer = New-Object System.Windows.Threading.DispatcherTimer
-    $timer.Interval = [TimeSpan]::FromMinutes(1)
-    $timer.add_Tick({ Invoke-AutoOrganizeTick (Get-Date) })
+    $timer = New-UiTimer 60000 $null { param($sender, $e) Invoke-AutoOrganizeTick (Get-Date) }
     $script:AutoTimer = $timer
     $timer.Start()
 }
@@ -339,7 +357,7 @@ function Get-AgentMemory {
 }
 
 function Save-AgentMemory($m) {
-    if (-not [bool](Get-Settings).memoireActive) { return }
+    if (-not (ConvertTo-SettingFlag (Get-Settings).memoireActive)) { return }
     $habits = New-Object System.Collections.Specialized.OrderedDictionary
     if ($null -ne $m.habitudes) {
         foreach ($key in @($m.habitudes.Keys)) { $habits[[string]$key] = [int]$m.habitudes[$key] }
@@ -365,7 +383,7 @@ function Get-UserFirstName {
 
 function Record-AgentAction($action) {
     try {
-        if (-not [bool](Get-Settings).memoireActive) { return }
+        if (-not (ConvertTo-SettingFlag (Get-Settings).memoireActive)) { return }
         $name = [string]$action
         $m = Get-AgentMemory
         if ($null -eq $m.habitudes) { $m.habitudes = (New-AgentMemory).habitudes }
@@ -484,11 +502,11 @@ function Get-SettingsLayout {
     & $heading 'Intelligence artificielle'
     & $add 'text' ('État actuel : ' + (Get-AIStatusText) + '. IA locale gratuite, Ollama gratuit sur ton PC, ou API avec ta clé.')
     & $add 'button' 'Réglages IA…' $null $null 'ai-settings'
-    & $add 'check' "L'agent demande confirmation avant les actions sensibles" 'confirmationsAgent' ([bool]$s.confirmationsAgent)
-    & $add 'check' 'Mémoire locale (prénom, habitudes, dossiers favoris)' 'memoireActive' ([bool]$s.memoireActive)
+    & $add 'check' "L'agent demande confirmation avant les actions sensibles" 'confirmationsAgent' (ConvertTo-SettingFlag $s.confirmationsAgent)
+    & $add 'check' 'Mémoire locale (prénom, habitudes, dossiers favoris)' 'memoireActive' (ConvertTo-SettingFlag $s.memoireActive)
 
     & $heading 'Voix'
-    & $add 'check' 'Lire mes réponses à voix haute' 'voixReponses' ([bool]$s.voixReponses)
+    & $add 'check' 'Lire mes réponses à voix haute' 'voixReponses' (ConvertTo-SettingFlag $s.voixReponses)
     & $add 'text' 'Vitesse de la voix (-5 lente à 5 rapide) :'
     & $add 'box' '' 'voixVitesse' ([string]$s.voixVitesse)
     & $add 'button' 'Tester la voix' $null $null 'voice-test'
@@ -497,7 +515,7 @@ function Get-SettingsLayout {
     & $add 'check' 'Thème sombre' 'sombre' ([bool]$script:Dark)
 
     & $heading 'Démarrage'
-    & $add 'check' 'Lancer Norvane au démarrage de Windows' 'demarrageWindows' ([bool]$s.demarrageWindows)
+    & $add 'check' 'Lancer Norvane au démarrage de Windows' 'demarrageWindows' (ConvertTo-SettingFlag $s.demarrageWindows)
 
     & $heading 'Rangement automatique'
     & $add 'text' 'Fréquence : jamais, quotidien ou hebdomadaire (lundi). Marche quand Norvane est ouvert, avec confirmation avant de déplacer.'
@@ -509,7 +527,7 @@ function Get-SettingsLayout {
     & $add 'button' 'Choisir le dossier…' $null $null 'pick-folder'
 
     & $heading 'Notifications'
-    & $add 'check' 'Notifications Windows (minuteur, rangement auto)' 'notifications' ([bool]$s.notifications)
+    & $add 'check' 'Notifications Windows (minuteur, rangement auto)' 'notifications' (ConvertTo-SettingFlag $s.notifications)
 
     & $heading 'Confidentialité'
     & $add 'text' 'Tout reste sur ce PC : paramètres, mémoire locale, journal, comptes Google mémorisés (chiffrés). La clé API IA est chiffrée et envoyée uniquement au fournisseur choisi.'
@@ -539,8 +557,11 @@ function Close-SettingsWindow([string]$tag) {
 # Saves the form's values; returns nothing on success, else the status line text.
 function Invoke-SettingsSave($form) {
     if (-not (Test-SettingsTime $form.rangementHeure)) { return 'Heure invalide : écris-la comme 18:00.' }
+    $s = Get-Settings
+    $before = [ordered]@{}
+    foreach ($key in @((Get-SettingsDefaults).Keys)) { $before[$key] = $s.$key }
+    $saved = $false
     try {
-        $s = Get-Settings
         $name = ([string]$form.prenom).Trim()
         $s.prenom = $name
         $s.voixReponses = [bool]$form.voixReponses
@@ -554,6 +575,7 @@ function Invoke-SettingsSave($form) {
         $s.memoireActive = [bool]$form.memoireActive
         $s.sombre = [bool]$form.sombre
         Save-Settings $s
+        $saved = $true
         # An empty name clears only the settings' name; the memory keeps its own.
         if ($name.Length -gt 0) {
             $m = Get-AgentMemory
@@ -570,7 +592,10 @@ function Invoke-SettingsSave($form) {
         Show-Notification 'Norvane' 'Paramètres enregistrés.'
         return $null
     } catch {
-        return ('Enregistrement impossible : ' + $_.Exception.Message)
+        $msg = $_.Exception.Message
+        # Values that never reached the file must not take effect either.
+        if (-not $saved) { foreach ($key in @($before.Keys)) { $s.$key = $before[$key] } }
+        return ('Enregistrement impossible : ' + $msg)
     }
 }
 
@@ -618,6 +643,7 @@ function Invoke-SettingsForgetAccounts {
     Close-SettingsWindow
 }
 
+# Starts the launcher with one of its switches (--install, --uninstall), no wait.
 function Start-PlatformLauncher([string]$path, [string]$argument) {
     Start-Process -FilePath $path -ArgumentList $argument | Out-Null
 }
@@ -798,10 +824,6 @@ function Build-SettingsContent($win, $root, $items) {
     }
 }
 
-function Show-PlatformSettingsBox([string]$text, [string]$caption) {
-    [void][System.Windows.MessageBox]::Show($text, $caption)
-}
-
 function Show-Settings-Inner {
     $xaml = (Get-SettingsXaml).Replace('__STYLES__', [string]$script:XamlStyles)
     $win = ConvertFrom-Xaml $xaml
@@ -831,7 +853,7 @@ function Show-Settings {
         $msg = $_.Exception.Message
         Write-NorvaneLog ('Parametres erreur : ' + $msg)
         try { [void](Say ("Les Paramètres n'ont pas pu s'ouvrir : " + $msg + ' (détail dans Norvane-log.txt)')) } catch { }
-        try { Show-PlatformSettingsBox ("Les Paramètres n'ont pas pu s'ouvrir :" + "`n" + $msg) 'Norvane' } catch { }
+        try { $null = Show-PlatformMessageBox -Text ("Les Paramètres n'ont pas pu s'ouvrir :" + "`n" + $msg) -Caption 'Norvane' } catch { }
     }
     # Opened after the settings window is gone, so its own failures are not reported as ours.
     if ($next -eq 'ia') { $null = Show-AISettings }

@@ -14,7 +14,8 @@
         if ($script:OrganizeFails) { throw 'dossier introuvable' }
     }
     function New-PlatformSynthesizer { [void]$script:Calls.Add('synth'); return 'synth' }
-    function Invoke-PlatformSpeech { param($synth, $rate, $text) [void]$script:Calls.Add("speak:${rate}:$text") }
+    function Stop-PlatformSpeech { param($synth) [void]$script:Calls.Add('stop') }
+    function Start-PlatformSpeech { param($synth, $rate, $text) [void]$script:Calls.Add("speak:${rate}:$text") }
     function New-PlatformNotifyIcon { [void]$script:Calls.Add('tray'); return 'tray' }
     function Show-PlatformBalloon { param($icon, $title, $text) [void]$script:Calls.Add("balloon:$title|$text") }
     function Set-PlatformRunValue {
@@ -147,17 +148,32 @@ Describe 'Settings store' {
         ([IO.File]::ReadAllText((Get-SettingsFile)) | ConvertFrom-Json).prenom | Should -Be 'Léa'
     }
 
-    It 'keeps the default for members of the wrong type, with one log line naming them' {
-        Write-SettingsFile '{"prenom":"Léa","sombre":"false","voixVitesse":"vite","memoireActive":0,"notifications":false,"rangementHeure":1800}'
+    It 'takes values of other types as written, reads them as meant where used, and saves the table types' {
+        Write-SettingsFile '{"prenom":12,"sombre":"false","voixReponses":"true","voixVitesse":"3","memoireActive":"false","notifications":"False","rangementHeure":1800,"dossierSurveille":null}'
         $s = Get-Settings
-        $s.prenom | Should -Be 'Léa'
-        $s.notifications | Should -BeFalse
-        $s.sombre | Should -BeFalse
-        $s.voixVitesse | Should -Be 0
-        $s.memoireActive | Should -BeTrue
-        $s.rangementHeure | Should -Be '18:00'
-        $script:LogLines.Count | Should -Be 1
-        $script:LogLines[0] | Should -Be 'Parametres illisibles, defauts : type inattendu pour sombre, voixVitesse, rangementHeure, memoireActive'
+        $s.sombre | Should -BeExactly 'false'
+        $s.memoireActive | Should -BeExactly 'false'
+        $s.rangementHeure | Should -Be 1800
+        $s.dossierSurveille | Should -Be $script:Downloads
+        $script:LogLines.Count | Should -Be 0
+
+        Speak-Response 'Bonjour'
+        Show-Notification 'Norvane' 'Minuteur fini !'
+        Record-AgentAction 'capture'
+        @($script:Calls) | Should -Be @('synth', 'stop', 'speak:3:Bonjour')
+        (Get-AgentMemory).habitudes.Count | Should -Be 0
+        (Get-SettingsLayout | Where-Object { $_.Key -eq 'notifications' }).Value | Should -BeFalse
+
+        Save-Settings $s
+        $saved = [IO.File]::ReadAllText((Get-SettingsFile)) | ConvertFrom-Json
+        $saved.prenom | Should -BeExactly '12'
+        $saved.sombre | Should -BeExactly $false
+        $saved.voixReponses | Should -BeExactly $true
+        $saved.voixVitesse | Should -Be 3
+        $saved.voixVitesse.GetType().Name | Should -BeIn @('Int32', 'Int64')
+        $saved.memoireActive | Should -BeExactly $false
+        $saved.rangementHeure | Should -BeExactly '1800'
+        $saved.dossierSurveille | Should -BeExactly $script:Downloads
     }
 
     It 'writes the whole record with a byte-order mark, reads it back identical and caches what it saved' {
@@ -215,7 +231,7 @@ Describe 'Spoken replies' {
     It 'speaks the cleaned reply, creating the synthesizer once' {
         Speak-Response '✅ Rangé : 3 fichiers.'
         Speak-Response 'Et de deux.'
-        @($script:Calls) | Should -Be @('synth', 'speak:0:Rangé : 3 fichiers.', 'speak:0:Et de deux.')
+        @($script:Calls) | Should -Be @('synth', 'stop', 'speak:0:Rangé : 3 fichiers.', 'stop', 'speak:0:Et de deux.')
     }
 
     It 'says nothing, and creates nothing, when spoken replies are off or the text is only symbols' {
@@ -225,12 +241,11 @@ Describe 'Spoken replies' {
         $script:Calls.Count | Should -Be 0
     }
 
-    It 'reads at most 400 characters after cleaning and leaves a longer reply unread' {
+    It 'reads at most 400 characters after cleaning and leaves a longer reply unread, without cutting the current one' {
         Speak-Response ('a' * 400)
         Speak-Response (('b' * 200) + ' → ' + ('c' * 199))
         Speak-Response ('d' * 401)
-        $spoken = @($script:Calls | Where-Object { $_ -like 'speak:*' })
-        $spoken | Should -Be @(('speak:0:' + ('a' * 400)), ('speak:0:' + ('b' * 200) + ' ' + ('c' * 199)))
+        @($script:Calls) | Should -Be @('synth', 'stop', ('speak:0:' + ('a' * 400)), 'stop', ('speak:0:' + ('b' * 200) + ' ' + ('c' * 199)))
     }
 
     It 'speaks at rate <expected> for a saved speed of <speed>' -ForEach @(
@@ -361,11 +376,36 @@ Describe 'Automatic tidy' {
 
     It 'counts a failing tidy as done for the day and logs it' {
         $script:OrganizeFails = $true
+        function Organize-Folder {
+            param($folder)
+            # The guard must already be on disk when the tidy starts.
+            [void]$script:Calls.Add('organize:' + $folder + ' guard=' + [IO.File]::Exists($script:Guard))
+            throw 'dossier introuvable'
+        }
         Invoke-AutoOrganizeTick $script:Monday
         Invoke-AutoOrganizeTick $script:Monday.AddSeconds(20)
-        @($script:Calls | Where-Object { $_ -like 'organize:*' }).Count | Should -Be 1
+        @($script:Calls | Where-Object { $_ -like 'organize:*' }) | Should -Be @('organize:D:\Vrac guard=True')
         $script:LogLines | Should -Be @('Rangement auto refuse : dossier introuvable')
         [IO.File]::ReadAllText($script:Guard) | Should -Be '2024-05-06'
+    }
+
+    It 'checks every minute with the current time once started' {
+        function New-UiTimer {
+            param($Milliseconds, $Tag, $OnTick)
+            $timer = [pscustomobject]@{ Interval = $Milliseconds; OnTick = $OnTick; Started = $false }
+            $timer | Add-Member -MemberType ScriptMethod -Name Start -Value { $this.Started = $true }
+            return $timer
+        }
+        function Invoke-AutoOrganizeTick { param($now) [void]$script:Calls.Add($now) }
+        Start-AutoOrganizeTimer
+        $script:AutoTimer.Interval | Should -Be 60000
+        $script:AutoTimer.Started | Should -BeTrue
+        $before = Get-Date
+        & $script:AutoTimer.OnTick $script:AutoTimer $null
+        $after = Get-Date
+        $script:Calls.Count | Should -Be 1
+        $script:Calls[0] | Should -BeOfType [datetime]
+        ($script:Calls[0] -ge $before -and $script:Calls[0] -le $after) | Should -BeTrue
     }
 }
 
@@ -452,12 +492,15 @@ Describe 'Settings window' {
             $script:Dark | Should -Be $box
         }
 
-        It 'shows a failed save in the status line and keeps the window open' {
+        It 'shows a failed save in the status line, keeps the window open and the values that were not saved out of effect' {
+            $before = Get-SettingsSnapshot
             $script:JournalDir = Get-SettingsFile
             $status = Invoke-SettingsSave $script:Form
             $status | Should -BeLike 'Enregistrement impossible : *'
             $script:SettingsWindow.Closed | Should -BeFalse
             $script:Said.Count | Should -Be 0
+            Get-SettingsSnapshot | Should -Be $before
+            $script:Calls.Count | Should -Be 0
         }
 
         It 'reads the form from its controls and puts a refusal in the status line' {
@@ -671,7 +714,7 @@ Describe 'Settings window' {
 
     It 'reports a window that cannot open in the log, the chat and a message box' {
         function ConvertFrom-Xaml { param($xaml) throw 'XAML cassé' }
-        function Show-PlatformSettingsBox { param($text, $caption) [void]$script:Calls.Add("box:$caption|$text") }
+        function Show-PlatformMessageBox { param($Text, $Caption) [void]$script:Calls.Add("box:$Caption|$Text") }
         { Show-Settings } | Should -Not -Throw
         $script:LogLines | Should -Be @('Parametres erreur : XAML cassé')
         $script:Said | Should -Be @("Les Paramètres n'ont pas pu s'ouvrir : XAML cassé (détail dans Norvane-log.txt)")
