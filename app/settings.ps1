@@ -21,9 +21,21 @@ function Read-SettingsJsonObject([string]$path) {
     if ([string]::IsNullOrWhiteSpace($text)) { throw 'fichier vide' }
     # Checked on the text: pwsh and Windows PowerShell unroll a top-level array differently.
     if (-not $text.TrimStart().StartsWith('{')) { throw 'pas un objet JSON' }
-    $obj = ConvertFrom-Json -InputObject $text -ErrorAction Stop
+    try {
+        $obj = ConvertFrom-Json -InputObject $text -ErrorAction Stop
+    } catch {
+        throw (Get-JsonFailureText $_.Exception.Message)
+    }
     if (-not ($obj -is [System.Management.Automation.PSCustomObject])) { throw 'pas un objet JSON' }
     return $obj
+}
+
+# Windows PowerShell's parser repeats the whole input after "(position): "; the
+# memory holds the user's notes, and the log is sent for support, so that part goes.
+function Get-JsonFailureText([string]$message) {
+    $m = [regex]::Match($message, '\(\d+\):')
+    if ($m.Success) { $message = $message.Substring(0, $m.Index + $m.Length - 1) }
+    return $message.Trim()
 }
 
 function Write-SettingsJsonFile([string]$path, $record) {

@@ -85,6 +85,17 @@ Describe 'Memory store' {
         [IO.File]::ReadAllBytes((Get-MemoryFile)) | Should -Be $before
     }
 
+    It 'keeps the notes of a damaged file out of the log, even where the parser repeats its input (<name>)' -ForEach @(
+        @{ name = 'English'; head = "Invalid object passed in, ':' or '}' expected. (31): "; logged = "Memoire illisible : Invalid object passed in, ':' or '}' expected. (31)" }
+        @{ name = 'French'; head = "Objet non valide passé, ':' ou '}' attendu. (31): "; logged = "Memoire illisible : Objet non valide passé, ':' ou '}' attendu. (31)" }
+    ) {
+        # Windows PowerShell's own parser, as it words its failures.
+        function ConvertFrom-Json { param($InputObject, $ErrorAction) throw (New-Object ArgumentException ($head + $InputObject)) }
+        Write-MemoryFile "{`"prenom`":`"Léa`",`"notes`":[`"le code du portail est 1234`"`n"
+        (Get-AgentMemory).prenom | Should -Be ''
+        $script:LogLines | Should -Be @($logged)
+    }
+
     It 'reads binary garbage as the defaults' {
         [IO.File]::WriteAllBytes((Get-MemoryFile), [byte[]](0, 255, 254, 7, 123, 0, 34))
         (Get-AgentMemory).prenom | Should -Be ''
