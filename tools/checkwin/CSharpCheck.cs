@@ -13,6 +13,14 @@ public static class CSharpCheck
 {
     static readonly string[] DefaultRefs = { "mscorlib", "System" };
 
+    public static void Warm(Surface surface)
+    {
+        var tree = CSharpSyntaxTree.ParseText("class W { }", new CSharpParseOptions(LanguageVersion.CSharp5));
+        var refs = surface.ReferencePaths(DefaultRefs).Select(p => (MetadataReference)MetadataReference.CreateFromFile(p));
+        using var image = new MemoryStream();
+        CSharpCompilation.Create("Warm", new[] { tree }, refs, new CSharpCompilationOptions(OutputKind.DynamicallyLinkedLibrary)).Emit(image);
+    }
+
     public static JsonObject Run(Surface surface, JsonObject q)
     {
         var source = (string)q["source"];

@@ -14,7 +14,7 @@ $StartTime = [DateTime]::Now
 $root = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
 . (Join-Path $PSScriptRoot 'Surface51.ps1')
 $refDir = Join-Path $root '.deps/nuget/microsoft.netframework.referenceassemblies.net48/1.0.3/build/.NETFramework/v4.8'
-$cmdletFile = Join-Path $root '../shared/ps51-cmdlets.json'
+$cmdletFile = Join-Path $PSScriptRoot 'ps51-cmdlets.json'
 if (-not (Test-Path $cmdletFile)) { throw "check-windows: cmdlet list not found: $cmdletFile" }
 $Cmdlets = (Get-Content -Raw $cmdletFile | ConvertFrom-Json -AsHashtable).cmdlets
 $CmdletsCI = [Collections.Generic.Dictionary[string, object]]::new([StringComparer]::OrdinalIgnoreCase)
@@ -28,6 +28,18 @@ foreach ($k in $Ps51Accelerators.Keys) { $AccelCI[$k] = $Ps51Accelerators[$k] }
 $PresentationNs = 'http://schemas.microsoft.com/winfx/2006/xaml/presentation'
 
 if ($env:CHECKWIN_DEBUG) { [Console]::Error.WriteLine("cmdlet list: " + ([DateTime]::Now - $StartTime).TotalSeconds) }
+# The .NET helper starts now and reads the reference assemblies while this
+# script parses; it gets its questions on standard input at the end.
+$Helper = [Diagnostics.Process]::new()
+$Helper.StartInfo.FileName = 'dotnet'
+foreach ($a in @($Tool, $refDir)) { $Helper.StartInfo.ArgumentList.Add($a) }
+$Helper.StartInfo.RedirectStandardInput = $true
+$Helper.StartInfo.RedirectStandardOutput = $true
+$Helper.StartInfo.UseShellExecute = $false
+$Helper.StartInfo.StandardInputEncoding = [Text.UTF8Encoding]::new($false)
+$Helper.StartInfo.StandardOutputEncoding = [Text.UTF8Encoding]::new($false)
+[void]$Helper.Start()
+
 # ---------------------------------------------------------------- files
 
 function Get-ScannedFiles {
@@ -86,7 +98,7 @@ $Scripts = @()
 foreach ($f in (Get-ScannedFiles $Paths)) {
     $tokens = $null; $errors = $null
     $ast = [Parser]::ParseFile($f, [ref]$tokens, [ref]$errors)
-    $Scripts += [pscustomobject]@{ Path = $f; Name = (Get-DisplayPath $f); Ast = $ast; Tokens = $tokens; Errors = $errors; Index = (Get-NodeIndex $ast) }
+    $Scripts += [pscustomobject]@{ Path = $f; Name = (Get-DisplayPath $f); Ast = $ast; Tokens = $tokens; Errors = $errors; Index = (Get-NodeIndex $ast); Calls = $null }
 }
 
 if ($env:CHECKWIN_DEBUG) { [Console]::Error.WriteLine("parsed: " + ([DateTime]::Now - $StartTime).TotalSeconds) }
@@ -101,6 +113,12 @@ foreach ($s in $Scripts) {
         if (-not $DefinedFunctions.ContainsKey($fn.Name)) { $DefinedFunctions[$fn.Name] = $fn }
     }
     foreach ($td in (Get-Nodes $s 'TypeDefinitionAst')) { [void]$DefinedTypes.Add($td.Name) }
+    # ${function:Name} = { ... } defines a function too.
+    foreach ($v in (Get-Nodes $s 'VariableExpressionAst')) {
+        if ($v.VariablePath.DriveName -eq 'function' -and $v.Parent -is [AssignmentStatementAst] -and $v.Parent.Left -eq $v) {
+            [void]$DefinedAliases.Add(($v.VariablePath.UserPath -replace '^function:', ''))
+        }
+    }
     foreach ($c in (Get-Nodes $s 'CommandAst')) {
         $n = $c.GetCommandName()
         if ($n -in 'Set-Alias', 'New-Alias', 'sal', 'nal') {
@@ -131,7 +149,17 @@ function Get-TextStartLine([Ast]$node) {
 }
 
 # The command a call names in 5.1: app functions stay functions, aliases resolve.
+# Every rule asks about every call, so the answer is kept per name.
+$CommandNameCache = [Collections.Generic.Dictionary[string, object]]::new()
 function Resolve-CommandName([string]$name) {
+    $hit = $null
+    if ($CommandNameCache.TryGetValue($name, [ref]$hit)) { return $hit }
+    $hit = Resolve-CommandNameUncached $name
+    $CommandNameCache[$name] = $hit
+    return $hit
+}
+
+function Resolve-CommandNameUncached([string]$name) {
     if ($name -match '^[\w.]+\\([\w]+-[\w]+)$') { $name = $Matches[1] }
     if ($DefinedFunctions.ContainsKey($name) -or $DefinedAliases.Contains($name)) { return @{ Kind = 'function'; Name = $name } }
     if ($CmdletsCI.ContainsKey($name)) { return @{ Kind = 'cmdlet'; Name = $name } }
@@ -365,7 +393,8 @@ function Test-Cmdlets($s) {
         $raw = $cmd.GetCommandName()
         if (-not $raw) { continue }
         $line = $cmd.Extent.StartLineNumber
-        $r = Resolve-CommandName $raw
+        $r = $null
+        if (-not $CommandNameCache.TryGetValue($raw, [ref]$r)) { $r = Resolve-CommandName $raw }
         if ($r.Kind -eq 'unknown') {
             if ($raw -match '^[A-Za-z]+-[A-Za-z][A-Za-z0-9]*$') {
                 Add-Finding $s.Name $line 'cmdlet' "$raw is not a Windows PowerShell 5.1 cmdlet and no scanned script defines it"
@@ -414,6 +443,7 @@ $TypeQueries = [Collections.Generic.List[object]]::new()     # sent to the helpe
 $TypeQueryIndex = @{}                                          # candidates key -> query index
 $TypeUses = [Collections.Generic.List[object]]::new()         # (query, file, line, text)
 $MemberQueries = [Collections.Generic.List[object]]::new()
+$MemberQueryIndex = @{}
 $MemberUses = [Collections.Generic.List[object]]::new()
 $PwshOnly = [Collections.Generic.List[object]]::new()
 
@@ -475,25 +505,34 @@ function Get-TypeLookupUncached($typeName, [string[]]$usingNs, [bool]$attribute)
     return @{ Kind = 'clr'; Candidates = $cands.ToArray() }
 }
 
-function Add-TypeUse($s, $typeName, [int]$line, [string[]]$usingNs, [bool]$attribute = $false) {
+# Untyped parameters and one cache hit per use: this runs for every type in every script.
+$TypeUseCache = @{}
+function Add-TypeUse($s, $typeName, $line, $usingNs, $attribute = $false) {
     if ($typeName -is [ArrayTypeName]) { Add-TypeUse $s $typeName.ElementType $line $usingNs; return }
-    if ($typeName -is [GenericTypeName]) {
+    $generic = $typeName -is [GenericTypeName]
+    if ($generic) {
         foreach ($g in $typeName.GenericArguments) { Add-TypeUse $s $g $line $usingNs }
     }
-    $lookup = Get-TypeLookup $typeName $usingNs $attribute
-    if ($lookup.Kind -eq 'missing') { Add-Finding $s.Name $line 'type' $lookup.Message; return }
-    if ($lookup.Kind -ne 'clr') { return }
-    $q = Add-TypeQuery $lookup.Candidates
-    $TypeUses.Add([pscustomobject]@{ Query = $q; File = $s.Name; Line = $line; Text = $typeName.FullName })
+    $ck = $typeName.FullName + '|' + ($usingNs -join ',') + '|' + $attribute + '|' + $generic
+    $hit = $TypeUseCache[$ck]
+    if ($null -eq $hit) {
+        $hit = Get-TypeLookup $typeName $usingNs $attribute
+        if ($hit.Kind -eq 'clr') { $hit = @{ Kind = 'clr'; Query = (Add-TypeQuery $hit.Candidates) } }
+        $TypeUseCache[$ck] = $hit
+    }
+    if ($hit.Kind -eq 'missing') { Add-Finding $s.Name $line 'type' $hit.Message; return }
+    if ($hit.Kind -ne 'clr') { return }
+    $TypeUses.Add([pscustomobject]@{ Query = $hit.Query; File = $s.Name; Line = $line; Text = $typeName.FullName })
 }
 
+$TypeNameCache = @{}
 function ConvertTo-TypeName([string]$text) {
+    if ($TypeNameCache.ContainsKey($text)) { return $TypeNameCache[$text] }
     $t = $null; $e = $null
     $ast = [Parser]::ParseInput("[$($text.Trim())]", [ref]$t, [ref]$e)
-    if ($e.Count -gt 0) { return $null }
-    $te = $ast.Find({ $args[0] -is [TypeExpressionAst] }, $true)
-    if ($te) { return $te.TypeName }
-    return $null
+    $te = if ($e.Count -eq 0) { $ast.Find({ $args[0] -is [TypeExpressionAst] }, $true) } else { $null }
+    $TypeNameCache[$text] = if ($te) { $te.TypeName } else { $null }
+    return $TypeNameCache[$text]
 }
 
 function Test-IsStringComparison($a) {
@@ -513,31 +552,28 @@ function Test-Types($s) {
     foreach ($td in (Get-Nodes $s 'TypeDefinitionAst')) {
         foreach ($b in $td.BaseTypes) { Add-TypeUse $s $b.TypeName $b.Extent.StartLineNumber $usingNs }
     }
-    foreach ($cmd in (Get-Nodes $s 'CommandAst')) {
-        $r = Resolve-CommandName ([string]$cmd.GetCommandName())
-        if ($r.Kind -ne 'cmdlet') { continue }
-        if ($r.Name -eq 'New-Object') {
-            $a = Get-CommandArguments $cmd @('Strict')
-            if (Get-BoundArgument 'New-Object' $a 'ComObject') { continue }
-            $tn = Get-BoundArgument 'New-Object' $a 'TypeName'
-            $argAst = if ($tn) { $tn.Arg } elseif ($a.Positional.Count -gt 0) { $a.Positional[0] } else { $null }
-            $text = if ($argAst) { Get-ConstantText $argAst } else { $null }
-            if ($text) {
-                $typeName = ConvertTo-TypeName $text
-                if ($typeName) { Add-TypeUse $s $typeName $cmd.Extent.StartLineNumber $usingNs }
-            }
-        } elseif ($r.Name -eq 'Add-Type') {
-            $a = Get-CommandArguments $cmd @('PassThru', 'IgnoreWarnings')
-            $an = Get-BoundArgument 'Add-Type' $a 'AssemblyName'
-            if ($an -and $an.Arg) {
-                $argAst = $an.Arg
-                $names = if ($argAst -is [ArrayLiteralAst]) { $argAst.Elements | ForEach-Object { Get-ConstantText $_ } } else { @(Get-ConstantText $argAst) }
-                foreach ($nm in $names) {
-                    if (-not $nm) { continue }
-                    $simple = $nm.Split(',')[0].Trim()
-                    if (-not (Test-Path -LiteralPath (Join-Path $refDir "$simple.dll"))) {
-                        Add-Finding $s.Name $cmd.Extent.StartLineNumber 'type' "Add-Type -AssemblyName ${nm}: no such assembly in .NET Framework 4.8"
-                    }
+    foreach ($cmd in $s.Calls['New-Object']) {
+        $a = Get-CommandArguments $cmd @('Strict')
+        if (Get-BoundArgument 'New-Object' $a 'ComObject') { continue }
+        $tn = Get-BoundArgument 'New-Object' $a 'TypeName'
+        $argAst = if ($tn) { $tn.Arg } elseif ($a.Positional.Count -gt 0) { $a.Positional[0] } else { $null }
+        $text = if ($argAst) { Get-ConstantText $argAst } else { $null }
+        if ($text) {
+            $typeName = ConvertTo-TypeName $text
+            if ($typeName) { Add-TypeUse $s $typeName $cmd.Extent.StartLineNumber $usingNs }
+        }
+    }
+    foreach ($cmd in $s.Calls['Add-Type']) {
+        $a = Get-CommandArguments $cmd @('PassThru', 'IgnoreWarnings')
+        $an = Get-BoundArgument 'Add-Type' $a 'AssemblyName'
+        if ($an -and $an.Arg) {
+            $argAst = $an.Arg
+            $names = if ($argAst -is [ArrayLiteralAst]) { $argAst.Elements | ForEach-Object { Get-ConstantText $_ } } else { @(Get-ConstantText $argAst) }
+            foreach ($nm in $names) {
+                if (-not $nm) { continue }
+                $simple = $nm.Split(',')[0].Trim()
+                if (-not (Test-Path -LiteralPath (Join-Path $refDir "$simple.dll"))) {
+                    Add-Finding $s.Name $cmd.Extent.StartLineNumber 'type' "Add-Type -AssemblyName ${nm}: no such assembly in .NET Framework 4.8"
                 }
             }
         }
@@ -548,25 +584,32 @@ function Test-Types($s) {
             $lookup = Get-TypeLookup $m.Expression.TypeName $usingNs $false
             if ($lookup.Kind -ne 'clr') { continue }
             $argc = if ($m -isnot [InvokeMemberExpressionAst]) { -1 } elseif ($m.Arguments) { $m.Arguments.Count } else { 0 }
-            $MemberQueries.Add(@{ candidates = $lookup.Candidates; member = $m.Member.Value; args = $argc })
-            $MemberUses.Add([pscustomobject]@{ File = $s.Name; Line = $line })
+            $mk = ($lookup.Candidates -join '|') + '::' + $m.Member.Value + '/' + $argc
+            $qi = $MemberQueryIndex[$mk]
+            if ($null -eq $qi) {
+                $qi = $MemberQueries.Count; $MemberQueryIndex[$mk] = $qi
+                $MemberQueries.Add(@{ candidates = $lookup.Candidates; member = $m.Member.Value; args = $argc })
+            }
+            $MemberUses.Add([pscustomobject]@{ Query = $qi; File = $s.Name; Line = $line })
             continue
         }
-        if ($m -isnot [InvokeMemberExpressionAst] -or $m.Static -or $m.Member -isnot [StringConstantExpressionAst]) { continue }
-        $args_ = if ($m.Arguments) { @($m.Arguments) } else { @() }
-        switch ($m.Member.Value) {
-            'Split' {
-                $first = if ($args_.Count -ge 1) { Get-ConstantText $args_[0] } else { $null }
-                $countOnly = $args_.Count -eq 2 -and $args_[1] -is [ConstantExpressionAst] -and $args_[1].Value -is [int]
-                if ($first -and $first.Length -gt 1 -and ($args_.Count -eq 1 -or $countOnly)) {
-                    Add-Finding $s.Name $line 'type' ("String.Split with the string '" + ($first -replace "`r", '`r' -replace "`n", '`n') + "': .NET Framework 4.8 splits on each of its characters; use -split or [string[]]")
-                }
+        if ($m -isnot [InvokeMemberExpressionAst] -or $m.Static -or $m.Member -isnot [StringConstantExpressionAst] -or -not $m.Arguments) { continue }
+        # String overloads that only .NET Core has, recognised by where the argument stands.
+        $mv = $m.Member.Value
+        $args_ = $m.Arguments
+        if ($mv -eq 'Split') {
+            $first = Get-ConstantText $args_[0]
+            $countOnly = $args_.Count -eq 2 -and $args_[1] -is [ConstantExpressionAst] -and $args_[1].Value -is [int]
+            if ($first -and $first.Length -gt 1 -and ($args_.Count -eq 1 -or $countOnly)) {
+                Add-Finding $s.Name $line 'type' ("String.Split with the string '" + ($first -replace "`r", '`r' -replace "`n", '`n') + "': .NET Framework 4.8 splits on each of its characters; use -split or [string[]]")
             }
-            { $_ -in 'Contains', 'Replace' } {
-                if ($args_ | Where-Object { Test-IsStringComparison $_ }) {
-                    Add-Finding $s.Name $line 'type' "String.$($m.Member.Value) with a StringComparison does not exist on .NET Framework 4.8"
-                }
+        } elseif (($mv -eq 'Contains' -and $args_.Count -eq 2) -or ($mv -eq 'Replace' -and $args_.Count -eq 3)) {
+            if (Test-IsStringComparison $args_[$args_.Count - 1]) {
+                Add-Finding $s.Name $line 'type' "String.$mv with a StringComparison does not exist on .NET Framework 4.8"
             }
+        } elseif ($mv -in 'IndexOf', 'LastIndexOf' -and $args_.Count -eq 2 -and (Test-IsStringComparison $args_[1]) -and
+            $args_[0] -is [ConvertExpressionAst] -and $args_[0].Type.TypeName.FullName -in 'char', 'System.Char') {
+            Add-Finding $s.Name $line 'type' "String.$mv([char], StringComparison) does not exist on .NET Framework 4.8 (its ($mv(char, int) would take the comparison as a start index); pass a string"
         }
     }
 }
@@ -597,9 +640,7 @@ function Resolve-StringArgument($argAst) {
 }
 
 function Test-InlineCSharp($s) {
-    foreach ($cmd in (Get-Nodes $s 'CommandAst')) {
-        $r = Resolve-CommandName ([string]$cmd.GetCommandName())
-        if ($r.Kind -ne 'cmdlet' -or $r.Name -ne 'Add-Type') { continue }
+    foreach ($cmd in $s.Calls['Add-Type']) {
         $a = Get-CommandArguments $cmd @('PassThru', 'IgnoreWarnings')
         $get = { param($p) Get-BoundArgument 'Add-Type' $a $p }
         $lang = & $get 'Language'
@@ -653,12 +694,18 @@ function Get-Sandbox {
     if ($script:Sandbox) { return $script:Sandbox }
     $rs = [runspacefactory]::CreateRunspace()
     $rs.Open()
-    foreach ($fn in $DefinedFunctions.Values) {
-        if (Get-EnclosingFunction $fn) { continue }
-        $ps = [powershell]::Create(); $ps.Runspace = $rs
-        try { [void]$ps.AddScript($fn.Extent.Text, $false).Invoke() } catch { }
-        $ps.Dispose()
+    $defs = @(foreach ($fn in $DefinedFunctions.Values) { if (-not (Get-EnclosingFunction $fn)) { $fn.Extent.Text } })
+    $ps = [powershell]::Create(); $ps.Runspace = $rs
+    try { [void]$ps.AddScript(($defs -join "`n"), $false).Invoke() }
+    catch {
+        # One definition that does not load must not hide the others.
+        foreach ($d in $defs) {
+            $one = [powershell]::Create(); $one.Runspace = $rs
+            try { [void]$one.AddScript($d, $false).Invoke() } catch { }
+            $one.Dispose()
+        }
     }
+    $ps.Dispose()
     $script:Sandbox = $rs
     return $rs
 }
@@ -882,7 +929,7 @@ function Test-FindNames {
         foreach ($call in $calls) {
             $k = Get-VarKey $call.Expression
             $ms = $windows[$k]
-            if (-not $ms -and $k -like 'fn:*') { $ms = $windows['script:' + ($k -replace '^fn:[^:]+:', '')] }
+            if (-not $ms -and $k -like 'fn:*' -and -not (Test-IsLocal $call.Expression)) { $ms = $windows['script:' + ($k -replace '^fn:[^:]+:', '')] }
             if (-not $ms -or ($ms | Where-Object { $_.Failed -or $null -eq $_.Names })) { continue }
             $names = Get-LookedUpNames $call.Arguments[0]
             foreach ($n in $names) {
@@ -893,6 +940,16 @@ function Test-FindNames {
             }
         }
     }
+}
+
+# A variable that the enclosing function declares as a parameter or assigns itself.
+function Test-IsLocal([VariableExpressionAst]$v) {
+    $fn = Get-EnclosingFunction $v
+    if (-not $fn) { return $false }
+    $name = $v.VariablePath.UserPath
+    $params = @(if ($fn.Body.ParamBlock) { $fn.Body.ParamBlock.Parameters } elseif ($fn.Parameters) { $fn.Parameters })
+    if ($params | Where-Object { $_.Name.VariablePath.UserPath -eq $name }) { return $true }
+    return $Assignments.ContainsKey("fn:$($fn.Name):$name")
 }
 
 # The names a FindName argument stands for: a literal, or each value of a foreach over a fixed list.
@@ -934,6 +991,21 @@ function Find-SourceLine($s, [int]$from, [int]$to, [string]$text, [int]$line, [i
 
 # ---------------------------------------------------------------- run
 
+# Each script's cmdlet calls by cmdlet, resolved once for every rule.
+foreach ($s in $Scripts) {
+    $s.Calls = [Collections.Generic.Dictionary[string, object]]::new([StringComparer]::OrdinalIgnoreCase)
+    foreach ($c in (Get-Nodes $s 'CommandAst')) {
+        $n = $c.GetCommandName()
+        if (-not $n) { continue }
+        $r = $null
+        if (-not $CommandNameCache.TryGetValue($n, [ref]$r)) { $r = Resolve-CommandName $n }
+        if ($r.Kind -ne 'cmdlet') { continue }
+        $l = $null
+        if (-not $s.Calls.TryGetValue($r.Name, [ref]$l)) { $l = [Collections.Generic.List[object]]::new(); $s.Calls[$r.Name] = $l }
+        $l.Add($c)
+    }
+}
+
 foreach ($s in $Scripts) {
     foreach ($rule in 'Test-Encoding', 'Test-Syntax', 'Test-Cmdlets', 'Test-Types', 'Test-InlineCSharp') {
         $t0 = [DateTime]::Now
@@ -942,9 +1014,7 @@ foreach ($s in $Scripts) {
     }
 }
 foreach ($s in $Scripts) {
-    foreach ($c in (Get-Nodes $s 'CommandAst')) {
-        $r = Resolve-CommandName ([string]$c.GetCommandName())
-        if ($r.Name -ne 'Add-Type') { continue }
+    foreach ($c in $s.Calls['Add-Type']) {
         foreach ($e in $c.CommandElements) { $t = Get-ConstantText $e; if ($t -and $e -isnot [CommandParameterAst]) { [void]$LoadedAssemblies.Add($t.Split(',')[0].Trim()) } }
         foreach ($e in $c.FindAll({ $args[0] -is [StringConstantExpressionAst] }, $true)) { [void]$LoadedAssemblies.Add($e.Value.Split(',')[0].Trim()) }
     }
@@ -968,9 +1038,13 @@ foreach ($m in $Markups) {
 if ($env:CHECKWIN_DEBUG) { [Console]::Error.WriteLine("xaml sources: " + ([DateTime]::Now - $StartTime).TotalSeconds) }
 $request = @{ types = $TypeQueries; members = $MemberQueries; xaml = $XamlQueries; csharp = $CSharpQueries } | ConvertTo-Json -Depth 8 -Compress
 if ($env:CHECKWIN_DEBUG) { $request | Set-Content -Path (Join-Path $root "build/checkwin-request.json") }
-$answerText = $request | & dotnet $Tool $refDir
-if ($LASTEXITCODE -ne 0) { throw "check-windows: the .NET helper failed (exit $LASTEXITCODE)" }
-$answer = ($answerText -join "`n") | ConvertFrom-Json -AsHashtable
+$reading = $Helper.StandardOutput.ReadToEndAsync()
+$Helper.StandardInput.Write($request)
+$Helper.StandardInput.Close()
+$answerText = $reading.GetAwaiter().GetResult()
+$Helper.WaitForExit()
+if ($Helper.ExitCode -ne 0) { throw "check-windows: the .NET helper failed (exit $($Helper.ExitCode))" }
+$answer = $answerText | ConvertFrom-Json -AsHashtable
 
 if ($env:CHECKWIN_DEBUG) { [Console]::Error.WriteLine("helper done: " + ([DateTime]::Now - $StartTime).TotalSeconds) }
 # Inline C# first: its findings explain missing types below.
@@ -992,9 +1066,9 @@ foreach ($use in $TypeUses) {
         Add-Finding $use.File $use.Line 'type' "type [$($use.Text)] is in $asm, which Windows PowerShell 5.1 does not load by default, and no scanned script runs Add-Type -AssemblyName $asm"
     }
 }
-for ($i = 0; $i -lt $MemberUses.Count; $i++) {
-    $a = $answer.members[$i]
-    if (-not $a.ok) { Add-Finding $MemberUses[$i].File $MemberUses[$i].Line 'type' $a.message }
+foreach ($use in $MemberUses) {
+    $a = $answer.members[$use.Query]
+    if (-not $a.ok) { Add-Finding $use.File $use.Line 'type' $a.message }
 }
 foreach ($m in $Markups) {
     $names = [Collections.Generic.List[string]]::new()

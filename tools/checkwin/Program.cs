@@ -16,8 +16,11 @@ public static class Program
             Console.Error.WriteLine("usage: checkwin <reference-assembly-folder> < request.json");
             return 2;
         }
-        var request = JsonNode.Parse(Console.In.ReadToEnd())!.AsObject();
+        // Index the assemblies and warm the compiler while the caller is still
+        // collecting its questions.
         using var surface = new Surface(args[0]);
+        CSharpCheck.Warm(surface);
+        var request = JsonNode.Parse(Console.In.ReadToEnd())!.AsObject();
         var result = new JsonObject();
 
         // C# first: the types it declares become part of the surface.
