@@ -456,7 +456,7 @@ function New-MainWindow {
     $script:MainWindow = $window
     foreach ($name in Get-MainWindowElementNames) {
         $element = $window.FindName($name)
-        if ($null -eq $element) { throw ('Élément introuvable dans la fenêtre principale : ' + $name) }
+        if ($null -eq $element) { throw ('Element introuvable dans la fenetre principale : ' + $name) }
         Set-Variable -Name $name -Value $element -Scope Script
     }
     $script:UserLabelText.Text = Get-UserLabelText
@@ -901,19 +901,11 @@ function Invoke-ThemeToggle {
     }
 }
 
-# A saved setting read as a flag; texts such as "false" are not taken as true.
-function ConvertTo-ThemeFlag {
-    param($Value)
-    if ($Value -is [bool]) { return $Value }
-    if ($null -eq $Value) { return $false }
-    $text = ([string]$Value).Trim().ToLowerInvariant()
-    return ($text -eq 'true' -or $text -eq '1' -or $text -eq 'oui' -or $text -eq 'yes')
-}
-
 # The theme saved in the settings, applied before the main window is shown.
 function Apply-SavedTheme {
     try {
-        $saved = ConvertTo-ThemeFlag (Get-Settings).sombre
+        # Read like every other setting flag: a text such as "false" is not true.
+        $saved = ConvertTo-SettingFlag (Get-Settings).sombre
         if ($saved -ne [bool]$script:Dark) {
             $script:Dark = $saved
             Apply-ThemeColors

@@ -244,7 +244,8 @@ function Invoke-SafetyTick {
         $Timer.Stop()
         $window = $Timer.Tag
         if ($window.Opacity -lt 0.99) {
-            $window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null)
+            # Its own guard: the window is made opaque even if the animation cannot be removed.
+            try { $window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
             $window.Opacity = 1
             Write-NorvaneLog 'Filet securite : opacite fenetre forcee a 1.'
         }

@@ -310,7 +310,9 @@ function Get-AccountsStore {
             $json = Unprotect-AccountText $content
             if (-not $json -and $content.StartsWith('{', [StringComparison]::Ordinal)) { $json = $content }
             if ($json) {
-                $data = ConvertFrom-Json -InputObject $json
+                # Windows PowerShell's JSON errors quote the whole text, refresh tokens included.
+                try { $data = ConvertFrom-Json -InputObject $json -ErrorAction Stop }
+                catch { throw "le contenu n'est pas du JSON valide." }
                 $accounts = @($data.accounts | Where-Object { $null -ne $_ })
                 if ($accounts.Count -gt 0) { $store.accounts = $accounts }
                 if ([string]$data.lastEmail) { $store.lastEmail = [string]$data.lastEmail }
@@ -367,7 +369,8 @@ function Remember-GoogleAccount {
     if ($Name) { Set-AccountMember $record 'name' $Name }
     if ($Picture) { Set-AccountMember $record 'picture' $Picture }
     if ($RefreshToken) { Set-AccountMember $record 'refreshToken' $RefreshToken }
-    Set-AccountMember $record 'lastUsed' ((Get-Date).ToString('yyyy-MM-dd HH:mm'))
+    # Invariant: a culture's own time separator would break the chronological text order.
+    Set-AccountMember $record 'lastUsed' ((Get-Date).ToString('yyyy-MM-dd HH:mm', [Globalization.CultureInfo]::InvariantCulture))
     $store.lastEmail = $Email
     Save-AccountsStore $store
     Write-NorvaneLog ('Compte Google memorise : ' + $Email)

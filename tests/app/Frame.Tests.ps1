@@ -250,6 +250,101 @@ Describe 'Window presentation decisions' {
     }
 }
 
+Describe 'A prepared window, from preparation to its timers' {
+    BeforeAll {
+        function New-UiTimer { param($Milliseconds, $Tag, $OnTick)
+            $timer = [pscustomobject]@{ Milliseconds = $Milliseconds; Tag = $Tag; OnTick = $OnTick; Started = 0; Stopped = 0 }
+            $timer | Add-Member ScriptMethod Start { $this.Started++ }
+            $timer | Add-Member ScriptMethod Stop { $this.Stopped++ }
+            return $timer }
+        # Only the stand-in windows below count as WPF windows.
+        function Test-WpfWindow { param($Object) return ($null -ne $Object -and $null -ne $Object.PSObject.Properties['FakeWindow']) }
+        function Start-WindowEntrance { param($Window) $script:Entrances++ }
+        function New-FakeWindow([double]$Opacity = 1) {
+            $w = [pscustomobject]@{ FakeWindow = $true; Opacity = $Opacity; Topmost = $false; ShowInTaskbar = $false
+                IsVisible = $true; Left = 100.4; Top = 60.6; ActualWidth = 480; ActualHeight = 251.5; Loaded = $null }
+            $w | Add-Member ScriptMethod Add_Loaded { param($Handler) $this.Loaded = $Handler }
+            $w | Add-Member ScriptMethod Activate { }
+            $w | Add-Member ScriptMethod Focus { }
+            $w | Add-Member ScriptMethod BeginAnimation { param($Property, $Animation) }
+            return $w
+        }
+        function Get-LogLines {
+            @(Get-Content -LiteralPath $script:NorvaneLog -ErrorAction SilentlyContinue | ForEach-Object { $_ -replace '^\[[^\]]+\] ', '' })
+        }
+    }
+    BeforeEach {
+        $dir = New-TestDir
+        $savedLog = $script:NorvaneLog
+        $savedTimers = $script:NorvaneTimers
+        $script:NorvaneLog = Join-Path $dir 'Norvane-log.txt'
+        $script:NorvaneTimers = @{}
+        $script:Entrances = 0
+    }
+    AfterEach {
+        $script:NorvaneLog = $savedLog
+        $script:NorvaneTimers = $savedTimers
+        Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+    }
+
+    It 'starts the safety timer at once and the topmost timer only when the window has loaded' {
+        $window = New-FakeWindow
+        Prepare-VisibleWindow $window 'question'
+
+        $window.Opacity | Should -Be 0
+        $window.Topmost | Should -BeTrue
+        $window.ShowInTaskbar | Should -BeTrue
+        $safety = $script:NorvaneTimers['question-safety']
+        $topmost = $script:NorvaneTimers['question']
+        $safety.Milliseconds | Should -Be 900
+        [object]::ReferenceEquals($safety.Tag, $window) | Should -BeTrue
+        $safety.Started | Should -Be 1
+        $topmost.Milliseconds | Should -Be 1200
+        $topmost.Tag.Name | Should -Be 'question'
+        $topmost.Started | Should -Be 0
+
+        # The handler takes its window from the sender.
+        & $window.Loaded $window $null
+        $script:Entrances | Should -Be 1
+        $topmost.Started | Should -Be 1
+        $safety.Started | Should -Be 1
+        Get-LogLines | Should -Contain 'Fenetre affichee : Visible=True, Topmost=True, position=100,61, taille=480x252'
+
+        & $window.Loaded 'pas une fenetre' $null
+        (Get-LogLines)[-1] | Should -BeExactly "Loaded : sender n'est pas une Window, ignore sans erreur."
+        $script:Entrances | Should -Be 1
+    }
+
+    It 'makes a window still not opaque at its safety tick opaque, and leaves an opaque one alone' {
+        $faded = New-FakeWindow 0.3
+        $shown = New-FakeWindow 1
+        foreach ($window in $faded, $shown) {
+            $timer = New-UiTimer 900 $window $null
+            Invoke-SafetyTick $timer
+            $timer.Stopped | Should -Be 1
+        }
+        $faded.Opacity | Should -Be 1
+        @(Get-LogLines) | Should -Be @('Filet securite : opacite fenetre forcee a 1.')
+    }
+
+    It 'drops topmost at its tick, or says the window is gone, and stops either way' {
+        $window = New-FakeWindow
+        $window.Topmost = $true
+        $found = New-UiTimer 1200 @{ Window = $window; Name = 'principale' } $null
+        $lost = New-UiTimer 1200 @{ Window = $null; Name = 'de connexion' } $null
+        Invoke-TopmostTick $found
+        Invoke-TopmostTick $lost
+
+        $window.Topmost | Should -BeFalse
+        $found.Stopped | Should -Be 1
+        $lost.Stopped | Should -Be 1
+        @(Get-LogLines) | Should -Be @(
+            'Fenetre principale : Topmost retire, fenetre normale.',
+            'Tick Topmost (de connexion) : fenetre introuvable, ignore sans erreur.',
+            'Fenetre de connexion : Topmost retire, fenetre normale.')
+    }
+}
+
 Describe 'Closing the splash and the login window' {
     BeforeAll {
         # Stand-ins for the dispatcher timer and the fade, so the closing can be driven by hand.
@@ -285,6 +380,35 @@ Describe 'Closing the splash and the login window' {
         Send-Tick $script:Timers[0]
         $script:Timers[0].Stopped | Should -Be 1
         $script:SplashWindow.Closed | Should -Be 1
+    }
+
+    It 'never stops the start-up: <Case>' -TestCases @(
+        @{ Case = 'the window cannot be built'; Line = 'Ecran de lancement ignore (app continue) : XAML du lancement illisible' }
+        @{ Case = 'the storyboard cannot start'; Line = 'Animation lancement refusee : *ressource SplashAnim absente*' }
+    ) {
+        $dir = New-TestDir
+        $savedLog = $script:NorvaneLog
+        $script:NorvaneLog = Join-Path $dir 'Norvane-log.txt'
+        try {
+            $script:SplashWindow = New-FakeWindow
+            $script:SplashWindow | Add-Member ScriptMethod Activate { }
+            $script:SplashWindow | Add-Member ScriptMethod Focus { }
+            $script:SplashWindow | Add-Member ScriptMethod FindResource { param($Key) throw 'ressource SplashAnim absente' }
+            $script:SplashDone = $false
+            if ($Case -like '*built*') {
+                function ConvertFrom-Xaml { param($Xaml) throw 'XAML du lancement illisible' }
+                { Show-Splash } | Should -Not -Throw
+            } else {
+                Start-SplashAnimation $script:SplashWindow
+                # The failed start closes the splash like any other trigger.
+                $script:SplashDone | Should -BeTrue
+                $script:Timers[0].Milliseconds | Should -Be 235
+            }
+            (@(Get-Content -LiteralPath $script:NorvaneLog)[-1] -replace '^\[[^\]]+\] ', '') | Should -BeLikeExactly $Line
+        } finally {
+            $script:NorvaneLog = $savedLog
+            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+        }
     }
 
     It 'closes the splash at once when the fade timer cannot be made' {

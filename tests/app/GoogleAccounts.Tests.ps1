@@ -135,6 +135,29 @@ Describe 'Accounts store' {
         @((Get-AccountsStore).accounts).email | Should -Be @('a@example.com')
     }
 
+    It 'logs an unreadable file without quoting its content' {
+        # Windows PowerShell's JSON reader puts the whole text into its error message.
+        function ConvertFrom-Json { [CmdletBinding()] param($InputObject)
+            throw ("Invalid object passed in, ':' or '}' expected. (71): " + $InputObject) }
+        [IO.File]::WriteAllText($script:AccountsPath, '{ "accounts": [ { "email": "a@example.com", "refreshToken": "rt-leak-6060" ')
+        @((Get-AccountsStore).accounts).Count | Should -Be 0
+        $log = Get-GoogleTestLog
+        $log | Should -Match 'Comptes Google illisibles : '
+        $log | Should -Not -Match 'rt-leak-6060'
+    }
+
+    It 'dates the last use in the sortable form whatever the culture' {
+        $saved = [Globalization.CultureInfo]::CurrentCulture
+        try {
+            # Finnish writes times as 10.30.
+            [Globalization.CultureInfo]::CurrentCulture = [Globalization.CultureInfo]::GetCultureInfo('fi-FI')
+            [void](Remember-GoogleAccount 'a@example.com' '' '' '')
+        } finally {
+            [Globalization.CultureInfo]::CurrentCulture = $saved
+        }
+        (Get-AccountsStore).accounts[0].lastUsed | Should -Match '^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$'
+    }
+
     It 'logs a failed write and goes on' {
         $blocker = Join-Path $script:GoogleTestRoot 'not-a-folder'
         [IO.File]::WriteAllText($blocker, 'x')
