@@ -288,8 +288,36 @@ function Organize-Folder {
         date  = (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss')
         moves = @($moves.ToArray())
     }
-    Write-JsonFile $script:Journal $journal
+    try {
+        Write-JsonFile $script:Journal $journal
+    } catch {
+        # Without its journal the sort could never be undone: every file goes back at once.
+        Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)
+        $back = Restore-OrganizedMoves $moves 'Remise en place ignoree pour '
+        $null = Say "Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $back fichier(s) à leur place."
+        return
+    }
     $null = Say "$($moves.Count) fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
+}
+
+# Moves files back, last first, only where the file still exists and its old
+# place is free; returns how many went back.
+function Restore-OrganizedMoves {
+    param($Moves, [string]$FailurePrefix)
+    $count = 0
+    for ($i = $Moves.Count - 1; $i -ge 0; $i--) {
+        $from = [string]$Moves[$i].vers
+        $to = [string]$Moves[$i].de
+        if ([string]::IsNullOrEmpty($from) -or [string]::IsNullOrEmpty($to)) { continue }
+        if (-not [IO.File]::Exists($from) -or (Test-PathTaken $to)) { continue }
+        try {
+            Move-OrganizedFile $from $to
+            $count++
+        } catch {
+            Write-NorvaneLog ($FailurePrefix + $from + " : " + $_.Exception.Message)
+        }
+    }
+    return $count
 }
 
 function Undo-Organize {
@@ -309,19 +337,7 @@ function Undo-Organize {
         return
     }
 
-    $count = 0
-    for ($i = $moves.Count - 1; $i -ge 0; $i--) {
-        $from = [string]$moves[$i].vers
-        $to = [string]$moves[$i].de
-        if ([string]::IsNullOrEmpty($from) -or [string]::IsNullOrEmpty($to)) { continue }
-        if (-not [IO.File]::Exists($from) -or (Test-PathTaken $to)) { continue }
-        try {
-            Move-OrganizedFile $from $to
-            $count++
-        } catch {
-            Write-NorvaneLog ("Annulation ignoree pour " + $from + " : " + $_.Exception.Message)
-        }
-    }
+    $count = Restore-OrganizedMoves $moves 'Annulation ignoree pour '
     try { [IO.File]::Delete($script:Journal) } catch { Write-NorvaneLog ("Journal non supprime : " + $_.Exception.Message) }
     Show-ActionAnimation 'generique' 'Je remets tout en place...'
     $null = Say "↩ $count fichier(s) remis à leur place."
