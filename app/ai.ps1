@@ -33,21 +33,35 @@ function New-AIConfigRecord {
 
 function Get-AIConfigPath { Join-Path ([string]$script:JournalDir) 'ia-config.json' }
 
+# The file's one JSON object, or nothing when there is no file; throws when it holds
+# anything else. The messages never quote the file: it may hold the protected key.
+function Read-AIConfigObject {
+    param([string]$Path)
+    if (-not [IO.File]::Exists($Path)) { return $null }
+    $text = [IO.File]::ReadAllText($Path, [Text.Encoding]::UTF8)
+    if ([string]::IsNullOrWhiteSpace($text)) { throw 'fichier vide' }
+    # Checked on the text: pwsh unrolls a top-level array, Windows PowerShell does not.
+    if (-not $text.TrimStart().StartsWith('{', [StringComparison]::Ordinal)) { throw 'pas un objet JSON' }
+    try {
+        $data = ConvertFrom-Json -InputObject $text -ErrorAction Stop
+    } catch {
+        throw 'JSON invalide'
+    }
+    if (-not ($data -is [Management.Automation.PSCustomObject])) { throw 'pas un objet JSON' }
+    return $data
+}
+
 function Get-AIConfig {
     if ($null -ne $script:AIConfigCache) { return $script:AIConfigCache }
     $cfg = New-AIConfigRecord
     try {
-        $path = Get-AIConfigPath
-        if ([IO.File]::Exists($path)) {
-            $text = [IO.File]::ReadAllText($path, [Text.Encoding]::UTF8)
-            $data = ConvertFrom-Json -InputObject $text -ErrorAction Stop
-            if ($null -ne $data -and $data -is [Management.Automation.PSCustomObject]) {
-                $p = $data.PSObject.Properties
-                if ($p['provider'] -and [string]$p['provider'].Value) { $cfg.provider = [string]$p['provider'].Value }
-                if ($p['baseUrl'] -and [string]$p['baseUrl'].Value) { $cfg.baseUrl = [string]$p['baseUrl'].Value }
-                if ($p['model'] -and $null -ne $p['model'].Value) { $cfg.model = [string]$p['model'].Value }
-                if ($p['apiKeyEncrypted'] -and [string]$p['apiKeyEncrypted'].Value) { $cfg.apiKeyEncrypted = [string]$p['apiKeyEncrypted'].Value }
-            }
+        $data = Read-AIConfigObject (Get-AIConfigPath)
+        if ($null -ne $data) {
+            $p = $data.PSObject.Properties
+            if ($p['provider'] -and [string]$p['provider'].Value) { $cfg.provider = [string]$p['provider'].Value }
+            if ($p['baseUrl'] -and [string]$p['baseUrl'].Value) { $cfg.baseUrl = [string]$p['baseUrl'].Value }
+            if ($p['model'] -and $null -ne $p['model'].Value) { $cfg.model = [string]$p['model'].Value }
+            if ($p['apiKeyEncrypted'] -and [string]$p['apiKeyEncrypted'].Value) { $cfg.apiKeyEncrypted = [string]$p['apiKeyEncrypted'].Value }
         }
     } catch {
         $cfg = New-AIConfigRecord
