@@ -633,7 +633,14 @@ function Invoke-SettingsVoiceTest {
 
 function Invoke-SettingsEraseMemory {
     if (-not (Confirm "Effacer prénom, habitudes et notes gardés par l'agent sur ce PC ?")) { return }
-    Clear-AgentMemory
+    try {
+        Clear-AgentMemory
+    } catch {
+        # The file is still there and would come back at the next start: no "effacée".
+        Write-NorvaneLog ('Memoire non effacee : ' + $_.Exception.Message)
+        Set-SettingsStatus ('Effacement impossible : ' + $_.Exception.Message)
+        return
+    }
     # Else a later "Enregistrer" would write the forgotten name back.
     $box = $script:SetControls['prenom']
     if ($null -ne $box) { $box.Text = '' }
@@ -642,8 +649,17 @@ function Invoke-SettingsEraseMemory {
 
 function Invoke-SettingsEraseKey {
     $cfg = Get-AIConfig
+    $previous = $cfg.apiKeyEncrypted
     $cfg.apiKeyEncrypted = ''
-    Save-AIConfig $cfg
+    try {
+        Save-AIConfig $cfg
+    } catch {
+        # The key is still in the file: the live record keeps it too, and nothing says it is gone.
+        $cfg.apiKeyEncrypted = $previous
+        Write-NorvaneLog ('Cle API non effacee : ' + $_.Exception.Message)
+        Set-SettingsStatus ('Effacement impossible : ' + $_.Exception.Message)
+        return
+    }
     Update-AIBadge
     [void](Say 'Clé API effacée de ce PC.')
 }
@@ -651,6 +667,11 @@ function Invoke-SettingsEraseKey {
 function Invoke-SettingsForgetAccounts {
     if (-not (Confirm 'Oublier tous les comptes Google mémorisés sur ce PC ? Tu devras te reconnecter.')) { return }
     Forget-AllGoogleAccounts
+    # The forgetting logs its own failure and returns; a file still there is not "oubliés".
+    if ([IO.File]::Exists((Get-AccountsFile))) {
+        Set-SettingsStatus "Comptes Google pas oubliés : le fichier n'a pas pu être supprimé (détail dans Norvane-log.txt)."
+        return
+    }
     [void](Say 'Comptes Google oubliés sur ce PC.')
     Close-SettingsWindow
 }
@@ -685,9 +706,13 @@ function Invoke-SettingsUninstall {
 function Select-PlatformWatchedFolder([string]$initial) {
     Add-Type -AssemblyName System.Windows.Forms
     $dialog = New-Object System.Windows.Forms.FolderBrowserDialog
-    if ($initial -and [IO.Directory]::Exists($initial)) { $dialog.SelectedPath = $initial }
-    if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
-    return $null
+    try {
+        if ($initial -and [IO.Directory]::Exists($initial)) { $dialog.SelectedPath = $initial }
+        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
+        return $null
+    } finally {
+        $dialog.Dispose()
+    }
 }
 
 function Invoke-SettingsPickFolder {

@@ -657,6 +657,30 @@ Describe 'Settings window' {
             $script:Said | Should -Be @('Clé API effacée de ce PC.')
         }
 
+        # A privacy action that did not happen must not be announced as done.
+        It 'reports in the status line, and says nothing, when <action> fails' -ForEach @(
+            @{ action = 'erase-memory'; status = 'Effacement impossible : Accès refusé'; log = @('Memoire non effacee : Accès refusé') }
+            @{ action = 'erase-key'; status = 'Effacement impossible : disque plein'; log = @('Cle API non effacee : disque plein') }
+            @{ action = 'forget-accounts'; status = "Comptes Google pas oubliés : le fichier n'a pas pu être supprimé (détail dans Norvane-log.txt)."; log = @() }
+        ) {
+            $script:SetStatus = [pscustomobject]@{ Text = '' }
+            $script:SetControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
+            function Clear-AgentMemory { throw 'Accès refusé' }
+            function Save-AIConfig { param($cfg) throw 'disque plein' }
+            # The real forgetting logs a file it cannot delete and returns.
+            $accounts = Join-Path $script:JournalDir 'comptes-google.json'
+            [IO.File]::WriteAllText($accounts, '01000000d08c')
+            function Forget-AllGoogleAccounts { }
+            Invoke-SettingsAction $action
+            $script:SetStatus.Text | Should -Be $status
+            $script:Said.Count | Should -Be 0
+            $script:LogLines | Should -Be $log
+            $script:SettingsWindow.Closed | Should -BeFalse
+            $script:SetControls['prenom'].Text | Should -Be 'Léa'
+            $script:AIConfig.apiKeyEncrypted | Should -Be '01000000d08c'
+            @($script:Calls | Where-Object { $_ -eq 'badge' }).Count | Should -Be 0
+        }
+
         It 'tests the voice at the saved speed even with spoken replies off' {
             $script:SetControls['voixVitesse'] = [pscustomobject]@{ Text = '-4' }
             Invoke-SettingsAction 'voice-test'
