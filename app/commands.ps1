@@ -1202,7 +1202,8 @@ function Invoke-AgentPlan {
     for ($i = 0; $i -lt $list.Count; $i++) {
         $null = Say ('   ' + ($i + 1) + '. ' + $list[$i].label)
     }
-    if ([bool](Get-Settings).confirmationsAgent) {
+    # Taken as meant, as every flag of the settings file: "false" written by hand is off.
+    if (ConvertTo-SettingFlag (Get-Settings).confirmationsAgent) {
         $lines = @('Je lance ce plan ?', '')
         foreach ($step in $list) { $lines += ('- ' + $step.label) }
         $lines += @('', 'Les actions sensibles te redemanderont confirmation une par une.')

@@ -334,8 +334,15 @@ Describe 'Plans' {
         $r[0] | Should -Be 'Anim jeu Mode jeu...'
     }
 
-    It 'with confirmations off skips the plan question, and each action still asks its own' {
-        Set-TestSetting 'confirmationsAgent' $false
+    It 'with confirmations off (<Case>) skips the plan question, and each action still asks its own' -ForEach @(
+        @{ Case = 'saved by the app'; Json = $null }
+        @{ Case = 'written by hand as text'; Json = '{"confirmationsAgent":"false"}' }
+    ) {
+        if ($Json) {
+            [IO.File]::WriteAllText((Join-Path $script:JournalDir 'parametres.json'), $Json, $script:Bom)
+        } else {
+            Set-TestSetting 'confirmationsAgent' $false
+        }
         New-Files $script:Downloads 'a.jpg'
         New-Files $script:TempDir 'old.tmp'
         Invoke-Requests 'fais le ménage complet'
