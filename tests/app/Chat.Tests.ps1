@@ -21,7 +21,7 @@ BeforeAll {
         $info.Environment['APPDATA'] = Join-Path $sandbox 'Roaming'
         $info.Environment['LOCALAPPDATA'] = Join-Path $sandbox 'Local'
         $info.Environment['TEMP'] = Join-Path $sandbox 'Temp'
-        $info.Environment.Remove('NORVANE_LOG') | Out-Null
+        foreach ($name in 'NORVANE_LOG', 'NORVANE_INSTALLED', 'NORVANE_EXE') { $info.Environment.Remove($name) | Out-Null }
         $info.Environment['NORVANE_CHAT_EXTRA'] = $ExtraScript
         $process = [System.Diagnostics.Process]::Start($info)
         $stderr = $process.StandardError.ReadToEndAsync()
@@ -108,6 +108,49 @@ Describe 'tools/chat' {
     It 'answers Ask with nothing when the input ends' {
         $out = Invoke-Chat @('nom') $script:Extra
         $out[-1] | Should -Be 'Norvane: Aucun nom.'
+    }
+
+    It 'runs the agent with the real interpreter: name, note, a plan with its own questions, ideas and the report' {
+        $files = Join-Path $TestDrive 'downloads.ps1'
+        [IO.File]::WriteAllText($files, "foreach (`$n in 'photo.jpg', 'facture.pdf') { [IO.File]::WriteAllText((Join-Path `$script:Downloads `$n), 'x') }")
+        $out = Invoke-Chat @("je m'appelle Léa", 'souviens-toi que le code du portail est 1234', 'range et nettoie', 'oui', 'oui', 'oui', 'des idées ?', 'que sais-tu de moi') $files
+        $script:ChatErrors | Should -BeNullOrEmpty
+        $script:ChatExit | Should -Be 0
+        $downloads = Join-Path $script:Sandbox 'profil/Downloads'
+        $said = @($out | Where-Object { $_ -like 'Norvane*' })
+        $said | Should -Be @(
+            'Norvane: Enchanté, Léa ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux.',
+            'Norvane: Noté dans ma mémoire locale : le code du portail est 1234',
+            'Norvane: Léa, voici mon plan — ranger + nettoyer :',
+            'Norvane:    1. Ranger tes Téléchargements',
+            'Norvane:    2. Nettoyer les fichiers temporaires',
+            'Norvane [oui/non]: Je lance ce plan ?',
+            'Norvane: Ranger tes Téléchargements…',
+            'Norvane [oui/non]: Ranger 2 fichier(s) de :',
+            'Norvane:    facture.pdf → Documents/',
+            'Norvane:    photo.jpg → Images/',
+            "Norvane: 2 fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis.",
+            'Norvane: Nettoyer les fichiers temporaires…',
+            'Norvane [oui/non]: Nettoyer les fichiers temporaires (0 élément(s)) ?',
+            'Norvane: Nettoyage fini : 0 élément(s) supprimé(s).',
+            "Norvane: Terminé. Ce que j'ai fait : Ranger tes Téléchargements · Nettoyer les fichiers temporaires.",
+            'Norvane: Mes idées pour toi, Léa :',
+            'Norvane:    • Tu me demandes souvent : ranger + nettoyer. Je peux le refaire quand tu veux, ou le programmer dans Paramètres.',
+            'Norvane:    • Active la vraie IA dans Réglages IA (Ollama gratuit sur ton PC) et je répondrai à toutes tes questions.',
+            'Norvane:    • Installe-moi depuis Paramètres : tu me trouveras ensuite en tapant « Norvane » dans la recherche Windows.',
+            'Norvane: Ma mémoire locale (sur ce PC seulement) :',
+            'Norvane:    • Prénom : Léa',
+            'Norvane:    • Tes demandes fréquentes : ranger + nettoyer (1x)',
+            'Norvane:    • Notes : le code du portail est 1234',
+            'Norvane: Dis « oublie tout » pour tout effacer, ou gère ça dans Paramètres → Confidentialité.'
+        )
+        $out | Should -Contain "[simulé] Show-PlatformBalloon -icon `$null -title 'Norvane' -text 'Plan terminé : ranger + nettoyer'"
+        Test-Path -LiteralPath (Join-Path $downloads 'Images/photo.jpg') | Should -BeTrue
+        Test-Path -LiteralPath (Join-Path $downloads 'Documents/facture.pdf') | Should -BeTrue
+        $memory = Get-Content -LiteralPath (Join-Path $script:Sandbox 'Roaming/Ostrelle/memoire.json') -Raw -Encoding UTF8 | ConvertFrom-Json
+        $memory.prenom | Should -Be 'Léa'
+        @($memory.notes) | Should -Be @('le code du portail est 1234')
+        $memory.habitudes.'ranger + nettoyer' | Should -Be 1
     }
 
     It 'says that nothing handles requests while there is no command handler' {
