@@ -77,18 +77,24 @@ public sealed class AppendOnlyStream : Stream {
 }
 '__FUNCTION__'
 [IO.File]::WriteAllText($Ready, '')
-while (-not [IO.File]::Exists($Go)) { Start-Sleep -Milliseconds 5 }
+$end = [DateTime]::UtcNow.AddSeconds(120)
+while (-not [IO.File]::Exists($Go) -and [DateTime]::UtcNow -lt $end) { Start-Sleep -Milliseconds 5 }
 for ($seq = 0; $seq -lt $Count; $seq++) { Write-NorvaneLog (Get-ExpectedMessage 'app' $Id $seq) }
 '@
     $script:AppWriter = $script:AppWriter.Replace("'__FUNCTION__'", $script:MessageFunction)
 
     # The launcher's way on this platform: open with O_APPEND, one write, close.
+    # It writes about a line a millisecond until told to stop, so its lines fall
+    # among the app's for as long as they write, then says how many it wrote.
     $script:LauncherWriter = @'
 use strict;
-my ($log, $id, $count, $ready, $go) = @ARGV;
+my ($log, $id, $ready, $go, $stop, $done) = @ARGV;
 open(my $r, '>', $ready) or die; close($r);
-select(undef, undef, undef, 0.005) until -e $go;
-for my $seq (0 .. $count - 1) {
+# Bounded, so that a writer outlives no lost test run.
+my $end = time + 120;
+select(undef, undef, undef, 0.005) until -e $go or time > $end;
+my $seq = 0;
+do {
     my @t = localtime();
     my $length = 10 + $seq % 60;
     $length = 5000 if $seq % 250 == 7;
@@ -99,7 +105,10 @@ for my $seq (0 .. $count - 1) {
     my $n = syswrite($fh, $line);
     die "short write" unless defined $n && $n == length($line);
     close($fh);
-}
+    $seq++;
+    select(undef, undef, undef, 0.001);
+} until -e $stop or time > $end;
+open(my $d, '>', $done) or die; print $d $seq; close($d);
 '@
 }
 
@@ -117,6 +126,7 @@ Describe 'The shared log under concurrent writers' {
         [void][IO.Directory]::CreateDirectory($dir)
         $log = Join-Path $dir 'Norvane-log.txt'
         $go = Join-Path $dir 'go'
+        $stop = Join-Path $dir 'stop'
         # The launcher has written its banner before the app starts.
         [IO.File]::WriteAllText($log, "[2026-01-01 09:00:00] launcher 0 0 demarrage`r`n", (New-Object Text.UTF8Encoding($false)))
         $appScript = Join-Path $dir 'app-writer.ps1'
@@ -131,7 +141,7 @@ Describe 'The shared log under concurrent writers' {
         }
         for ($i = 1; $i -le $LauncherWriters; $i++) {
             $writers += @{ Kind = 'launcher'; Id = $i; File = 'perl'
-                Args = @($launcherScript, $log, $i, $Lines, (Join-Path $dir "ready-launcher-$i"), $go) }
+                Args = @($launcherScript, $log, $i, (Join-Path $dir "ready-launcher-$i"), $go, $stop, (Join-Path $dir "done-launcher-$i")) }
         }
         $processes = foreach ($w in $writers) {
             $info = New-Object System.Diagnostics.ProcessStartInfo($w.File)
@@ -150,10 +160,15 @@ Describe 'The shared log under concurrent writers' {
                 Start-Sleep -Milliseconds 20
             }
             [IO.File]::WriteAllText($go, '')
-            foreach ($p in $processes) {
-                $left = [int][Math]::Max(0, ($deadline.AddSeconds(60) - [DateTime]::UtcNow).TotalMilliseconds)
-                if (-not $p.Process.WaitForExit($left)) { throw "writer $($p.Writer.Kind) $($p.Writer.Id) did not finish" }
-                $p.Process.ExitCode | Should -Be 0 -Because "writer $($p.Writer.Kind) $($p.Writer.Id) said: $($p.Errors.Result)"
+            $deadline = [DateTime]::UtcNow.AddSeconds(60)
+            foreach ($kind in 'app', 'launcher') {
+                foreach ($p in @($processes | Where-Object { $_.Writer.Kind -eq $kind })) {
+                    $left = [int][Math]::Max(0, ($deadline - [DateTime]::UtcNow).TotalMilliseconds)
+                    if (-not $p.Process.WaitForExit($left)) { throw "writer $kind $($p.Writer.Id) did not finish" }
+                    $p.Process.ExitCode | Should -Be 0 -Because "writer $kind $($p.Writer.Id) said: $($p.Errors.Result)"
+                }
+                # The app is done: the launcher-style writers stop too.
+                [IO.File]::WriteAllText($stop, '')
             }
         } finally {
             foreach ($p in $processes) { if (-not $p.Process.HasExited) { $p.Process.Kill() } }
@@ -161,8 +176,9 @@ Describe 'The shared log under concurrent writers' {
 
         $bytes = [IO.File]::ReadAllBytes($log)
         [BitConverter]::ToString($bytes).Contains('EF-BB-BF') | Should -BeFalse -Because 'appending to the launcher file adds no mark'
-        # A line cut inside a character would not decode.
-        $text = (New-Object Text.UTF8Encoding($false, $true)).GetString($bytes)
+        $text = $null
+        try { $text = (New-Object Text.UTF8Encoding($false, $true)).GetString($bytes) } catch { }
+        $text | Should -Not -BeNullOrEmpty -Because 'a line cut inside a character does not decode as UTF-8'
         $text.EndsWith("`r`n") | Should -BeTrue
         $entries = $text.Substring(0, $text.Length - 2).Split([string[]]@("`r`n"), [StringSplitOptions]::None)
         $entries[0] | Should -BeExactly '[2026-01-01 09:00:00] launcher 0 0 demarrage'
@@ -183,16 +199,20 @@ Describe 'The shared log under concurrent writers' {
             if ($next.ContainsKey($writer)) { $expected = $next[$writer] }
             if ($seq -ne $expected) { $problems.Add("$writer wrote line $seq where line $expected was due") }
             $next[$writer] = $seq + 1
-            if ($writer -ne $previous) { $switches++ }
-            $previous = $writer
+            if ($m.Groups[2].Value -ne $previous) { $switches++ }
+            $previous = $m.Groups[2].Value
         }
+        $total = 1
         foreach ($w in $writers) {
             $key = $w.Kind + ' ' + $w.Id
-            if ($next[$key] -ne $Lines) { $problems.Add("$key ended at line $($next[$key]) of $Lines") }
+            $count = $Lines
+            if ($w.Kind -eq 'launcher') { $count = [int][IO.File]::ReadAllText((Join-Path $dir "done-launcher-$($w.Id)")) }
+            $total += $count
+            if ($next[$key] -ne $count) { $problems.Add("$key ended at line $($next[$key]) of $count") }
         }
         ($problems | Select-Object -First 10) -join "`n" | Should -BeNullOrEmpty -Because "$($problems.Count) problems in the log"
-        $entries.Count | Should -Be (1 + $writers.Count * $Lines)
-        # Otherwise the writers ran one after the other and nothing was shown.
-        $switches | Should -BeGreaterThan ($writers.Count * 4)
+        $entries.Count | Should -Be $total
+        # Otherwise the two kinds of writers ran one after the other and nothing was shown.
+        $switches | Should -BeGreaterThan 20
     }
 }

@@ -91,12 +91,11 @@ BeforeAll {
         return $records
     }
 
-    # The forms in which a secret could be written: as is, percent-encoded as in a
-    # form body or address, in UTF-16, and the ends a cut text would keep.
+    # The forms in which a secret could be written: as is, and the ends that a cut
+    # text would keep (UTF-16 is looked for apart). Every value here is made of
+    # characters that percent-encoding leaves alone.
     function Get-SecretForms([string]$Value) {
         $forms = [ordered]@{ 'as is' = $Value }
-        $escaped = [Uri]::EscapeDataString($Value)
-        if ($escaped -cne $Value) { $forms['percent-encoded'] = $escaped }
         if ($Value.Length -ge 32) {
             $forms['its first 16 characters'] = $Value.Substring(0, 16)
             $forms['its last 16 characters'] = $Value.Substring($Value.Length - 16)
@@ -149,7 +148,7 @@ Describe 'Credentials handled by the app' {
         # A refused key that the server quotes back, whole, in its answer.
         Reset-AIPeer $script:AIPeer @{ apiKey = $good }
         Set-AIPeerRoute $script:AIPeer -Method POST -Path '/v1/chat/completions' -Status 401 `
-            -Body ('{"error":{"message":"Incorrect API key provided: ' + $refused + '. Key ' + [Uri]::EscapeDataString($refused) + '","code":"invalid_api_key"}}')
+            -Body ('{"error":{"message":"Incorrect API key provided: ' + $refused + '","code":"invalid_api_key"}}')
         Invoke-Flow {
             $cand = New-AICandidateConfig 2 $base '' $refused $false $null
             $script:Shown.Add((Get-AITestResultText $cand))
