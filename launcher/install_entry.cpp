@@ -13,6 +13,10 @@ std::string estimatedSizeText(std::optional<std::uint64_t> exeSize) {
 
 std::vector<RegValue> uninstallEntryValues(std::string_view exePath, std::string_view exeFolder,
                                            std::string_view iconPath, std::optional<std::uint64_t> exeSize) {
+  // Built by appending: GCC 12 warns (falsely) about operator+ on a literal.
+  std::string uninstall = "\"";
+  uninstall.append(exePath);
+  uninstall.append("\" --uninstall");
   const std::string sz = "REG_SZ";
   const std::string dword = "REG_DWORD";
   return {
@@ -21,7 +25,7 @@ std::vector<RegValue> uninstallEntryValues(std::string_view exePath, std::string
       {"Publisher", sz, "Norvane"},
       {"DisplayIcon", sz, std::string(iconPath)},
       {"InstallLocation", sz, std::string(exeFolder)},
-      {"UninstallString", sz, "\"" + std::string(exePath) + "\" --uninstall"},
+      {"UninstallString", sz, uninstall},
       {"NoModify", dword, "1"},
       {"NoRepair", dword, "1"},
       {"EstimatedSize", dword, estimatedSizeText(exeSize)},

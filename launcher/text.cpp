@@ -90,7 +90,7 @@ std::string cleanPath(std::string_view path, char sep) {
   bool rooted = false;
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    root.assign(path.substr(0, 2));
+    root = std::string(path.substr(0, 2));
     i = 2;
   }
   if (root.empty() && path.size() >= 3 && isSep(path[0]) && isSep(path[1]) && !isSep(path[2])) {
@@ -290,7 +290,10 @@ std::string buildCommandLine(std::string_view program, const std::vector<std::st
   // The program name is read up to the next quote or blank, without escapes.
   std::string line;
   if (program.empty() || program.find_first_of(" \t") != std::string_view::npos) {
-    line = "\"" + std::string(program) + "\"";
+    // Appended piece by piece: GCC 12 warns (falsely) about operator+ here.
+    line += '"';
+    line.append(program);
+    line += '"';
   } else {
     line = std::string(program);
   }
