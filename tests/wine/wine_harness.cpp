@@ -155,6 +155,12 @@ Run runNorvaneFromCmd(const std::vector<std::string>& sets, const std::vector<st
   return runPrepared({kWine, "cmd", "/c", line}, exitCode, sleepMs);
 }
 
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {kWine};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runWine(argv);
+}
+
 std::string shippedAsset(const std::string& name) {
   std::string built = NORVANE_SOURCE_DIR "/build/win/Norvane.exe";
   std::string snapshot = NORVANE_SOURCE_DIR "/build/win/generated/assets/" + name;

@@ -28,6 +28,10 @@ Run runNorvane(const std::vector<std::string>& args, int exitCode, int sleepMs);
 Run runNorvaneFromCmd(const std::vector<std::string>& sets, const std::vector<std::string>& args, int exitCode,
                       int sleepMs);
 
+// Runs a program (host or Windows path) and its arguments in the prefix,
+// headless, with no input; returns its exit status.
+int runProgram(const std::vector<std::string>& args);
+
 // The bytes of an asset as the shipped exe carries them: the copy its build
 // embedded when dist/Norvane.exe is that build's exe, else launcher/assets.
 std::string shippedAsset(const std::string& name);
