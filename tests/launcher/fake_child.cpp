@@ -3,16 +3,38 @@
 // line to each output and exits with $FAKE_CHILD_EXIT.
 // With $FAKE_CHILD_APPEND_LOG it instead appends $FAKE_CHILD_APPEND_COUNT log
 // lines there the way the app does: open for appending, one write, close.
+// With $FAKE_CHILD_APPEND_AWAIT as well, after its first line and after its
+// last but one it waits until a line holding that text follows its own, so
+// that the other writer is at work on both sides of its run; it ends with 4
+// when none comes within 30 seconds.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-int appendLines(const char* path, int count) {
+// Whether a line holding `text` lands in the file after byte `offset`.
+bool awaitAfter(const char* path, off_t offset, const std::string& text) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    int fd = open(path, O_RDONLY);
+    if (fd >= 0) {
+      char buf[4096];
+      ssize_t n = pread(fd, buf, sizeof buf, offset);
+      close(fd);
+      if (n > 0 && std::string(buf, static_cast<std::size_t>(n)).find(text) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+int appendLines(const char* path, int count, const char* await) {
   for (int i = 0; i < count; ++i) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -23,7 +45,9 @@ int appendLines(const char* path, int count) {
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd < 0) return 2;
     if (write(fd, line, static_cast<std::size_t>(n)) != n) return 3;
+    off_t after = lseek(fd, 0, SEEK_CUR);
     close(fd);
+    if (await && (i == 0 || i == count - 2) && !awaitAfter(path, after, await)) return 4;
   }
   return 0;
 }
@@ -33,7 +57,7 @@ int appendLines(const char* path, int count) {
 int main(int argc, char** argv) {
   if (const char* log = std::getenv("FAKE_CHILD_APPEND_LOG")) {
     const char* count = std::getenv("FAKE_CHILD_APPEND_COUNT");
-    return appendLines(log, count ? std::atoi(count) : 0);
+    return appendLines(log, count ? std::atoi(count) : 0, std::getenv("FAKE_CHILD_APPEND_AWAIT"));
   }
   if (const char* path = std::getenv("FAKE_CHILD_RECORD")) {
     if (FILE* f = std::fopen(path, "w")) {

@@ -19,7 +19,10 @@ namespace {
 
 // The launcher (logf in this process) and a second process writing the way the
 // app does (open for appending, one write per line, close) append to one log
-// at the same time: every line must arrive whole, and none may be lost.
+// at the same time: every line must arrive whole, and none may be lost. The
+// launcher writes from the start until the app-style writer ends; that writer
+// waits for a launcher line after its first line and after its last but one,
+// so both are at work together over its whole run.
 TEST(LogConcurrency, LauncherAndAppLinesAllArriveWhole) {
   testing::TempDir dir;
   sys::fake::reset();
@@ -29,7 +32,8 @@ TEST(LogConcurrency, LauncherAndAppLinesAllArriveWhole) {
   const int appLines = 20000;
   const std::string padding(50, 'x');
   std::vector<std::string> envStore = {"FAKE_CHILD_APPEND_LOG=" + logPath(),
-                                       "FAKE_CHILD_APPEND_COUNT=" + std::to_string(appLines)};
+                                       "FAKE_CHILD_APPEND_COUNT=" + std::to_string(appLines),
+                                       "FAKE_CHILD_APPEND_AWAIT=] launcher "};
   std::vector<char*> envp;
   for (auto& e : envStore)
     envp.push_back(e.data());
@@ -38,28 +42,32 @@ TEST(LogConcurrency, LauncherAndAppLinesAllArriveWhole) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, NORVANE_FAKE_CHILD, nullptr, nullptr, argv, envp.data()), 0);
 
-  // Start once the app writes, then keep writing until it is done.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (testing::readAll(logPath()).find("] app 0 ") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int cap = 500000; // bounds the file; the other writer then gives up waiting
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   int launcherLines = 0;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0 && launcherLines < 500000) {
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       FAIL() << "the app-style writer did not finish";
     }
-    logf("launcher %d %s", launcherLines++, padding);
+    if (launcherLines < cap) {
+      logf("launcher %d %s", launcherLines++, padding);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
-  if (launcherLines == 500000) waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_NE(WEXITSTATUS(status), 4) << "no launcher line came after an app line";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
 
   std::string log = testing::readAll(logPath());
   std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] (launcher|app) (\d+) x{50}\r)");
   std::vector<int> seenApp(appLines), seenLauncher(launcherLines);
+  // Where each app line lies, counted in launcher lines before it.
+  std::vector<int> launcherBefore(appLines, -1);
+  int launcherSoFar = 0;
   int bad = 0;
   std::size_t start = log.find("\r\n") + 2; // after the banner
   while (start < log.size()) {
@@ -72,16 +80,24 @@ TEST(LogConcurrency, LauncherAndAppLinesAllArriveWhole) {
       continue;
     }
     int index = std::stoi(m[2]);
-    auto& seen = m[1] == "app" ? seenApp : seenLauncher;
+    bool app = m[1] == "app";
+    auto& seen = app ? seenApp : seenLauncher;
     ASSERT_LT(index, static_cast<int>(seen.size()));
     ++seen[static_cast<std::size_t>(index)];
+    if (app) {
+      launcherBefore[static_cast<std::size_t>(index)] = launcherSoFar;
+    } else {
+      ++launcherSoFar;
+    }
   }
   EXPECT_EQ(bad, 0);
-  EXPECT_GT(launcherLines, 0) << "the two writers never overlapped";
   for (int i = 0; i < appLines; ++i)
     ASSERT_EQ(seenApp[static_cast<std::size_t>(i)], 1) << "app line " << i;
   for (int i = 0; i < launcherLines; ++i)
     ASSERT_EQ(seenLauncher[static_cast<std::size_t>(i)], 1) << "launcher line " << i;
+  // The launcher's lines are among the app's at both ends of its run.
+  EXPECT_LT(launcherBefore[0], launcherBefore[1]);
+  EXPECT_LT(launcherBefore[appLines - 2], launcherBefore[appLines - 1]);
   setLogPath("");
 }
 
