@@ -182,6 +182,8 @@ function Say-AIStatus { $null = Say (Get-AIStatusReply) }
 function Remove-Accents {
     param([string]$text)
     if (-not $text) { return '' }
+    # Normalize throws on half a surrogate pair (a broken paste) and on U+FFFE/U+FFFF.
+    $text = [regex]::Replace($text, '[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|[\uFFFE\uFFFF]', [string][char]0xFFFD)
     $decomposed = $text.Normalize([Text.NormalizationForm]::FormD)
     $sb = New-Object System.Text.StringBuilder
     foreach ($ch in $decomposed.ToCharArray()) {
