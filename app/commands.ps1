@@ -1179,7 +1179,9 @@ function Get-AgentPlans {
         },
         [pscustomobject]@{
             title = 'ranger + nettoyer'
-            trigger = 'range.*et.*nettoie|nettoie.*et.*range'
+            # The same words in the same order on one line, found in one pass: the plain
+            # form with two .* takes minutes on a long pasted text full of "et".
+            trigger = '(?m)^(?>.*?range)(?>.*?et)(?>.*?nettoie)|^(?>.*?nettoie)(?>.*?et)(?>.*?range)'
             animKind = $null; animTitle = $null
             steps = @(
                 (New-AgentStep 'Ranger tes Téléchargements' $sort),
@@ -1345,6 +1347,8 @@ function Try-AgentCommand {
     }
     # 2. Forget: every form erases the whole memory and the settings' name.
     if (Test-Pattern $n 'oublie mon prenom|oublie tout|efface ta memoire|efface la memoire') {
+        # Nothing brings the memory back: asked first, as the settings window's button does.
+        if (-not (Confirm "Effacer prénom, habitudes et notes gardés par l'agent sur ce PC ?")) { return $true }
         try {
             $null = Clear-AgentMemory
         } catch {

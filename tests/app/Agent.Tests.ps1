@@ -197,7 +197,8 @@ Describe 'Forgetting' {
         Write-MemoryFixture @{ prenom = 'Paul'; dossiersFavoris = @('D:\Jeux'); habitudes = [ordered]@{ 'routine du soir' = 2 }; dernieresActions = @('2025-01-01 10:00 - routine du soir'); notes = @('le code est 42') }
         Set-TestSetting 'prenom' 'Paul'
         Invoke-Requests $Req
-        Get-ReactionText | Should -Be "Say: C'est oublié : prénom, habitudes et notes effacés de ce PC."
+        Get-ReactionText | Should -Be ("Confirm: Effacer prénom, habitudes et notes gardés par l'agent sur ce PC ?`n" +
+            "Say: C'est oublié : prénom, habitudes et notes effacés de ce PC.")
         Test-Path (Get-MemoryFile) | Should -BeFalse
         (Read-StoreFile 'parametres.json').prenom | Should -Be ''
         $m = Get-AgentMemory
@@ -206,6 +207,18 @@ Describe 'Forgetting' {
         $script:Events.Clear()
         Invoke-Requests 'que sais-tu de moi'
         Get-ReactionText | Should -Be (@($script:ReportHead, $script:ReportNoName, $script:ReportTail) -join "`n")
+    }
+
+    It 'keeps everything when the question is answered no' {
+        Write-MemoryFixture @{ prenom = 'Paul'; notes = @('le code est 42') }
+        Set-TestSetting 'prenom' 'Paul'
+        $before = [IO.File]::ReadAllBytes((Get-MemoryFile))
+        $script:ConfirmAnswer = $false
+        Invoke-Requests 'oublie tout'
+        Get-ReactionText | Should -Be "Confirm: Effacer prénom, habitudes et notes gardés par l'agent sur ce PC ?"
+        [IO.File]::ReadAllBytes((Get-MemoryFile)) | Should -Be $before
+        (Read-StoreFile 'parametres.json').prenom | Should -Be 'Paul'
+        @((Get-AgentMemory).notes) | Should -Be @('le code est 42')
     }
 
     It 'does not claim the memory is gone when its file cannot be deleted' {
