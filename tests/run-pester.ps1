@@ -1,4 +1,4 @@
-# Runs every Pester test of the app script and exits with the number of failures.
+﻿# Runs every Pester test of the app script and exits with the number of failures.
 # The run gets its own temporary folder: whatever a test leaves there is looked
 # through for the credentials the tests use, then removed with the folder.
 $root = Split-Path -Parent $PSScriptRoot
@@ -32,7 +32,10 @@ foreach ($source in @(Get-ChildItem -LiteralPath (Join-Path $root 'tests') -Recu
     }
 }
 $leaks = 0
-foreach ($file in @(Get-ChildItem -LiteralPath $runTemp -Recurse -Force -File -ErrorAction SilentlyContinue)) {
+# Regular files only: a named pipe left by a build server would block the read for ever.
+$leftovers = @(Get-ChildItem -LiteralPath $runTemp -Recurse -Force -File -ErrorAction SilentlyContinue |
+        Where-Object { -not $_.UnixMode -or $_.UnixMode.StartsWith('-') })
+foreach ($file in $leftovers) {
     $text = ''
     try { $text = [Text.Encoding]::UTF8.GetString([IO.File]::ReadAllBytes($file.FullName)) } catch { continue }
     foreach ($value in $secrets.Keys) {

@@ -2,8 +2,8 @@
 // arguments quoted by buildCommandLine and split again by CommandLineToArgvW
 // in a stand-in under Wine must come back unchanged. The arguments are made
 // of what the parser treats specially (blanks, quotes, runs of backslashes,
-// also at the end) mixed with non-ASCII text; the seed is fixed so that a
-// failure can be run again.
+// also at the end) mixed with non-ASCII text; a fixed seed makes every
+// failure repeatable.
 #include "text.h"
 #include "wine_harness.h"
 
