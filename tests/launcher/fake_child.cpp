@@ -1,6 +1,7 @@
 // A child program for the run flow tests: records its arguments, working
 // directory and the NORVANE_ variables into $FAKE_CHILD_RECORD, writes one
-// line to each output and exits with $FAKE_CHILD_EXIT.
+// line to each output once the launcher has logged its start, and exits with
+// $FAKE_CHILD_EXIT.
 // With $FAKE_CHILD_APPEND_LOG it instead appends $FAKE_CHILD_APPEND_COUNT log
 // lines there the way the app does: open for appending, one write, close.
 // With $FAKE_CHILD_APPEND_AWAIT as well, after its first line and after its
@@ -24,10 +25,13 @@ bool awaitAfter(const char* path, off_t offset, const std::string& text) {
   while (std::chrono::steady_clock::now() < end) {
     int fd = open(path, O_RDONLY);
     if (fd >= 0) {
+      std::string seen;
       char buf[4096];
-      ssize_t n = pread(fd, buf, sizeof buf, offset);
+      ssize_t n;
+      while ((n = pread(fd, buf, sizeof buf, offset + static_cast<off_t>(seen.size()))) > 0)
+        seen.append(buf, static_cast<std::size_t>(n));
       close(fd);
-      if (n > 0 && std::string(buf, static_cast<std::size_t>(n)).find(text) != std::string::npos) return true;
+      if (seen.find(text) != std::string::npos) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -71,6 +75,11 @@ int main(int argc, char** argv) {
       }
       std::fclose(f);
     }
+  }
+  // The launcher logs the start once the process exists; the child's own
+  // lines come after it, as they do with a real PowerShell.
+  if (const char* log = std::getenv("NORVANE_LOG")) {
+    if (!awaitAfter(log, 0, "PowerShell demarre")) return 5;
   }
   std::fputs("child stdout line\r\n", stdout);
   std::fflush(stdout);
