@@ -118,26 +118,36 @@ void endWineSession() {
   }
 }
 
-std::string captureWine(const std::vector<std::string>& args) {
+struct Captured {
+  int status = -1;
+  std::string output;
+};
+
+Captured captureWine(const std::vector<std::string>& args) {
+  Captured done;
   int fds[2];
-  if (pipe(fds) != 0) return "";
+  if (pipe(fds) != 0) return done;
   pid_t pid = spawnWine(args, fds[1]);
   close(fds[1]);
-  std::string out;
   char buf[4096];
   ssize_t n;
   while ((n = read(fds[0], buf, sizeof buf)) > 0)
-    out.append(buf, static_cast<std::size_t>(n));
+    done.output.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
-  waitFor(pid);
-  return out;
+  done.status = waitFor(pid);
+  return done;
 }
 
-// The values of a key as reg query prints them: name, type, data; empty when
-// the key does not exist.
-std::vector<std::vector<std::string>> regValues(const std::string& key) {
+// One reg query of a key: its exit status, what it printed, and the values
+// as name, type, data; no values when the key does not exist.
+struct RegQuery {
+  Captured run;
   std::vector<std::vector<std::string>> values;
-  std::istringstream in(captureWine({"reg.exe", "query", key}));
+};
+
+RegQuery queryKey(const std::string& key) {
+  RegQuery query{captureWine({"reg.exe", "query", key}), {}};
+  std::istringstream in(query.run.output);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -151,9 +161,16 @@ std::vector<std::vector<std::string>> regValues(const std::string& key) {
       at = cut + 4;
     }
     fields.push_back(line.substr(at));
-    values.push_back(fields);
+    query.values.push_back(fields);
   }
-  return values;
+  return query;
+}
+
+std::vector<std::vector<std::string>> regValues(const std::string& key) { return queryKey(key).values; }
+
+// The query that was counted, for a failure message.
+std::string describe(const RegQuery& query) {
+  return "reg query exit status " + std::to_string(query.run.status) + ", output:\n" + query.run.output + "\n";
 }
 
 bool hasLine(const std::string& log, const std::string& text) {
@@ -351,7 +368,8 @@ TEST_F(WineInstall, InstallOptionFromDownloads) {
   std::ostringstream size;
   size << "0x" << std::hex << (dist.size() / 1024 + 64);
   // reg query lists the values sorted by name; their order is checked in the unit tests.
-  auto values = regValues(kUninstallKey);
+  const RegQuery entry = queryKey(kUninstallKey);
+  auto values = entry.values;
   std::sort(values.begin(), values.end());
   EXPECT_EQ(values, (std::vector<std::vector<std::string>>{
                         {"DisplayIcon", "REG_SZ", installDir() + "\\Norvane.ico"},
@@ -363,7 +381,8 @@ TEST_F(WineInstall, InstallOptionFromDownloads) {
                         {"NoRepair", "REG_DWORD", "0x1"},
                         {"Publisher", "REG_SZ", "Norvane"},
                         {"UninstallString", "REG_SZ", "\"" + installedExe() + "\" --uninstall"},
-                    }));
+                    }))
+      << describe(entry) << downloadLog();
 
   // The shortcut script reached PowerShell once, whole, with its arguments,
   // and is gone from the temporary folder.
@@ -408,8 +427,10 @@ TEST_F(WineInstall, InstalledCopyRepairsTheShortcutOnTheRedirectedDesktop) {
 TEST_F(WineInstall, UninstallDismissedRemovesNothing) {
   ASSERT_EQ(install(), 0) << downloadLog();
   EXPECT_EQ(runWine({installedExe(), "--uninstall"}), 0);
-  EXPECT_EQ(regValues(kUninstallKey).size(), 9u)
-      << captureWine({"reg.exe", "query", kUninstallKey}) << downloadLog() << installedLog();
+  const RegQuery entry = queryKey(kUninstallKey);
+  EXPECT_EQ(entry.values.size(), 9u) << describe(entry) << "download log:\n"
+                                     << downloadLog() << "installed log:\n"
+                                     << installedLog();
   EXPECT_TRUE(shortcutsThere());
   EXPECT_TRUE(fs::exists(host(installedExe())));
 }
@@ -419,7 +440,8 @@ TEST_F(WineInstall, UninstallConfirmedRemovesEverythingButTheUserData) {
   ASSERT_EQ(
       runWine({"reg.exe", "add", kRunKey, "/v", "Norvane", "/t", "REG_SZ", "/d", "\"" + installedExe() + "\"", "/f"}),
       0);
-  ASSERT_EQ(regValues(kRunKey).size(), 1u) << captureWine({"reg.exe", "query", kRunKey});
+  const RegQuery run = queryKey(kRunKey);
+  ASSERT_EQ(run.values.size(), 1u) << describe(run);
   if (!useXvfb()) GTEST_SKIP() << kNoXvfb;
 
   // From the downloaded copy, so that nothing in the install folder is in use.
