@@ -35,6 +35,25 @@ void writeHandle(DWORD which, const char* text) {
   WriteFile(GetStdHandle(which), text, static_cast<DWORD>(strlen(text)), &n, nullptr);
 }
 
+// Whether the log at `path` comes to hold `text` within 30 seconds.
+bool awaitInLog(const std::wstring& path, const char* text) {
+  for (int i = 0; i < 3000; ++i) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      std::string seen;
+      char buf[4096];
+      DWORD got = 0;
+      while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+        seen.append(buf, got);
+      CloseHandle(h);
+      if (seen.find(text) != std::string::npos) return true;
+    }
+    Sleep(10);
+  }
+  return false;
+}
+
 } // namespace
 
 int wmain() {
@@ -69,6 +88,11 @@ int wmain() {
     if (fscanf(f, "%d %d", &code, &sleepMs) != 2) code = 0;
     fclose(f);
   }
+  // The launcher logs the start once the process exists; a real PowerShell
+  // is never quicker than that, so the two lines come after it.
+  wchar_t log[32768];
+  DWORD logLength = GetEnvironmentVariableW(L"NORVANE_LOG", log, 32768);
+  if (logLength > 0 && logLength < 32768 && !awaitInLog(std::wstring(log, logLength), "PowerShell demarre")) return 5;
   writeHandle(STD_OUTPUT_HANDLE, "fake powershell: sortie standard\r\n");
   writeHandle(STD_ERROR_HANDLE, "fake powershell: sortie d'erreur\r\n");
   if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));
