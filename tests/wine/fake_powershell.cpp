@@ -35,8 +35,10 @@ void writeHandle(DWORD which, const char* text) {
   WriteFile(GetStdHandle(which), text, static_cast<DWORD>(strlen(text)), &n, nullptr);
 }
 
-// Whether the log at `path` comes to hold `text` within 30 seconds.
+// Whether the log at `path` comes to hold `text` within 30 seconds; a log
+// that does not exist (a caller other than the launcher) is not waited for.
 bool awaitInLog(const std::wstring& path, const char* text) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   for (int i = 0; i < 3000; ++i) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
