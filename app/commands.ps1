@@ -1132,7 +1132,7 @@ function Run-Command {
     $null = Say "Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
 }
 
-# ===== Agent commands, ideas and plans =====
+# ---------------------------------------------------------------- Agent commands, ideas and plans
 
 # The rules tried before the interpreter's own, the plans that chain several actions
 # and the suggestions drawn from the PC and the memory.
@@ -1407,9 +1407,7 @@ function Try-AgentCommand {
     return $false
 }
 
-# ===== end of the agent =====
-
-# ===== Sidebar, quick actions and voice =====
+# ---------------------------------------------------------------- Sidebar, quick actions and voice
 # Every button is wired once at start-up. Handlers are plain script blocks that call
 # functions by name and read what they act on from the sender (a site button's key is
 # its Tag): WPF runs them long after the function that made them has returned.
@@ -1708,5 +1706,3 @@ function Initialize-MainWindowActions {
         if ($null -ne $row.Tag) { $sideButton.Tag = $row.Tag }
     }
 }
-
-# ===== end of the sidebar =====
