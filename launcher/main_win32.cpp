@@ -1,4 +1,5 @@
 #include "run_flow.h"
+#include "wide_text_win32.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -11,23 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-} // namespace
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::vector<std::string> args;
   int argc = 0;
   std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
   for (int i = 1; argv && i < argc; ++i)
-    args.push_back(narrow(argv.get()[i]));
+    args.push_back(norvane::sys::narrow(argv.get()[i]));
   return norvane::runLauncher(args);
 }

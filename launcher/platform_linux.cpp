@@ -174,16 +174,6 @@ Result<std::uint64_t> fileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-File::~File() { close(); }
 bool File::isOpen() const { return handle_ >= 0; }
 void File::close() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));

@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 
 namespace norvane {
 namespace {
@@ -23,12 +22,8 @@ using testing::messages;
 using testing::readAll;
 using testing::TempDir;
 using testing::writeAll;
+using testing::writeScript;
 namespace fs = std::filesystem;
-
-void writeScript(const std::string& path, const std::string& body) {
-  writeAll(path, "#!/bin/sh\n" + body);
-  chmod(path.c_str(), 0755);
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace norvane::testing {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
@@ -38,6 +40,12 @@ inline std::string readAll(const std::string& path) {
 inline void writeAll(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An executable shell script, standing in for a Windows program on PATH.
+inline void writeScript(const std::string& path, const std::string& body) {
+  writeAll(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
 }
 
 // The physical lines of a CR LF text, without their time stamps where they

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace norvane {
 namespace {
@@ -17,12 +16,8 @@ using testing::messages;
 using testing::readAll;
 using testing::TempDir;
 using testing::writeAll;
+using testing::writeScript;
 namespace fs = std::filesystem;
-
-void writeScript(const std::string& path, const std::string& body) {
-  writeAll(path, "#!/bin/sh\n" + body);
-  chmod(path.c_str(), 0755);
-}
 
 class UninstallFlow : public ::testing::Test {
 protected:

@@ -4,36 +4,17 @@
 // the argument count, then every argument as "<byte length>:<UTF-8 bytes>",
 // each on a line of its own. Exits 1 when a file cannot be used, 2 when a
 // line cannot be split.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <shellapi.h>
+#include "standin_common.h"
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-using ArgvOwner = std::unique_ptr<LPWSTR, decltype(&LocalFree)>;
-
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+using standin::narrow;
+using standin::widen;
 
 bool readAll(const wchar_t* path, std::string& out) {
   FILE* f = _wfopen(path, L"rb");
@@ -49,30 +30,28 @@ bool readAll(const wchar_t* path, std::string& out) {
 } // namespace
 
 int wmain() {
-  int argc = 0;
-  ArgvOwner own(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
-  if (!own || argc < 3) return 1;
+  std::vector<std::wstring> args = standin::arguments();
+  if (args.size() < 3) return 1;
   std::string input;
-  if (!readAll(own.get()[1], input)) return 1;
+  if (!readAll(args[1].c_str(), input)) return 1;
 
   std::string output;
   std::size_t start = 0;
   while (start < input.size()) {
     std::size_t end = input.find('\0', start);
     if (end == std::string::npos) end = input.size();
-    std::wstring line = widen(input.substr(start, end - start));
+    std::wstring line = widen(input.substr(start, end - start), MB_ERR_INVALID_CHARS);
     start = end + 1;
-    int n = 0;
-    ArgvOwner split(CommandLineToArgvW(line.c_str(), &n), &LocalFree);
+    std::optional<std::vector<std::wstring>> split = standin::splitCommandLine(line.c_str());
     if (!split) return 2;
-    output += std::to_string(n) + "\n";
-    for (int i = 0; i < n; ++i) {
-      std::string arg = narrow(split.get()[i]);
+    output += std::to_string(split->size()) + "\n";
+    for (const std::wstring& part : *split) {
+      std::string arg = narrow(part);
       output += std::to_string(arg.size()) + ":" + arg + "\n";
     }
   }
 
-  FILE* f = _wfopen(own.get()[2], L"wb");
+  FILE* f = _wfopen(args[2].c_str(), L"wb");
   if (!f) return 1;
   bool ok = fwrite(output.data(), 1, output.size(), f) == output.size();
   return fclose(f) == 0 && ok ? 0 : 1;

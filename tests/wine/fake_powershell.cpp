@@ -1,26 +1,15 @@
 // Stands in for powershell.exe under Wine. Records what it was started with,
 // writes one line to standard output and one to standard error, sleeps and
 // exits, as told by C:\norvane-test\control.txt ("<exit code> <sleep ms>").
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <shellapi.h>
+#include "standin_common.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using standin::narrow;
 
 std::string env(const wchar_t* name) {
   wchar_t buffer[32768];
@@ -60,10 +49,9 @@ bool awaitInLog(const std::wstring& path, const char* text) {
 
 int wmain() {
   std::string record;
-  int argc = 0;
-  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
-  for (int i = 1; i < argc; ++i)
-    record += "arg=" + narrow(argv.get()[i]) + "\n";
+  std::vector<std::wstring> args = standin::arguments();
+  for (std::size_t i = 1; i < args.size(); ++i)
+    record += "arg=" + narrow(args[i]) + "\n";
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   record += "cwd=" + narrow(cwd) + "\n";

@@ -5,29 +5,19 @@
 // Desktop folder and in Programs\Norvane. Exits with the number in
 // C:\norvane-test\shortcut-exit.txt when that file exists, without making
 // anything.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "standin_common.h"
 
 #include <initguid.h>
 #include <knownfolders.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using standin::narrow;
 
 std::wstring knownFolder(REFKNOWNFOLDERID id) {
   wchar_t* raw = nullptr;
@@ -47,14 +37,13 @@ void writeFile(const std::wstring& path, const std::string& bytes, const wchar_t
 } // namespace
 
 int wmain() {
-  int argc = 0;
-  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
+  std::vector<std::wstring> args = standin::arguments();
   std::string record = "run\n";
   std::wstring script, exe;
-  for (int i = 1; i < argc; ++i) {
-    record += "arg=" + narrow(argv.get()[i]) + "\n";
-    if (i + 1 < argc && std::wstring(argv.get()[i]) == L"-File") script = argv.get()[i + 1];
-    if (i + 1 < argc && std::wstring(argv.get()[i]) == L"-Exe") exe = argv.get()[i + 1];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    record += "arg=" + narrow(args[i]) + "\n";
+    if (i + 1 < args.size() && args[i] == L"-File") script = args[i + 1];
+    if (i + 1 < args.size() && args[i] == L"-Exe") exe = args[i + 1];
   }
   CreateDirectoryW(L"C:\\norvane-test", nullptr);
   writeFile(L"C:\\norvane-test\\shortcut-runs.txt", record, L"ab");

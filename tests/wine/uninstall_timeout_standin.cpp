@@ -2,36 +2,24 @@
 // refuses redirected standard input and then returns at once; otherwise it
 // waits the seconds given after /t. Records its working directory and input
 // kind in C:\norvane-test\timeout.txt.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <shellapi.h>
+#include "standin_common.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using standin::narrow;
 
 } // namespace
 
 int wmain() {
-  int argc = 0;
-  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), &LocalFree);
+  std::vector<std::wstring> args = standin::arguments();
   int seconds = 0;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::wstring(argv.get()[i]) == L"/t") seconds = _wtoi(argv.get()[i + 1]);
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == L"/t") seconds = _wtoi(args[i + 1].c_str());
   }
   wchar_t cwd[MAX_PATH] = L"";
   GetCurrentDirectoryW(MAX_PATH, cwd);

@@ -1,13 +1,12 @@
 #include "wine_harness.h"
 
+#include "test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,27 +95,11 @@ std::string hostPath(const std::string& windowsPath) {
   return gDriveC + "/" + p;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string readFile(const std::string& path) { return norvane::testing::readAll(path); }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { norvane::testing::writeAll(path, bytes); }
 
-std::vector<std::string> messages(const std::string& log) {
-  std::vector<std::string> out;
-  std::istringstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 22 && line[0] == '[' && line[20] == ']') line = line.substr(22);
-    out.push_back(line);
-  }
-  return out;
-}
+std::vector<std::string> messages(const std::string& log) { return norvane::testing::messages(log); }
 
 namespace {
 
