@@ -29,7 +29,6 @@ struct InstallOutcome {
   RunIdentity identity;
 };
 
-InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& request,
-                             const std::string& workFolder);
+InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& request, const std::string& workFolder);
 
 } // namespace norvane
