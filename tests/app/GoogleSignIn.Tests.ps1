@@ -1,24 +1,17 @@
-# Browser sign-in and one-click reconnection against a real OAuth server on
-# loopback. Every test that uses port 8765 lives in this file so they run one
-# after the other.
+﻿# Browser sign-in and one-click reconnection against a real OAuth server on
+# loopback. The sign-in listens on port 8765, so its tests run one after the
+# other (Pester runs test files one at a time, too).
 BeforeAll {
     . "$PSScriptRoot/Load-App.ps1"
     . "$PSScriptRoot/peers/google-standins.ps1"
 
-    $psi = New-Object System.Diagnostics.ProcessStartInfo
-    $psi.FileName = 'node'
-    $psi.Arguments = '"' + (Join-Path $PSScriptRoot 'peers/google-oauth-peer.mjs') + '"'
-    $psi.UseShellExecute = $false
-    $psi.RedirectStandardOutput = $true
-    $psi.RedirectStandardInput = $true
-    $script:Peer = [System.Diagnostics.Process]::Start($psi)
-    $line = $script:Peer.StandardOutput.ReadLine()
-    if (-not $line) { throw 'the OAuth peer did not start' }
-    $info = $line | ConvertFrom-Json
-    $script:PeerControl = $info.control
-    $script:GoogleAuthEndpoint = $info.issuer + '/o/oauth2/v2/auth'
-    $script:GoogleTokenEndpoint = $info.issuer + '/token'
-    $script:GoogleUserinfoEndpoint = $info.issuer + '/v1/userinfo'
+    . "$PSScriptRoot/peers/oauth-peer.ps1"
+    $peer = Start-OAuthPeer
+    $script:Peer = $peer.Process
+    $script:PeerControl = $peer.Control
+    $script:GoogleAuthEndpoint = $peer.AuthEndpoint
+    $script:GoogleTokenEndpoint = $peer.TokenEndpoint
+    $script:GoogleUserinfoEndpoint = $peer.UserinfoEndpoint
 
     $script:ClientId = 'norvane-test-123.apps.googleusercontent.com'
     $script:Saved = @{ id = $env:NORVANE_GOOGLE_CLIENT_ID; secret = $env:NORVANE_GOOGLE_CLIENT_SECRET }

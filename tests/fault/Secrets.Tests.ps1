@@ -48,20 +48,13 @@ BeforeAll {
 
     $script:AIPeer = Start-AIPeer
 
-    $psi = New-Object System.Diagnostics.ProcessStartInfo
-    $psi.FileName = 'node'
-    $psi.Arguments = '"' + (Join-Path $PSScriptRoot '../app/peers/google-oauth-peer.mjs') + '"'
-    $psi.UseShellExecute = $false
-    $psi.RedirectStandardOutput = $true
-    $psi.RedirectStandardInput = $true
-    $script:OAuthPeer = [System.Diagnostics.Process]::Start($psi)
-    $line = $script:OAuthPeer.StandardOutput.ReadLine()
-    if (-not $line) { throw 'the OAuth peer did not start' }
-    $info = $line | ConvertFrom-Json
-    $script:PeerControl = $info.control
-    $script:GoogleAuthEndpoint = $info.issuer + '/o/oauth2/v2/auth'
-    $script:GoogleTokenEndpoint = $info.issuer + '/token'
-    $script:GoogleUserinfoEndpoint = $info.issuer + '/v1/userinfo'
+    . "$PSScriptRoot/../app/peers/oauth-peer.ps1"
+    $peer = Start-OAuthPeer
+    $script:OAuthPeer = $peer.Process
+    $script:PeerControl = $peer.Control
+    $script:GoogleAuthEndpoint = $peer.AuthEndpoint
+    $script:GoogleTokenEndpoint = $peer.TokenEndpoint
+    $script:GoogleUserinfoEndpoint = $peer.UserinfoEndpoint
     $script:GoogleLoginTimeoutMs = 20000
 
     # The stand-in browser: the peer follows the address while the sign-in waits.
