@@ -358,7 +358,8 @@ function Get-AIErrorText {
         if ($detail.Length -gt 220) { $detail = $detail.Substring(0, 220) + '…' }
         $msg = $msg + ' — ' + $detail
     }
-    if ($msg -match '401|403|invalid.*key|incorrect.*key') {
+    # Whole numbers only: a port such as 40107 in a refused connection is no 401.
+    if ($msg -match '\b(401|403)\b|invalid.*key|incorrect.*key') {
         $msg = $msg + "`nVérifie ta clé API dans Réglages IA (et que ton compte fournisseur a du crédit)."
     }
     if ($msg -match 'connexion|connect|refused|Impossible de se connecter') {

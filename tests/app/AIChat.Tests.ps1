@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/peers/ai-common.ps1"
     $script:Peer = Start-AIPeer
     $script:Base = $script:Peer.BaseUrl
@@ -89,6 +89,16 @@ Describe 'Ollama backend' {
         $failure = Get-AIFailure 'Salut' (New-OllamaCfg ('http://127.0.0.1:' + (Get-ClosedPort)))
         $failure.Text | Should -BeLike "*`n$($script:OllamaHint)"
         $failure.Text | Should -Not -Match ([regex]::Escape($script:KeyHint))
+    }
+
+    It 'gives the key hint for a 401 or 403 status, not for digits inside an address: <Message>' -TestCases @(
+        @{ Message = 'Response status code does not indicate success: 401 (Unauthorized).'; Key = $true }
+        @{ Message = 'Le serveur distant a retourné une erreur : (403) Interdit.'; Key = $true }
+        @{ Message = 'Connection refused (127.0.0.1:40107)'; Key = $false }
+        @{ Message = 'Connection refused (127.0.0.1:14030)'; Key = $false }
+    ) {
+        $text = Get-AIErrorText (New-Object System.Exception($Message))
+        ($text -like "*$($script:KeyHint)*") | Should -Be $Key
     }
 
     It 'sends a stale API address to the local server on port 11434' {
