@@ -26,9 +26,9 @@ Status doInstall(const std::string& sourceExe) {
     }
   }
 
-  if (Status icon = sys::writeFile(joinSys({folder, "Norvane.ico"}), asset("Norvane.ico").value_or(""), 0644)) {
-    return icon;
-  }
+  const auto icon = asset("Norvane.ico");
+  if (!icon) return icon.error();
+  if (Status written = sys::writeFile(joinSys({folder, "Norvane.ico"}), icon.value(), 0644)) return written;
   if (Status shortcuts = createShortcuts(target)) return Error{"raccourcis impossibles : " + shortcuts->text};
   registerUninstall(target);
   logf("Installation OK : %s", target);

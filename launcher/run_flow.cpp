@@ -75,12 +75,16 @@ int runLauncher(const std::vector<std::string>& args) {
 
   const std::string scriptPath = joinSys({workFolder, "Ostrelle.ps1"});
   const std::string iconPath = joinSys({workFolder, "Norvane.ico"});
-  const std::string_view script = asset("Ostrelle.ps1").value_or("");
-  if (Status st = sys::writeFile(scriptPath, script, 0644)) {
+  const auto script = asset("Ostrelle.ps1");
+  if (!script) {
+    return fail("Norvane.exe est abime : l'app qu'il contient ne se lit pas (" + script.error().text +
+                "). Telecharge Norvane a nouveau.");
+  }
+  if (Status st = sys::writeFile(scriptPath, script.value(), 0644)) {
     return fail("Impossible d'ecrire le fichier de l'app dans " + workFolder + " : " + st->text);
   }
-  logf("Script ecrit : %s (%d octets)", scriptPath, script.size());
-  (void)sys::writeFile(iconPath, asset("Norvane.ico").value_or(""), 0644);
+  logf("Script ecrit : %s (%d octets)", scriptPath, script.value().size());
+  if (const auto icon = asset("Norvane.ico")) (void)sys::writeFile(iconPath, icon.value(), 0644);
   copyConfigFiles(identity.exeDir, workFolder);
 
   const std::string powershell = findPowerShell();

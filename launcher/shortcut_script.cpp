@@ -30,10 +30,10 @@ std::vector<std::string> shortcutScriptArguments(std::string_view scriptPath, st
 
 Status createShortcuts(const std::string& exePath) {
   const auto script = asset("shortcut.ps1");
-  if (!script) return Error{"script des raccourcis absent du lanceur"};
+  if (!script) return Error{"script des raccourcis illisible : " + script.error().text};
   const std::string iconPath = joinSys({dirSys(exePath), "Norvane.ico"});
   const std::string scriptPath = joinSys({sys::tempDir(), kShortcutScriptName});
-  if (Status written = sys::writeFile(scriptPath, shortcutScriptBytes(*script), 0644)) return written;
+  if (Status written = sys::writeFile(scriptPath, shortcutScriptBytes(script.value()), 0644)) return written;
   Status result = runHidden("powershell.exe", shortcutScriptArguments(scriptPath, exePath, iconPath));
   (void)sys::removeFile(scriptPath);
   return result;

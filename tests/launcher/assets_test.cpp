@@ -15,18 +15,63 @@ std::uint32_t le(std::string_view b, std::size_t at, int bytes) {
   return v;
 }
 
-TEST(Assets, AppScriptIsCarriedByteForByte) {
-  auto script = asset("Ostrelle.ps1");
-  ASSERT_TRUE(script);
-  EXPECT_TRUE(*script == testing::readAll(NORVANE_SOURCE_DIR "/launcher/assets/Ostrelle.ps1"));
-  EXPECT_EQ(script->substr(0, 3), "\xEF\xBB\xBF");
+std::string source(const std::string& name) { return testing::readAll(NORVANE_SOURCE_DIR "/launcher/assets/" + name); }
+
+TEST(Assets, EveryAssetInflatesToItsSourceByteForByte) {
+  for (const char* name : {"Ostrelle.ps1", "shortcut.ps1", "Norvane.ico"}) {
+    auto stored = storedAsset(name);
+    ASSERT_TRUE(stored) << name;
+    auto bytes = asset(name);
+    ASSERT_TRUE(bytes) << name << ": " << bytes.error().text;
+    EXPECT_TRUE(bytes.value() == source(name)) << name;
+    EXPECT_EQ(stored->size, source(name).size()) << name;
+  }
+  // The script is text and compresses well; what the exe carries is smaller.
+  EXPECT_LT(storedAsset("Ostrelle.ps1")->gzip.size() * 3, source("Ostrelle.ps1").size());
+  EXPECT_EQ(asset("Ostrelle.ps1").value().substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_FALSE(asset("norvane-icon.svg"));
+  EXPECT_FALSE(storedAsset("norvane-icon.svg"));
+}
+
+TEST(Assets, DamagedOrTruncatedStoredBytesAreRefused) {
+  const StoredAsset intact = *storedAsset("Ostrelle.ps1");
+  const std::string gz(intact.gzip);
+  auto flip = [&](std::size_t at) {
+    std::string b = gz;
+    b[at] = static_cast<char>(b[at] ^ 0x5A);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"empty", "", intact.size},
+      {"header only", gz.substr(0, 10), intact.size},
+      {"cut in half", gz.substr(0, gz.size() / 2), intact.size},
+      {"last byte missing", gz.substr(0, gz.size() - 1), intact.size},
+      {"trailer missing", gz.substr(0, gz.size() - 8), intact.size},
+      {"byte changed in the data", flip(gz.size() / 2), intact.size},
+      {"byte changed in the checksum", flip(gz.size() - 6), intact.size},
+      {"byte changed in the length", flip(gz.size() - 2), intact.size},
+      {"not gzip at all", std::string(gz.size(), 'x'), intact.size},
+      {"bytes after the stream", gz + "junk", intact.size},
+      {"recorded size too small", gz, intact.size - 1},
+      {"recorded size too large", gz, intact.size + 1},
+  };
+  for (const Case& c : cases) {
+    auto out = inflateAsset(StoredAsset{c.bytes, c.size});
+    EXPECT_FALSE(out) << c.what;
+    if (!out) EXPECT_FALSE(out.error().text.empty()) << c.what;
+  }
+  EXPECT_TRUE(inflateAsset(intact));
 }
 
 TEST(Assets, IconHoldsSevenPngImagesFrom16To256) {
-  auto ico = asset("Norvane.ico");
-  ASSERT_TRUE(ico);
-  EXPECT_TRUE(*ico == testing::readAll(NORVANE_SOURCE_DIR "/launcher/assets/Norvane.ico"));
+  auto icon = asset("Norvane.ico");
+  ASSERT_TRUE(icon);
+  const std::string* ico = &icon.value();
   ASSERT_GE(ico->size(), 6u);
   EXPECT_EQ(le(*ico, 0, 2), 0u);
   EXPECT_EQ(le(*ico, 2, 2), 1u); // icon

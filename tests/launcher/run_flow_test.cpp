@@ -1,4 +1,3 @@
-#include "assets.h"
 #include "launcher.h"
 #include "platform_linux.h"
 #include "run_flow.h"
@@ -19,6 +18,9 @@ using testing::TempDir;
 using testing::writeAll;
 
 constexpr std::int64_t kSecond = 1'000'000'000;
+
+// What the launcher must write: the asset's source file, byte for byte.
+std::string source(const std::string& name) { return readAll(NORVANE_SOURCE_DIR "/launcher/assets/" + name); }
 
 // A downloaded launcher in dl/, APPDATA and LOCALAPPDATA of its own, and a
 // stand-in PowerShell where SystemRoot says Windows keeps it.
@@ -78,7 +80,7 @@ TEST_F(RunFlowTest, NormalEndLogsTheWholeFlow) {
                       "Dossier de travail : " + work(),
                       "Journal : " + logPath(),
                       "Mode : portable",
-                      "Script ecrit : " + script + " (" + std::to_string(asset("Ostrelle.ps1")->size()) + " octets)",
+                      "Script ecrit : " + script + " (" + std::to_string(source("Ostrelle.ps1").size()) + " octets)",
                       "PowerShell : " + powershell(),
                       "Commande : " + cmd,
                   }));
@@ -91,8 +93,8 @@ TEST_F(RunFlowTest, NormalEndLogsTheWholeFlow) {
   EXPECT_EQ(lines.back(), "=== Norvane lanceur termine ===");
   EXPECT_EQ(lines.size(), 13u);
 
-  EXPECT_TRUE(readAll(script) == *asset("Ostrelle.ps1"));
-  EXPECT_TRUE(readAll(work() + "/Norvane.ico") == *asset("Norvane.ico"));
+  EXPECT_TRUE(readAll(script) == source("Ostrelle.ps1"));
+  EXPECT_TRUE(readAll(work() + "/Norvane.ico") == source("Norvane.ico"));
   EXPECT_EQ(messages(readAll(record)), (std::vector<std::string>{
                                            "arg=-NoProfile",
                                            "arg=-STA",
@@ -213,7 +215,7 @@ TEST_F(RunFlowTest, UninstallAfterOtherArgumentsEndsAfterTheBanner) {
 
 TEST_F(RunFlowTest, CopiesConfigFilesAndTruncatesStaleOnes) {
   writeAll(dir / "dl/google-client-secret.txt", "secret\n");
-  writeAll(work() + "/Ostrelle.ps1", std::string(asset("Ostrelle.ps1")->size() + 5000, 'x'));
+  writeAll(work() + "/Ostrelle.ps1", std::string(source("Ostrelle.ps1").size() + 5000, 'x'));
   writeAll(work() + "/Norvane.ico", std::string(100000, 'y'));
   EXPECT_EQ(runLauncher({}), 0);
   EXPECT_EQ(readAll(work() + "/google-client-secret.txt"), "secret\n");
@@ -222,8 +224,8 @@ TEST_F(RunFlowTest, CopiesConfigFilesAndTruncatesStaleOnes) {
   EXPECT_FALSE(fs::exists(work() + "/google-client-id.txt"));
   EXPECT_NE(find("Config copiee : google-client-secret.txt"), -1);
   EXPECT_EQ(find("Config copiee : google-client-id.txt"), -1);
-  EXPECT_TRUE(readAll(work() + "/Ostrelle.ps1") == *asset("Ostrelle.ps1"));
-  EXPECT_TRUE(readAll(work() + "/Norvane.ico") == *asset("Norvane.ico"));
+  EXPECT_TRUE(readAll(work() + "/Ostrelle.ps1") == source("Ostrelle.ps1"));
+  EXPECT_TRUE(readAll(work() + "/Norvane.ico") == source("Norvane.ico"));
 }
 
 TEST_F(RunFlowTest, InstalledCopyIsRecognisedWhateverTheCase) {
