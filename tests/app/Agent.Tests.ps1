@@ -12,8 +12,8 @@ BeforeAll {
         $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
         return $def.Extent.Text
     }
-    . ([scriptblock]::Create((Get-AppFunctionText 'commands.ps1' 'Try-AgentCommand')))
-    . ([scriptblock]::Create((Get-AppFunctionText 'settings.ps1' 'Record-AgentAction')))
+    . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
+    . ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
 
     # Answers taken in turn from the queue, then the default answer.
     function Confirm {

@@ -147,6 +147,57 @@ Describe 'Show-FatalError' {
     }
 }
 
+Describe 'Source of a fatal error in the joined script' {
+    BeforeAll {
+        $script:JoinDir = New-TestDir
+        $script:Joined = Join-Path $script:JoinDir 'Ostrelle.ps1'
+        & bash (Join-Path $script:RepoRoot 'tools/join-app') $script:Joined
+        $script:JoinedLines = [IO.File]::ReadAllLines($script:Joined)
+    }
+    AfterAll { Remove-Item -LiteralPath $script:JoinDir -Recurse -Force -ErrorAction SilentlyContinue }
+
+    It 'leads a joined line back to its source file and line: <Source>' -TestCases @(
+        @{ Source = 'frame/fatal.ps1'; Needle = 'function Get-JoinedSourcePosition {' }
+        @{ Source = 'commands/interpreter.ps1'; Needle = 'function Run-Command {' }
+        @{ Source = 'startup.ps1'; Needle = 'Set-NorvaneFolders' }
+    ) {
+        $sourceLines = [IO.File]::ReadAllLines((Join-Path $script:RepoRoot ('app/' + $Source)))
+        $sourceLine = [Array]::IndexOf($sourceLines, $Needle) + 1
+        $sourceLine | Should -BeGreaterThan 0
+        $marker = [Array]::IndexOf($script:JoinedLines, '# file app/' + $Source)
+        $joinedLine = $marker + 1 + $sourceLine
+        $script:JoinedLines[$joinedLine - 1] | Should -BeExactly $Needle
+        Get-JoinedSourcePosition $script:Joined $joinedLine |
+            Should -BeExactly ('app/' + $Source + ', ligne ' + $sourceLine + ' (ligne ' + $joinedLine + ' du script)')
+    }
+
+    It 'gives nothing for a script without join markers or a line outside it' {
+        $plain = Join-Path $script:JoinDir 'plain.ps1'
+        [IO.File]::WriteAllText($plain, "Write-Output 1`nthrow 'x'`n", (New-Object Text.UTF8Encoding($true)))
+        Get-JoinedSourcePosition $plain 2 | Should -BeNullOrEmpty
+        Get-JoinedSourcePosition $script:Joined 0 | Should -BeNullOrEmpty
+        Get-JoinedSourcePosition '' 3 | Should -BeNullOrEmpty
+    }
+
+    It 'puts the source in the box and the log line of a fatal error raised in the joined script' {
+        $savedLog = $script:NorvaneLog
+        $script:NorvaneLog = Join-Path $script:JoinDir 'Norvane-log.txt'
+        $script:Boxes = New-Object System.Collections.ArrayList
+        function Show-PlatformMessageBox { param($Text, $Caption, $Buttons, $Icon, $Owner) [void]$script:Boxes.Add($Text) }
+        $line = [Array]::IndexOf($script:JoinedLines, '# file app/startup.ps1') + 2
+        $record = $null
+        try {
+            $ast = [System.Management.Automation.Language.Parser]::ParseInput(("`n" * ($line - 1)) + "throw 'casse'", $script:Joined, [ref]$null, [ref]$null)
+            & $ast.GetScriptBlock()
+        } catch { $record = $_ }
+        try { Show-FatalError $record } finally { $script:NorvaneLog = $savedLog }
+        $where = 'app/startup.ps1, ligne 1 (ligne ' + $line + ' du script)'
+        $script:Boxes[0] | Should -BeExactly ("Norvane n'a pas pu s'ouvrir.`n`nErreur : casse`nSource : " + $where +
+            "`n`nEnvoie ce fichier journal a Tolbec :`n" + (Join-Path $script:JoinDir 'Norvane-log.txt'))
+        (Get-Content -LiteralPath (Join-Path $script:JoinDir 'Norvane-log.txt') -Raw) | Should -Match ([regex]::Escape(' | source ' + $where))
+    }
+}
+
 Describe 'Interface exception net' {
     It 'logs the exception and marks it handled, even when the log cannot be written' {
         $savedLog = $script:NorvaneLog
