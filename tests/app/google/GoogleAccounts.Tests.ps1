@@ -1,7 +1,7 @@
 BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
-    . "$PSScriptRoot/peers/google-standins.ps1"
-    $script:Fixtures = Join-Path $PSScriptRoot 'fixtures/google'
+    . "$PSScriptRoot/../Load-App.ps1"
+    . "$PSScriptRoot/../peers/google-standins.ps1"
+    $script:Fixtures = Join-Path $PSScriptRoot '../fixtures/google'
     $script:AccountsPath = Join-Path $script:JournalDir 'comptes-google.json'
 
     function Read-AccountsFileJson {

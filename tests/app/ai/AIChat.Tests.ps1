@@ -1,5 +1,5 @@
 ﻿BeforeAll {
-    . "$PSScriptRoot/peers/ai-common.ps1"
+    . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:Peer = Start-AIPeer
     $script:Base = $script:Peer.BaseUrl
     $script:Key = 'sk-test-key'

@@ -1,6 +1,6 @@
 ﻿BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
-    . "$PSScriptRoot/peers/google-standins.ps1"
+    . "$PSScriptRoot/../Load-App.ps1"
+    . "$PSScriptRoot/../peers/google-standins.ps1"
     $script:AccountsPath = Join-Path $script:JournalDir 'comptes-google.json'
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID
 
@@ -156,7 +156,7 @@ Describe 'Login window markup' {
         $ns.AddNamespace('x', 'http://schemas.microsoft.com/winfx/2006/xaml')
         $script:Names = @($script:Doc.SelectNodes('//@x:Name', $ns) | ForEach-Object Value)
         $script:Keys = @($script:Doc.SelectNodes('//@x:Key', $ns) | ForEach-Object Value)
-        $script:Source = [IO.File]::ReadAllText((Join-Path $PSScriptRoot '../../app/google/login-screen.ps1'))
+        $script:Source = [IO.File]::ReadAllText((Join-Path $PSScriptRoot '../../../app/google/login-screen.ps1'))
     }
 
     It 'is a fixed 520 by 780 window with the style set in its resources' {

@@ -1,5 +1,5 @@
 BeforeAll {
-    . "$PSScriptRoot/fixtures/commands/Standins.ps1"
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The actions themselves are checked elsewhere; here only which one runs, with what.
     function Undo-Organize { Add-Event 'Undo-Organize' }

@@ -2,10 +2,10 @@
 # loopback. The sign-in listens on port 8765, so its tests run one after the
 # other (Pester runs test files one at a time, too).
 BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
-    . "$PSScriptRoot/peers/google-standins.ps1"
+    . "$PSScriptRoot/../Load-App.ps1"
+    . "$PSScriptRoot/../peers/google-standins.ps1"
 
-    . "$PSScriptRoot/peers/oauth-peer.ps1"
+    . "$PSScriptRoot/../peers/oauth-peer.ps1"
     $peer = Start-OAuthPeer
     $script:Peer = $peer.Process
     $script:PeerControl = $peer.Control

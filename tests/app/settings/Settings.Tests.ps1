@@ -1,5 +1,5 @@
 ﻿BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
+    . "$PSScriptRoot/../Load-App.ps1"
 
     # Stand-ins for the chat, the organizer and the platform layer; each records its calls.
     $script:LogLines = New-Object System.Collections.ArrayList
@@ -106,7 +106,7 @@ Describe 'Settings store' {
     }
 
     It 'takes the values of a file written elsewhere unchanged, ignores extra members and drops them at the next save' {
-        Copy-Item (Join-Path $PSScriptRoot 'fixtures/settings/parametres-sans-bom.json') (Get-SettingsFile)
+        Copy-Item (Join-Path $PSScriptRoot '../fixtures/settings/parametres-sans-bom.json') (Get-SettingsFile)
         $s = Get-Settings
         $s.prenom | Should -Be 'Léa'
         $s.sombre | Should -BeTrue

@@ -1,5 +1,5 @@
 BeforeAll {
-    . "$PSScriptRoot/peers/ai-common.ps1"
+    . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:OllamaUrl = 'http://localhost:11434'
     $script:ApiUrl = 'https://api.openai.com/v1'
     $script:ReadyText = [pscustomobject]@{ Text = 'IA locale' }

@@ -1,5 +1,5 @@
 BeforeAll {
-    . "$PSScriptRoot/fixtures/commands/Standins.ps1"
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
     $script:RealRemoveEntry = ${function:Remove-FileSystemEntry}
     function Get-Said { @(Get-Reactions | Where-Object { $_ -like 'Say: *' } | ForEach-Object { $_.Substring(5) }) }
 }

@@ -2,8 +2,8 @@
 # window-presentation decisions that run without WPF.
 
 BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
-    $script:RepoRoot = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
+    . "$PSScriptRoot/../Load-App.ps1"
+    $script:RepoRoot = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
     $script:Utf8Bom = [byte[]](0xEF, 0xBB, 0xBF)
 
     function New-TestDir {

@@ -1,5 +1,5 @@
 ﻿BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
+    . "$PSScriptRoot/../Load-App.ps1"
     $script:LogLines = New-Object System.Collections.ArrayList
     function Write-NorvaneLog { param($message) [void]$script:LogLines.Add([string]$message) }
 

@@ -51,7 +51,7 @@ BeforeDiscovery {
 }
 
 BeforeAll {
-    . "$PSScriptRoot/fixtures/commands/Standins.ps1"
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The actions behind the buttons are checked with their own subsystem; here only which runs.
     function Organize-Folder { param($Folder) Add-Event "Organize-Folder $Folder" }

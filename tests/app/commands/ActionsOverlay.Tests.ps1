@@ -1,5 +1,5 @@
 BeforeAll {
-    . "$PSScriptRoot/fixtures/commands/Standins.ps1"
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # Markup of one kind, built under a French culture so a decimal comma would show.
     function Get-OverlayDoc {

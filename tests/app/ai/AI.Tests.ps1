@@ -1,5 +1,5 @@
 BeforeAll {
-    . "$PSScriptRoot/peers/ai-common.ps1"
+    . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:Bom = New-Object System.Text.UTF8Encoding($true)
     function Write-ConfigFile([string]$text) {
         [void][IO.Directory]::CreateDirectory($script:JournalDir)

@@ -2,8 +2,8 @@
 # and Windows call replaced by a recording stand-in (fixtures/startup/host.ps1).
 
 BeforeAll {
-    $script:RepoRoot = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
-    $script:HostScript = Join-Path $PSScriptRoot 'fixtures/startup/host.ps1'
+    $script:RepoRoot = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
+    $script:HostScript = Join-Path $PSScriptRoot '../fixtures/startup/host.ps1'
     $script:Pwsh = (Get-Command pwsh -CommandType Application | Select-Object -First 1).Source
     $script:Utf8 = New-Object System.Text.UTF8Encoding($true)
 

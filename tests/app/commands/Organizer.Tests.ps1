@@ -1,5 +1,5 @@
 BeforeAll {
-    . "$PSScriptRoot/fixtures/commands/Standins.ps1"
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
     $script:RealMove = ${function:Move-OrganizedFile}
 
     function New-Files {

@@ -1,7 +1,7 @@
 ﻿# Main window markup, chat primitives and theme, driven without WPF.
 
 BeforeAll {
-    . "$PSScriptRoot/Load-App.ps1"
+    . "$PSScriptRoot/../Load-App.ps1"
 
     function Get-XmlNames([xml]$Doc) {
         @($Doc.SelectNodes('//*[@Name or @x:Name]', (New-XamlNs $Doc)) | ForEach-Object {

@@ -2,12 +2,12 @@
 # memory and settings stores and the real PC actions on temporary folders; only the chat,
 # the system layer and the windows are recorded.
 BeforeAll {
-    . "$PSScriptRoot/fixtures/commands/Standins.ps1"
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The stand-ins replace these for the interpreter's own tests; here they are the subject.
     function Get-AppFunctionText {
         param([string]$File, [string]$Name)
-        $path = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) "app/$File"
+        $path = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) "app/$File"
         $ast = [System.Management.Automation.Language.Parser]::ParseFile($path, [ref]$null, [ref]$null)
         $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
         return $def.Extent.Text
