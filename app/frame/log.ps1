@@ -68,3 +68,15 @@ function Write-NorvaneLog {
         }
     } catch { }
 }
+
+# Runs a step whose failure must not stop its caller, and logs that failure in
+# one line named after the step, so that nothing fails unseen. The step runs in
+# a scope of its own: it acts, its output is passed on, its variables stay inside.
+function Invoke-BestEffort {
+    param([string]$Step, [scriptblock]$Action)
+    try {
+        & $Action
+    } catch {
+        Write-NorvaneLog ('Echec sans gravite (' + $Step + ') : ' + $_.Exception.Message)
+    }
+}

@@ -147,6 +147,32 @@ Describe 'Show-FatalError' {
     }
 }
 
+Describe 'Invoke-BestEffort' {
+    BeforeEach {
+        $dir = New-TestDir
+        $savedLog = $script:NorvaneLog
+        $script:NorvaneLog = Join-Path $dir 'Norvane-log.txt'
+    }
+    AfterEach {
+        $script:NorvaneLog = $savedLog
+        Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+    }
+
+    It 'passes on what the step writes and logs nothing when it works' {
+        Invoke-BestEffort 'copie du fichier' { 'fait' } | Should -BeExactly 'fait'
+        Test-Path -LiteralPath $script:NorvaneLog | Should -BeFalse
+    }
+
+    It 'goes on after a failing step and logs one line that names it, even when errors stop' {
+        $ErrorActionPreference = 'Stop'
+        $out = @(Invoke-BestEffort 'fermeture du micro' { Get-Item -LiteralPath (Join-Path $dir 'absent') ; 'jamais' })
+        $out.Count | Should -Be 0
+        $lines = @(Get-Content -LiteralPath $script:NorvaneLog -Encoding UTF8)
+        $lines.Count | Should -Be 1
+        $lines[0] | Should -Match '^\[[^\]]+\] Echec sans gravite \(fermeture du micro\) : .*absent'
+    }
+}
+
 Describe 'Source of a fatal error in the joined script' {
     BeforeAll {
         $script:JoinDir = New-TestDir
