@@ -20,8 +20,8 @@ function Get-AppFunctionText {
     $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
     return $def.Extent.Text
 }
-. ([scriptblock]::Create((Get-AppFunctionText 'commands.ps1' 'Try-AgentCommand')))
-. ([scriptblock]::Create((Get-AppFunctionText 'settings.ps1' 'Record-AgentAction')))
+. ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
+. ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
 function Show-Settings { Add-Event 'Show-Settings' }
 function Start-PlatformLauncher { param($path, $argument) Add-Event "Launcher $path $argument" }
 

@@ -1,0 +1,237 @@
+﻿# The AI settings window.
+
+function Get-AISettingsXaml {
+    $xaml = @'
+<Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+        xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+        Title="Norvane - Réglages IA" Width="580" Height="760" ResizeMode="NoResize"
+        FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
+        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="#EEF3FB">
+__STYLES__
+  <ScrollViewer VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
+    <Border Margin="24" CornerRadius="20" Background="#FFFFFF" BorderBrush="#DDE6F2" BorderThickness="1" Padding="32,28,32,28">
+      <Border.Effect>
+        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#000000"/>
+      </Border.Effect>
+      <StackPanel x:Name="AIStack">
+        <TextBlock Text="Réglages IA" FontSize="24" FontWeight="SemiBold" Foreground="#171A21"/>
+        <TextBlock Text="Sans clé, je réponds en IA locale (gratuit, limité). Pour une vraie IA qui répond à tout : Ollama gratuit sur ce PC, ou une clé API d'un fournisseur (payant à l'usage, selon le fournisseur)."
+                   FontSize="13.5" Foreground="#6B7280" TextWrapping="Wrap" LineHeight="19" Margin="0,8,0,0"/>
+        <TextBlock Text="FOURNISSEUR" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,24,0,8"/>
+        <ComboBox x:Name="AIProviderBox" FontSize="14.5" Padding="12,9,12,9" Height="44">
+          <ComboBoxItem Content="IA locale — gratuite, sans clé (limitée)"/>
+          <ComboBoxItem Content="Ollama local — gratuit si installé sur ce PC"/>
+          <ComboBoxItem Content="API compatible OpenAI — avec ta clé"/>
+        </ComboBox>
+        <TextBlock x:Name="AIHintText" FontSize="13" Foreground="#374151" TextWrapping="Wrap" LineHeight="18" Margin="0,12,0,0"/>
+        <TextBlock Text="URL DE BASE" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,20,0,8"/>
+        <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
+          <TextBox x:Name="AIBaseBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="#2563EB"
+                   FontSize="14.5" Padding="13,10,13,10"/>
+        </Border>
+        <TextBlock Text="MODÈLE (VIDE = AUTOMATIQUE)" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,18,0,8"/>
+        <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
+          <TextBox x:Name="AIModelBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="#2563EB"
+                   FontSize="14.5" Padding="13,10,13,10"/>
+        </Border>
+        <TextBlock Text="CLÉ API (FOURNISSEUR API UNIQUEMENT)" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,18,0,8"/>
+        <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
+          <PasswordBox x:Name="AIKeyBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="#2563EB"
+                       FontSize="14.5" Padding="13,10,13,10"/>
+        </Border>
+        <TextBlock Text="Ta clé est stockée chiffrée sur ce PC (compte Windows) et envoyée uniquement au fournisseur choisi. Laisse vide pour garder la clé déjà enregistrée. Ne colle ta clé que si l'URL de base est bien celle de ton fournisseur."
+                   FontSize="12" Foreground="#9CA3AF" TextWrapping="Wrap" LineHeight="16" Margin="0,8,0,0"/>
+        <TextBlock x:Name="AIStatusText" FontSize="13" Foreground="#374151" TextWrapping="Wrap" LineHeight="18" Margin="0,16,0,0" MinHeight="36"/>
+        <StackPanel Orientation="Horizontal" Margin="0,8,0,0">
+          <Button x:Name="AITestBtn" Content="Tester" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
+          <Button x:Name="AIClearKeyBtn" Content="Effacer la clé" Style="{StaticResource ChipBtn}" Margin="0"/>
+        </StackPanel>
+        <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,16,0,0">
+          <Button x:Name="AICancelBtn" Content="Annuler" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
+          <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="#2563EB" Foreground="#FFFFFF"/>
+        </StackPanel>
+      </StackPanel>
+    </Border>
+  </ScrollViewer>
+</Window>
+'@
+    return $xaml.Replace('__STYLES__', [string]$script:XamlStyles)
+}
+
+function Get-AIProviderValue {
+    param([int]$index)
+    switch ($index) { 1 { return 'ollama' } 2 { return 'openai' } default { return 'local' } }
+}
+
+function Get-AIProviderIndex {
+    param($cfg)
+    $provider = [string]$cfg.provider
+    if ($provider -eq 'ollama') { return 1 }
+    if ($provider -eq 'openai') { return 2 }
+    return 0
+}
+
+# Hint for the selected entry and the base address to show: only an empty or
+# default-looking address is replaced, so a custom one survives a switch.
+function Get-AIHintUpdate {
+    param([int]$index, [string]$baseText)
+    $base = $baseText
+    if ($index -eq 1) {
+        $hint = "Ollama : installe-le depuis ollama.com, puis un modèle, par exemple « ollama pull llama3.1 ». Tout reste sur ton PC, gratuit. URL habituelle : " + (Get-OllamaDefaultUrl) + " — modèle vide = premier modèle installé."
+        if (-not $base -or $base -match 'openai') { $base = Get-OllamaDefaultUrl }
+    } elseif ($index -eq 2) {
+        $hint = "API compatible OpenAI : crée un compte chez le fournisseur, génère une clé API, colle-la ci-dessous. C'est souvent payant à l'usage (petits montants par message, selon le modèle) : vérifie les prix et mets une limite de dépense chez le fournisseur. Tes messages partent chez ce fournisseur."
+        if (-not $base -or $base -match 'localhost') { $base = Get-OpenAIDefaultUrl }
+    } else {
+        $hint = "IA locale : je comprends les commandes PC et je réponds aux questions simples, sans internet et sans clé. Pour les vraies questions ouvertes, active Ollama ou une clé API."
+    }
+    [pscustomobject]@{ Hint = $hint; Base = $base }
+}
+
+# The configuration the window would save: an empty key box keeps the stored
+# key, "Effacer la clé" drops it, a typed key wins over both.
+function New-AICandidateConfig {
+    param([int]$providerIndex, [string]$baseText, [string]$modelText, [string]$keyText, $clearKey, $savedCfg)
+    $encrypted = ''
+    if ($savedCfg) { $encrypted = [string]$savedCfg.apiKeyEncrypted }
+    if ($clearKey) { $encrypted = '' }
+    # Pasted keys often drag a blank along; no key contains one.
+    $typed = ([string]$keyText).Trim()
+    if ($typed) { $encrypted = Protect-AIKey $typed }
+    New-AIConfigRecord -provider (Get-AIProviderValue $providerIndex) -baseUrl ([string]$baseText).Trim() `
+        -model ([string]$modelText).Trim() -apiKeyEncrypted $encrypted
+}
+
+function Test-AIBaseUrlValid {
+    param([string]$baseUrl)
+    $uri = $null
+    if (-not [Uri]::TryCreate($baseUrl, [UriKind]::Absolute, [ref]$uri)) { return $false }
+    return ($uri.Scheme -eq 'http' -or $uri.Scheme -eq 'https')
+}
+
+# The status line that stops "Tester" before any request, or '' to go on.
+function Get-AITestPrecheck {
+    param($cand)
+    if ([string]$cand.provider -eq 'local') {
+        return "Mode IA locale : rien à tester, ça marche déjà. Choisis Ollama ou API pour tester une vraie IA connectée."
+    }
+    if ([string]$cand.provider -eq 'openai' -and -not (Unprotect-AIKey ([string]$cand.apiKeyEncrypted))) {
+        return "Colle d'abord ta clé API, puis Tester."
+    }
+    return ''
+}
+
+function Get-AITestResultText {
+    param($cand)
+    try {
+        $answer = Invoke-AIChat "Dis bonjour en une seule phrase courte." $cand $true
+        return "Ça marche ! Réponse de l'IA : « " + $answer + " »`nClique Enregistrer pour l'activer."
+    } catch {
+        return "Test échoué : " + (Get-AIErrorText $_)
+    }
+}
+
+# The status line that refuses a save, or '' when the candidate may be saved.
+function Get-AISaveProblem {
+    param($cand)
+    if ([string]$cand.provider -eq 'local') { return '' }
+    if (-not (Test-AIBaseUrlValid ([string]$cand.baseUrl))) {
+        return "URL de base invalide : elle doit commencer par http:// ou https://"
+    }
+    if ([string]$cand.provider -eq 'openai' -and -not (Unprotect-AIKey ([string]$cand.apiKeyEncrypted))) {
+        return "Il manque la clé API pour le fournisseur API. Colle-la, ou choisis Ollama / IA locale."
+    }
+    return ''
+}
+
+# Validates and saves; the window closes and says ChatText only when Saved.
+function Invoke-AISettingsSave {
+    param($cand)
+    $problem = Get-AISaveProblem $cand
+    if ($problem) { return [pscustomobject]@{ Saved = $false; Status = $problem; ChatText = '' } }
+    try {
+        Save-AIConfig $cand
+    } catch {
+        return [pscustomobject]@{ Saved = $false; Status = ("Enregistrement impossible : " + $_.Exception.Message); ChatText = '' }
+    }
+    Update-AIBadge
+    if ([string]$cand.provider -eq 'local') {
+        $chat = "IA locale activée : gratuit, sans clé. Je comprends les commandes PC et les questions simples."
+    } else {
+        $chat = "IA connectée activée (" + (Get-AIStatusText) + "). Pose-moi une vraie question !"
+    }
+    return [pscustomobject]@{ Saved = $true; Status = ''; ChatText = $chat }
+}
+
+function Update-AISettingsHint {
+    $index = [int]$script:AIProviderBox.SelectedIndex
+    $update = Get-AIHintUpdate $index ([string]$script:AIBaseBox.Text)
+    $script:AIHintText.Text = $update.Hint
+    if ($update.Base -ne [string]$script:AIBaseBox.Text) { $script:AIBaseBox.Text = $update.Base }
+}
+
+function Show-AISettings {
+    $window = ConvertFrom-Xaml (Get-AISettingsXaml)
+    $script:AIWindow = $window
+    $script:AIProviderBox = $window.FindName('AIProviderBox')
+    $script:AIBaseBox = $window.FindName('AIBaseBox')
+    $script:AIModelBox = $window.FindName('AIModelBox')
+    $script:AIKeyBox = $window.FindName('AIKeyBox')
+    $script:AIHintText = $window.FindName('AIHintText')
+    $script:AIStatusText = $window.FindName('AIStatusText')
+    $script:AIClearKey = $false
+    $script:AIBuildCfg = {
+        New-AICandidateConfig ([int]$script:AIProviderBox.SelectedIndex) ([string]$script:AIBaseBox.Text) `
+            ([string]$script:AIModelBox.Text) ([string]$script:AIKeyBox.Password) $script:AIClearKey (Get-AIConfig)
+    }
+
+    $cfg = Get-AIConfig
+    $script:AIProviderBox.SelectedIndex = Get-AIProviderIndex $cfg
+    $script:AIBaseBox.Text = [string]$cfg.baseUrl
+    $script:AIModelBox.Text = [string]$cfg.model
+    if ([string]$cfg.apiKeyEncrypted) { $script:AIStatusText.Text = "Une clé API est déjà enregistrée (chiffrée sur ce PC)." }
+    Update-AISettingsHint
+    $script:AIProviderBox.Add_SelectionChanged({ Update-AISettingsHint })
+
+    $window.FindName('AITestBtn').Add_Click({
+        try {
+            $cand = & $script:AIBuildCfg
+            $stop = Get-AITestPrecheck $cand
+            if ($stop) { $script:AIStatusText.Text = $stop; return }
+            $script:AIStatusText.Text = "Test en cours… (l'IA réfléchit, ça peut prendre quelques secondes)"
+            try {
+                $script:AIWindow.UpdateLayout()
+                # Let the dispatcher render the line before the request blocks it.
+                $script:AIWindow.Dispatcher.Invoke([Action]{ }, [System.Windows.Threading.DispatcherPriority]::Render)
+            } catch { }
+            $script:AIStatusText.Text = Get-AITestResultText $cand
+        } catch {
+            $script:AIStatusText.Text = "Test échoué : " + $_.Exception.Message
+        }
+    })
+    $window.FindName('AIClearKeyBtn').Add_Click({
+        $script:AIClearKey = $true
+        $script:AIKeyBox.Clear()
+        $script:AIStatusText.Text = "La clé sera effacée quand tu cliqueras Enregistrer."
+    })
+    $window.FindName('AICancelBtn').Add_Click({ $script:AIWindow.Close() })
+    $window.FindName('AISaveBtn').Add_Click({
+        try {
+            $result = Invoke-AISettingsSave (& $script:AIBuildCfg)
+        } catch {
+            $script:AIStatusText.Text = "Enregistrement impossible : " + $_.Exception.Message
+            return
+        }
+        if ($result.Saved) {
+            $script:AIWindow.Close()
+            $null = Say $result.ChatText
+        } else {
+            $script:AIStatusText.Text = $result.Status
+        }
+    })
+
+    try { $window.Owner = $script:MainWindow } catch { }
+    Start-Stagger $window.FindName('AIStack') 30
+    Prepare-VisibleWindow $window 'reglages IA'
+    [void]$window.ShowDialog()
+}

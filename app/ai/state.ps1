@@ -1,0 +1,5 @@
+﻿# AI state for the whole process.
+
+$script:AIConfigCache = $null
+$script:OllamaDetected = $false
+$script:AIClearKey = $false

@@ -1,0 +1,60 @@
+﻿# Whether an AI is configured, the ready badge and the status reply.
+
+function Test-AIConfigured {
+    param($cfg)
+    if ($null -eq $cfg) { return $false }
+    $provider = [string]$cfg.provider
+    if ($provider -eq 'ollama') { return $true }
+    if ($provider -eq 'openai' -and (Unprotect-AIKey ([string]$cfg.apiKeyEncrypted))) { return $true }
+    return $false
+}
+
+function Test-OllamaLocal {
+    $client = $null
+    try {
+        $client = New-Object System.Net.Sockets.TcpClient
+        $pending = $client.BeginConnect('127.0.0.1', 11434, $null, $null)
+        if (-not $pending.AsyncWaitHandle.WaitOne(300)) { return $false }
+        $client.EndConnect($pending)
+        return [bool]$client.Connected
+    } catch {
+        return $false
+    } finally {
+        if ($client) { try { $client.Close() } catch { } }
+    }
+}
+
+function Get-AIStatusText {
+    $cfg = Get-AIConfig
+    if ([string]$cfg.provider -eq 'ollama') { return 'IA connectée · Ollama local' }
+    if ([string]$cfg.provider -eq 'openai' -and (Test-AIConfigured $cfg)) { return 'IA connectée · API' }
+    if ($script:OllamaDetected) { return 'IA locale · Ollama détecté' }
+    return 'IA locale'
+}
+
+function Get-AIBadgeColor {
+    if (Test-AIConfigured (Get-AIConfig)) { return '#2563EB' }
+    if ($script:OllamaDetected) { return '#F59E0B' }
+    return '#22C55E'
+}
+
+function Update-AIBadge {
+    try {
+        $text = Get-AIStatusText
+        $color = Get-AIBadgeColor
+        $script:ReadyText.Text = $text
+        $script:ReadyDot.Fill = Get-Brush $color
+    } catch { }
+}
+
+function Get-AIStatusReply {
+    if (Test-AIConfigured (Get-AIConfig)) {
+        return "Je suis en " + (Get-AIStatusText) + " : pose-moi de vraies questions, je réponds avec le modèle branché. Les actions PC restent exécutées par l'app."
+    }
+    if ($script:OllamaDetected) {
+        return "Je suis en IA locale pour l'instant, mais j'ai détecté Ollama sur ce PC ! Ouvre « Réglages IA » dans la barre de gauche, choisis Ollama, Tester, Enregistrer : vraie IA gratuite, tout reste sur ton PC."
+    }
+    return "Je suis en IA locale : commandes PC + questions simples, gratuit et sans clé. Pour une vraie IA qui répond à tout : « Réglages IA » à gauche → Ollama gratuit sur ton PC, ou clé API d'un fournisseur (payant à l'usage)."
+}
+
+function Say-AIStatus { $null = Say (Get-AIStatusReply) }

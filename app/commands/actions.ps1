@@ -1,0 +1,261 @@
+﻿# The PC actions: power, temporary files, recycle bin, screenshots, volume,
+# brightness, PC summary, timer, closing a program, web search and sites.
+
+function Power-Action {
+    param([string]$Action)
+    $questions = @{
+        'eteindre'    = 'Éteindre le PC dans 30 secondes ?'
+        'redemarrer'  = 'Redémarrer le PC dans 30 secondes ?'
+        'veille'      = 'Mettre le PC en veille ?'
+        'verrouiller' = 'Verrouiller le PC ?'
+    }
+    if (-not $questions.ContainsKey($Action)) { return }
+    if (-not (Confirm ($questions[$Action] + "`nPense à enregistrer ton travail."))) { return }
+    switch ($Action) {
+        'eteindre' {
+            Show-ActionAnimation 'extinction' 'Extinction programmée...'
+            Start-PlatformProcess 'shutdown.exe' '/s /t 30'
+            $null = Say "⏻ Extinction dans 30 s. Bouton « Annuler l'extinction » pour arrêter."
+        }
+        'redemarrer' {
+            Show-ActionAnimation 'extinction' 'Extinction programmée...'
+            Start-PlatformProcess 'shutdown.exe' '/r /t 30'
+            $null = Say "Redémarrage dans 30 s. Bouton « Annuler l'extinction » pour arrêter."
+        }
+        'veille' {
+            Show-ActionAnimation 'veille' 'Mode veille...'
+            Start-PlatformProcess 'rundll32.exe' 'powrprof.dll,SetSuspendState 0,1,0'
+        }
+        'verrouiller' {
+            Show-ActionAnimation 'veille' 'Je verrouille...'
+            Start-PlatformProcess 'rundll32.exe' 'user32.dll,LockWorkStation'
+        }
+    }
+}
+
+function Power-Shutdown30 {
+    if (-not (Confirm "Éteindre le PC dans 30 minutes ?`nAvec avertissement, annulable avec « Annuler l'extinction ». Pense à enregistrer ton travail.")) { return }
+    Show-ActionAnimation 'extinction' 'Extinction dans 30 minutes...'
+    Start-PlatformProcess 'shutdown.exe' '/s /t 1800'
+    $null = Say "Extinction dans 30 minutes. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
+}
+
+# Deletes one file or one empty folder (a link is removed itself, never what it points to).
+function Remove-FileSystemEntry {
+    param([string]$Path, [bool]$IsDirectory)
+    if ($IsDirectory) { [IO.Directory]::Delete($Path, $false) } else { [IO.File]::Delete($Path) }
+}
+
+# Deletes an entry with all its content, forcing read-only and hidden items. Links are
+# never followed. True only when the entry is entirely gone; what could go stays gone.
+function Remove-TempTree {
+    param([IO.FileSystemInfo]$Item)
+    try {
+        $attrs = $Item.Attributes
+        $isDir = ($attrs -band [IO.FileAttributes]::Directory) -ne 0
+        $isLink = ($attrs -band [IO.FileAttributes]::ReparsePoint) -ne 0
+        $ok = $true
+        if ($isDir -and -not $isLink) {
+            foreach ($child in ([IO.DirectoryInfo]$Item.FullName).GetFileSystemInfos()) {
+                if (-not (Remove-TempTree $child)) { $ok = $false }
+            }
+        }
+        if (-not $ok) { return $false }
+        $strip = [IO.FileAttributes]::ReadOnly -bor [IO.FileAttributes]::Hidden -bor [IO.FileAttributes]::System
+        if (-not $isLink -and ($attrs -band $strip) -ne 0) {
+            try { $Item.Attributes = $attrs -band (-bnot $strip) } catch { }
+        }
+        Remove-FileSystemEntry $Item.FullName $isDir
+        return $true
+    } catch {
+        return $false
+    }
+}
+
+function Get-TempEntries {
+    $temp = $env:TEMP
+    # Without a real TEMP folder there is nothing to list (never the current folder).
+    if ([string]::IsNullOrWhiteSpace($temp) -or -not [IO.Directory]::Exists($temp)) { return @() }
+    @(Get-ChildItem -LiteralPath $temp -Force -ErrorAction SilentlyContinue)
+}
+
+function Clean-Temp {
+    $items = @(Get-TempEntries)
+    if (-not (Confirm "Nettoyer les fichiers temporaires ($($items.Count) élément(s)) ?`nLes fichiers en cours d'utilisation seront ignorés.")) { return }
+    Show-ActionAnimation 'nettoyer' 'Je nettoie ton PC...'
+    $deleted = 0
+    foreach ($item in $items) {
+        if (Remove-TempTree $item) { $deleted++ }
+    }
+    $null = Say "Nettoyage fini : $deleted élément(s) supprimé(s)."
+}
+
+function Empty-Recycle {
+    if (-not (Confirm 'Vider la corbeille définitivement ?')) { return }
+    Show-ActionAnimation 'nettoyer' 'Je vide la corbeille...'
+    try {
+        Clear-PlatformRecycleBin
+        $null = Say 'Corbeille vidée.'
+    } catch {
+        $null = Say ('Impossible de vider la corbeille : ' + $_.Exception.Message)
+    }
+}
+
+function Take-Screenshot {
+    Show-ActionAnimation 'capture' "Capture d'écran..."
+    try {
+        $path = Join-Path $script:Pictures ('capture-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.png')
+        Save-PlatformScreenshot $path
+        $null = Say "Capture enregistrée : $path"
+        Start-PlatformProcess 'explorer.exe' ('/select,"' + $path + '"')
+    } catch {
+        $null = Say ('Capture impossible : ' + $_.Exception.Message)
+    }
+}
+
+function Set-VolumeKey {
+    param([int]$KeyCode, [string]$Label)
+    Show-ActionAnimation 'volume' $Label
+    Send-PlatformKeys (([string][char]$KeyCode) * 5)
+    $null = Say $Label
+}
+
+function Get-ClampedPercent {
+    param([int]$Value)
+    if ($Value -lt 0) { return 0 }
+    if ($Value -gt 100) { return 100 }
+    return $Value
+}
+
+function Change-Brightness {
+    param([int]$Step)
+    Show-ActionAnimation 'luminosite' 'Luminosité...'
+    try {
+        $monitors = @(Get-PlatformCim 'root/WMI' 'WmiMonitorBrightness')
+        if ($monitors.Count -eq 0 -or $null -eq $monitors[0].CurrentBrightness) { throw 'WmiMonitorBrightness absent' }
+        $new = Get-ClampedPercent ([int]$monitors[0].CurrentBrightness + $Step)
+        Set-PlatformBrightness $new
+        $null = Say "Luminosité : $new %"
+    } catch {
+        $null = Say 'Luminosité non réglable sur ce PC (souvent les portables seulement).'
+    }
+}
+
+# Bytes in units of 2^30, one decimal, exact ties to even, point, no needless decimal.
+function Format-GiB {
+    param($Bytes)
+    $value = [Math]::Round([decimal]$Bytes / [decimal]1073741824, 1, [MidpointRounding]::ToEven)
+    return $value.ToString('0.#', [Globalization.CultureInfo]::InvariantCulture)
+}
+
+function Show-PCInfo {
+    try {
+        $cs = @(Get-PlatformCim 'root/cimv2' 'Win32_ComputerSystem')[0]
+        $os = @(Get-PlatformCim 'root/cimv2' 'Win32_OperatingSystem')[0]
+        $cpu = @(Get-PlatformCim 'root/cimv2' 'Win32_Processor')[0]
+        $drive = Get-PlatformDriveSpace 'C'
+        if ($null -eq $cs -or $null -eq $os -or $null -eq $drive) { throw 'informations systeme absentes' }
+        $ram = Format-GiB $cs.TotalPhysicalMemory
+        $free = Format-GiB $drive.Free
+        $total = Format-GiB ([decimal]$drive.Free + [decimal]$drive.Used)
+        $cpuName = if ($null -ne $cpu) { [string]$cpu.Name } else { '' }
+        $lines = @(
+            ([string]$cs.Name + ' — ' + [string]$os.Caption),
+            ('   Processeur : ' + $cpuName),
+            ('   RAM : ' + $ram + ' Go'),
+            ('   Disque C: : ' + $free + ' Go libres sur ' + $total + ' Go')
+        )
+    } catch {
+        $null = Say ('Infos PC impossibles : ' + $_.Exception.Message)
+        return
+    }
+    foreach ($line in $lines) { $null = Say $line }
+}
+
+function Start-TimerMinutes {
+    param([long]$Minutes)
+    if ($Minutes -le 0) { $Minutes = 5 }
+    try {
+        $end = (Get-Date).AddMinutes([double]$Minutes)
+    } catch {
+        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        return
+    }
+    $script:TimerEnd = $end
+    Start-PlatformCountdownTimer
+    $null = Say ("Minuteur : $Minutes minute(s). Fin à " + $end.ToString('HH:mm') + '.')
+}
+
+# One tick of the countdown timer; Now is given by tests.
+function Invoke-TimerTick {
+    param($Timer, $Now)
+    if ($null -eq $Now) { $Now = Get-Date }
+    if ($null -eq $script:TimerEnd -or $Now -lt $script:TimerEnd) { return }
+    Stop-PlatformCountdownTimer $Timer
+    Invoke-PlatformBeep 880 600
+    $null = Show-PlatformMessageBox -Text 'Minuteur fini !' -Caption 'Norvane'
+    $null = Say 'Minuteur fini !'
+    $null = Show-Notification 'Norvane' 'Minuteur fini !'
+}
+
+function Close-AppByName {
+    param([string]$Name)
+    if ([string]::IsNullOrWhiteSpace($Name)) {
+        $Name = Ask "Nom de l'app à fermer (ex : chrome, discord, spotify) :" ''
+        if ([string]::IsNullOrWhiteSpace($Name)) { return }
+    }
+    $Name = $Name.Trim()
+    $procs = @()
+    try {
+        $procs = @(Get-PlatformProcess | Where-Object { [string]::Equals([string]$_.ProcessName, $Name, [StringComparison]::OrdinalIgnoreCase) })
+    } catch {
+        $procs = @()
+    }
+    if ($procs.Count -eq 0) {
+        $null = Say "App introuvable ou déjà fermée : $Name"
+        return
+    }
+    if (-not (Confirm "Fermer $Name ($($procs.Count) processus) ?`nLe travail non enregistré peut être perdu.")) { return }
+    $failure = $null
+    foreach ($p in $procs) {
+        try { Stop-PlatformProcess $p } catch { if ($null -eq $failure) { $failure = $_.Exception.Message } }
+    }
+    if ($null -eq $failure) {
+        $null = Say "$Name fermé."
+    } else {
+        $null = Say "Je n'ai pas pu fermer complètement $Name : $failure"
+    }
+}
+
+# RFC 3986 data escaping (UTF-8 bytes; only A-Z a-z 0-9 - . _ ~ stay), the same on every .NET.
+function ConvertTo-UriData {
+    param([string]$Text)
+    $sb = New-Object System.Text.StringBuilder
+    foreach ($b in [Text.Encoding]::UTF8.GetBytes([string]$Text)) {
+        $c = [char]$b
+        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
+            [void]$sb.Append($c)
+        } else {
+            [void]$sb.Append('%').Append($b.ToString('X2'))
+        }
+    }
+    return $sb.ToString()
+}
+
+function Search-Web {
+    param([string]$Query)
+    if ([string]::IsNullOrWhiteSpace($Query)) {
+        $Query = Ask 'Tu cherches quoi sur Google ?' ''
+        if ([string]::IsNullOrWhiteSpace($Query)) { return }
+    }
+    Open-PlatformItem ('https://www.google.com/search?q=' + (ConvertTo-UriData $Query))
+    $null = Say "Recherche : $Query"
+}
+
+# Opens one entry of $Sites with its animation and reply.
+function Open-Site {
+    param([string]$Key)
+    Show-ActionAnimation 'ouvrir' ("J'ouvre " + $Key + '...')
+    Open-PlatformItem $Sites[$Key]
+    $null = Say "$Key ouvert."
+}

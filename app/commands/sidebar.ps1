@@ -1,0 +1,300 @@
+﻿# The sidebar, the welcome cards, the quick actions, the chips and dictation.
+
+# Every button is wired once at start-up. Handlers are plain script blocks that call
+# functions by name and read what they act on from the sender (a site button's key is
+# its Tag): WPF runs them long after the function that made them has returned.
+
+# The Windows folder picker; the chosen path, or nothing for any answer but OK.
+function Select-PlatformFolder {
+    Add-Type -AssemblyName System.Windows.Forms
+    $dialog = New-Object System.Windows.Forms.FolderBrowserDialog
+    try {
+        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
+        return $null
+    } finally {
+        $dialog.Dispose()
+    }
+}
+
+# The Windows file picker; the chosen file's path, or nothing for any answer but OK.
+function Select-PlatformFile {
+    Add-Type -AssemblyName System.Windows.Forms
+    $dialog = New-Object System.Windows.Forms.OpenFileDialog
+    try {
+        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.FileName }
+        return $null
+    } finally {
+        $dialog.Dispose()
+    }
+}
+
+# An in-process fr-FR recognition engine with a dictation grammar on the default audio
+# device. Throws when no French recogniser is installed or no microphone is there.
+function New-PlatformRecognizer {
+    Add-Type -AssemblyName System.Speech
+    $culture = New-Object System.Globalization.CultureInfo('fr-FR')
+    $engine = New-Object System.Speech.Recognition.SpeechRecognitionEngine($culture)
+    try {
+        $engine.LoadGrammar((New-Object System.Speech.Recognition.DictationGrammar))
+        $engine.SetInputToDefaultAudioDevice()
+    } catch {
+        $engine.Dispose()
+        throw
+    }
+    return $engine
+}
+
+# One phrase, synchronously with the engine's own time-outs; its text, or nothing.
+function Receive-PlatformPhrase {
+    param($Engine)
+    $result = $Engine.Recognize()
+    if ($null -eq $result) { return $null }
+    return [string]$result.Text
+}
+
+function Close-PlatformRecognizer {
+    param($Engine)
+    $Engine.Dispose()
+}
+
+# A name typed in a dialog, without the white space around it (Windows drops trailing
+# spaces itself); nothing when nothing is left.
+function Get-TypedName {
+    param($Answer)
+    if ($null -eq $Answer) { return $null }
+    $name = ([string]$Answer).Trim()
+    if ($name) { return $name }
+    return $null
+}
+
+function Invoke-SortOtherFolder {
+    $folder = Select-PlatformFolder
+    if ([string]::IsNullOrEmpty($folder)) { return }
+    Organize-Folder $folder
+}
+
+function Invoke-CreateDesktopFolder {
+    $name = Get-TypedName (Ask 'Nom du nouveau dossier :' 'Nouveau dossier')
+    if ($null -eq $name) { return }
+    # Only a plain child of the Desktop, as for the chat request.
+    $refusal = Test-SafeChildName $name
+    if ($refusal) { $null = Say $refusal; return }
+    $path = Join-Path $script:Desktop $name
+    if (Test-PathTaken $path) {
+        $null = Say 'Ce dossier existe déjà.'
+        return
+    }
+    [void][IO.Directory]::CreateDirectory($path)
+    $null = Say "Dossier créé : $path"
+}
+
+function Invoke-CreateDesktopTextFile {
+    $name = Get-TypedName (Ask 'Nom du fichier (sans .txt) :' 'note')
+    if ($null -eq $name) { return }
+    $refusal = Test-SafeChildName $name
+    if ($refusal) { $null = Say $refusal; return }
+    $fileName = $name + '.txt'
+    $path = Join-Path $script:Desktop $fileName
+    if (Test-PathTaken $path) {
+        $null = Say 'Ce fichier existe déjà.'
+        return
+    }
+    [IO.File]::WriteAllText($path, "`r`n", (New-Object System.Text.UTF8Encoding($true)))
+    $null = Say "Fichier créé : $path"
+    Start-PlatformProcess 'notepad.exe' ('"' + $path + '"')
+}
+
+# Renames a picked file inside its own folder; the extension stays.
+function Invoke-RenameFile {
+    $picked = Select-PlatformFile
+    if ([string]::IsNullOrEmpty($picked)) { return }
+    $file = New-Object System.IO.FileInfo($picked)
+    $answer = Ask "Nouveau nom (sans l'extension $($file.Extension)) :" ([IO.Path]::GetFileNameWithoutExtension($file.Name))
+    $name = Get-TypedName $answer
+    if ($null -eq $name) { return }
+    $refusal = Test-SafeChildName $name
+    if ($refusal) { $null = Say $refusal; return }
+    $newName = $name + $file.Extension
+    $target = Join-Path $file.DirectoryName $newName
+    if (Test-PathTaken $target) {
+        $null = Say 'Un fichier avec ce nom existe déjà.'
+        return
+    }
+    [IO.File]::Move($file.FullName, $target)
+    $null = Say "Renommé en $newName"
+}
+
+# Only plain digits start a timer (0 becomes 5 there); anything else says nothing.
+function Invoke-TimerDialog {
+    $answer = Ask 'Minuteur de combien de minutes ?' '10'
+    if ($null -eq $answer -or ([string]$answer) -notmatch '\A[0-9]+\z') { return }
+    $minutes = Get-TimerMinutes ([string]$answer)
+    if ($null -eq $minutes) {
+        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        return
+    }
+    Start-TimerMinutes $minutes
+}
+
+function Invoke-CancelShutdown {
+    Start-PlatformProcess 'shutdown.exe' '/a'
+    $null = Say 'Extinction / redémarrage annulé.'
+}
+
+function Open-SideProgram {
+    param([string]$Program, [string]$Title)
+    Show-ActionAnimation 'ouvrir' $Title
+    Start-PlatformProcess $Program ''
+}
+
+function Open-BrowserChip {
+    Show-ActionAnimation 'ouvrir' "J'ouvre le navigateur..."
+    Open-PlatformItem $Sites['google']
+    $null = Say 'Navigateur ouvert.'
+}
+
+function Invoke-GamePlanButton {
+    Hide-Welcome
+    $null = Try-AgentCommand 'mode jeu' 'mode jeu'
+}
+
+function Invoke-QuickApp {
+    Hide-Welcome
+    $null = Say 'Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».'
+    try { [void]$script:CmdBox.Focus() } catch { }
+}
+
+# Empty chat and welcome cards again; the AI history and a pending question stay.
+function Invoke-NewRequest {
+    try { $script:ChatPanel.Children.Clear() } catch { }
+    try { $script:WelcomePanel.Visibility = 'Visible' } catch { }
+    try {
+        $script:CmdBox.Text = ''
+        [void]$script:CmdBox.Focus()
+    } catch { }
+}
+
+# One request dictated in French, handed to the interpreter like a typed one.
+function Start-Voice {
+    $engine = $null
+    try {
+        $engine = New-PlatformRecognizer
+        $null = Say 'Parle maintenant... (ex : ouvre youtube)'
+        # The interface waits during recognition: the bubble must be drawn first.
+        Update-ChatLayout
+        $phrase = Receive-PlatformPhrase $engine
+        if ([string]::IsNullOrWhiteSpace($phrase)) {
+            $null = Say "Je n'ai rien entendu. Vérifie ton micro."
+        } else {
+            Run-Command $phrase
+        }
+        $done = $engine
+        $engine = $null
+        Close-PlatformRecognizer $done
+    } catch {
+        if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
+        Write-NorvaneLog ('Dictee impossible : ' + $_.Exception.Message)
+        $null = Say 'Voix indisponible sur ce PC (micro ou reconnaissance Windows). Écris ta commande à la place.'
+    }
+}
+
+# The chips of the chip row, in order.
+function Get-ChipTable {
+    @(
+        [pscustomobject]@{ Label = 'Range mes fichiers'; Action = { Hide-Welcome; Organize-Folder $script:Downloads } }
+        [pscustomobject]@{ Label = 'Nettoie mon PC'; Action = { Hide-Welcome; Clean-Temp } }
+        [pscustomobject]@{ Label = 'Ouvre le navigateur'; Action = { Open-BrowserChip } }
+        [pscustomobject]@{ Label = 'Mode jeu'; Action = { Invoke-GamePlanButton } }
+        [pscustomobject]@{ Label = 'Éteins le PC'; Action = { Hide-Welcome; Power-Action 'eteindre' } }
+    )
+}
+
+# Named buttons of the main window and their actions.
+function Get-MainButtonTable {
+    @(
+        [pscustomobject]@{ Name = 'CardRangeBtn'; Action = { Hide-Welcome; Organize-Folder $script:Downloads } }
+        [pscustomobject]@{ Name = 'CardCleanBtn'; Action = { Hide-Welcome; Clean-Temp } }
+        [pscustomobject]@{ Name = 'CardGameBtn'; Action = { Invoke-GamePlanButton } }
+        [pscustomobject]@{ Name = 'CardShutdownBtn'; Action = { Hide-Welcome; Power-Shutdown30 } }
+        [pscustomobject]@{ Name = 'QuickRangeBtn'; Action = { Hide-Welcome; Organize-Folder $script:Downloads } }
+        [pscustomobject]@{ Name = 'QuickCleanBtn'; Action = { Hide-Welcome; Clean-Temp } }
+        [pscustomobject]@{ Name = 'QuickGameBtn'; Action = { Invoke-GamePlanButton } }
+        [pscustomobject]@{ Name = 'QuickAppBtn'; Action = { Invoke-QuickApp } }
+        [pscustomobject]@{ Name = 'QuickPowerBtn'; Action = { Hide-Welcome; Power-Action 'veille' } }
+        [pscustomobject]@{ Name = 'NewRequestBtn'; Action = { Invoke-NewRequest } }
+    )
+}
+
+# The sidebar from top to bottom: section headings and buttons.
+function Get-SidebarTable {
+    $rows = New-Object System.Collections.ArrayList
+    $section = { param($text) [void]$rows.Add([pscustomobject]@{ Kind = 'section'; Text = $text; Action = $null; Danger = $false; Tag = $null }) }
+    $button = {
+        param($text, $action, $danger, $tag)
+        [void]$rows.Add([pscustomobject]@{ Kind = 'button'; Text = $text; Action = $action; Danger = [bool]$danger; Tag = $tag })
+    }
+
+    & $section 'Norvane'
+    & $button '⚙ Paramètres' { Show-Settings }
+    & $button 'Réglages IA…' { $null = Show-AISettings }
+    & $section 'Fichiers'
+    & $button 'Ranger mes Téléchargements' { Organize-Folder $script:Downloads }
+    & $button 'Ranger un autre dossier…' { Invoke-SortOtherFolder }
+    & $button 'Annuler le rangement' { Undo-Organize }
+    & $button 'Créer un dossier (Bureau)' { Invoke-CreateDesktopFolder }
+    & $button 'Créer un fichier texte' { Invoke-CreateDesktopTextFile }
+    & $button 'Renommer un fichier…' { Invoke-RenameFile }
+    & $button "Capture d'écran" { Take-Screenshot }
+    & $button 'Vider la corbeille' { Empty-Recycle }
+    & $section 'Apps et sites'
+    foreach ($key in 'youtube', 'google', 'gmail', 'twitch', 'discord', 'spotify', 'netflix', 'vinted') {
+        & $button $key { param($sender, $e) Open-Site ([string]$sender.Tag) } $false $key
+    }
+    & $button 'Bloc-notes' { Open-SideProgram 'notepad.exe' "J'ouvre le Bloc-notes..." }
+    & $button 'Calculatrice' { Open-SideProgram 'calc.exe' "J'ouvre la Calculatrice..." }
+    & $button 'Explorateur' { Open-SideProgram 'explorer.exe' "J'ouvre l'Explorateur..." }
+    & $button 'Paramètres Windows' { Open-PlatformItem 'ms-settings:' }
+    & $button 'Paint' { Open-SideProgram 'mspaint.exe' "J'ouvre Paint..." }
+    & $button 'Gestionnaire des tâches' { Open-SideProgram 'taskmgr.exe' "J'ouvre le Gestionnaire des tâches..." }
+    & $button 'Rechercher sur Google…' { Search-Web '' }
+    & $button 'Fermer une app…' { Close-AppByName '' }
+    & $section 'Intelligence artificielle'
+    & $button 'Réglages IA…' { $null = Show-AISettings }
+    & $button "État de l'IA" { $null = Say-AIStatus }
+    & $section 'Agent'
+    & $button 'Idées pour moi' { Say-AgentIdeas }
+    & $button 'Ma mémoire' { $null = Try-AgentCommand 'que sais-tu de moi' 'que sais-tu de moi' }
+    & $section 'Mon PC'
+    & $button 'Infos de mon PC' { Show-PCInfo }
+    & $button 'Minuteur…' { Invoke-TimerDialog }
+    & $button 'Volume +' { Set-VolumeKey 175 'Volume monté' }
+    & $button 'Volume -' { Set-VolumeKey 174 'Volume baissé' }
+    & $button 'Muet' { Set-VolumeKey 173 'Son coupé / remis' }
+    & $button 'Luminosité +' { Change-Brightness 20 }
+    & $button 'Luminosité -' { Change-Brightness -20 }
+    & $button 'Nettoyer les temporaires' { Clean-Temp }
+    & $button 'Verrouiller' { Power-Action 'verrouiller' }
+    & $button 'Veille' { Power-Action 'veille' }
+    & $button 'Redémarrer' { Power-Action 'redemarrer' }
+    & $button 'Éteindre' { Power-Action 'eteindre' } $true
+    & $button "Annuler l'extinction" { Invoke-CancelShutdown }
+    return @($rows.ToArray())
+}
+
+# Fills the chip row and the sidebar and wires the named buttons; once, after the main
+# window is built and before it is shown.
+function Initialize-MainWindowActions {
+    foreach ($chip in Get-ChipTable) { $null = New-Chip $chip.Label $chip.Action }
+    foreach ($row in Get-MainButtonTable) {
+        $element = Get-Variable -Name $row.Name -Scope Script -ValueOnly
+        $element.Add_Click($row.Action)
+    }
+    foreach ($row in Get-SidebarTable) {
+        if ($row.Kind -eq 'section') {
+            Add-Section $row.Text
+            continue
+        }
+        $sideButton = New-SideBtn $row.Text $row.Action $row.Danger
+        if ($null -ne $row.Tag) { $sideButton.Tag = $row.Tag }
+    }
+}

@@ -1,0 +1,69 @@
+﻿# The Ask dialog: one line of free text.
+
+function Get-AskXaml {
+    return @"
+<Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+        xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+        Title="Norvane" Width="480" Height="252" ResizeMode="NoResize" FontFamily="Segoe UI Variable Text, Segoe UI"
+        TextOptions.TextFormattingMode="Display" SnapsToDevicePixels="True" Background="#EEF3FB">
+__STYLES__
+  <Border Margin="20" CornerRadius="20" Background="#FFFFFF" BorderBrush="#DDE6F2" BorderThickness="1" Padding="26">
+    <Border.Effect><DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#000000"/></Border.Effect>
+    <StackPanel>
+      <TextBlock Name="AskText" FontSize="15" Foreground="#171A21" TextWrapping="Wrap" LineHeight="21"/>
+      <Border Margin="0,16,0,0" CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
+        <TextBox Name="AskBox" Background="Transparent" BorderThickness="0" Foreground="#171A21" FontSize="15"
+                 CaretBrush="#2563EB" Padding="13,10"/>
+      </Border>
+      <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,18,0,0">
+        <Button Name="AskCancel" Style="{StaticResource ChipBtn}" Content="Annuler" Margin="0,0,8,0"/>
+        <Button Name="AskOk" Style="{StaticResource ChipBtn}" Content="OK" Background="#2563EB" Foreground="#FFFFFF"
+                Margin="0"/>
+      </StackPanel>
+    </StackPanel>
+  </Border>
+</Window>
+"@
+}
+
+# How the Ask dialog ends: OK and Enter give the box's text exactly as typed,
+# anything else (Annuler, the close box) gives nothing.
+function Get-AskResult {
+    param([string]$Action, $Text)
+    if ($Action -eq 'ok' -or $Action -eq 'enter') { return (ConvertTo-BubbleText $Text) }
+    return $null
+}
+
+function Complete-Ask {
+    param([string]$Action)
+    $script:AskResult = Get-AskResult $Action $script:AskBox.Text
+    try { $script:AskWindow.Close() } catch { }
+}
+
+function Invoke-AskKey {
+    param($KeyArgs)
+    if ([string]$KeyArgs.Key -eq 'Return' -or [string]$KeyArgs.Key -eq 'Enter') {
+        $KeyArgs.Handled = $true
+        Complete-Ask 'enter'
+    }
+}
+
+function Ask {
+    param($msg, $defaut)
+    $script:AskResult = $null
+    $window = ConvertFrom-Xaml (Merge-XamlStyles (Get-AskXaml))
+    $script:AskWindow = $window
+    $script:AskBox = $window.FindName('AskBox')
+    $window.FindName('AskText').Text = ConvertTo-BubbleText $msg
+    $script:AskBox.Text = ConvertTo-BubbleText $defaut
+    Set-WindowIcon $window
+    try { if ($script:MainWindow) { $window.Owner = $script:MainWindow } } catch { }
+    $window.FindName('AskOk').Add_Click({ Complete-Ask 'ok' })
+    $window.FindName('AskCancel').Add_Click({ Complete-Ask 'cancel' })
+    $script:AskBox.Add_KeyDown({ param($sender, $e) Invoke-AskKey $e })
+    Prepare-VisibleWindow $window 'question'
+    # After the presentation's own Loaded handler, which focuses the window.
+    $window.Add_Loaded({ param($sender, $e) try { [void]$script:AskBox.Focus(); $script:AskBox.SelectAll() } catch { } })
+    [void]$window.ShowDialog()
+    return $script:AskResult
+}

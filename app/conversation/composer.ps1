@@ -1,0 +1,49 @@
+﻿# The composer: sending a request and its placeholder.
+
+# The request the composer holds: its text without surrounding white space,
+# or nothing when only white space is left.
+function Get-ComposerRequest {
+    param($Text)
+    $trimmed = ([string]$Text).Trim()
+    if ($trimmed) { return $trimmed }
+    return $null
+}
+
+function Send-Current {
+    $text = Get-ComposerRequest $script:CmdBox.Text
+    if (-not $text) { return }
+    Start-Pulse $script:SendBtn
+    $script:CmdBox.Text = ''
+    Run-Command $text
+}
+
+# Placeholder opacity and fade length for the composer's text.
+function Get-PlaceholderFade {
+    param($Text)
+    if ([string]$Text) { return @(0, 120) }
+    return @(1, 150)
+}
+
+function Register-ComposerEvents {
+    $script:CmdBox.Add_TextChanged({
+            param($sender, $e)
+            $fade = Get-PlaceholderFade $sender.Text
+            Start-OpacityTo $script:PlaceholderText $fade[0] $fade[1]
+        })
+    $script:CmdBox.Add_GotKeyboardFocus({ Start-ComposerFocus $true })
+    $script:CmdBox.Add_LostKeyboardFocus({ Start-ComposerFocus $false })
+    $script:CmdBox.Add_KeyDown({
+            param($sender, $e)
+            if ([string]$e.Key -eq 'Return') {
+                $e.Handled = $true
+                Send-Current
+            }
+        })
+    $script:SendBtn.Add_Click({ Send-Current })
+    $script:VoiceBtn.Add_Click({
+            param($sender, $e)
+            Start-Pulse $sender
+            Start-Voice
+        })
+    $script:SettingsBtn.Add_Click({ Show-Settings })
+}

@@ -1,0 +1,264 @@
+﻿# The main window: its markup, its named elements and the greeting.
+
+$script:StarMark = 'M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z'
+
+# Named elements of the main window, each kept script-wide under its name.
+function Get-MainWindowElementNames {
+    return @('TopBarBorder', 'SidebarTitle', 'ReadyBadge', 'ReadyDot', 'ReadyText', 'SettingsBtn', 'ThemeBtn',
+        'SidebarBorder', 'NewRequestBtn', 'UserLabelText', 'QuickRangeBtn', 'QuickCleanBtn', 'QuickGameBtn',
+        'QuickAppBtn', 'QuickPowerBtn', 'SidePanel', 'SideFooterBorder', 'MainArea', 'HeaderTitle',
+        'HeaderSubtitle', 'WelcomePanel', 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn',
+        'ChatScroll', 'ChatPanel', 'ChipsPanel', 'Composer', 'VoiceBtn', 'VoiceIcon', 'CmdBox',
+        'PlaceholderText', 'SendBtn', 'ComposerNote')
+}
+
+function Get-MainWindowXaml {
+    $quick = @(
+        @('QuickRangeBtn', '#38BDF8', 'Ranger mes fichiers'),
+        @('QuickCleanBtn', '#34D399', 'Nettoyer le PC'),
+        @('QuickGameBtn', '#C084FC', 'Mode jeu'),
+        @('QuickAppBtn', '#FBBF24', 'Ouvrir une appli'),
+        @('QuickPowerBtn', '#F472B6', 'Veille / extinction')
+    )
+    $quickXaml = ($quick | ForEach-Object {
+            @"
+              <Button Name="$($_[0])" Style="{StaticResource QuickBtn}">
+                <StackPanel Orientation="Horizontal">
+                  <Ellipse Width="9" Height="9" Fill="$($_[1])" Margin="0,0,14,0" VerticalAlignment="Center"/>
+                  <TextBlock Text="$($_[2])" VerticalAlignment="Center"/>
+                </StackPanel>
+              </Button>
+"@ }) -join "`n"
+    $cards = @(
+        @('CardRangeBtn', 0, 0, 'Range mes téléchargements', 'Photos, devoirs, vidéos… chacun dans son dossier'),
+        @('CardCleanBtn', 0, 2, 'Nettoie mon PC', 'Temporaires, corbeille, place récupérée'),
+        @('CardGameBtn', 2, 0, 'Mode jeu', 'Ton jeu ouvert, notifications coupées'),
+        @('CardShutdownBtn', 2, 2, 'Éteins le PC dans 30 minutes', 'Avec avertissement, annulable')
+    )
+    $cardXaml = ($cards | ForEach-Object {
+            @"
+            <Button Name="$($_[0])" Grid.Row="$($_[1])" Grid.Column="$($_[2])" Style="{StaticResource CardBtn}">
+              <StackPanel>
+                <TextBlock Text="$($_[3])" FontSize="19" FontWeight="SemiBold" Foreground="#FFFFFF"/>
+                <TextBlock Text="$($_[4])" Margin="0,8,0,0" FontSize="14.5" Foreground="#A9BAD6"
+                           TextWrapping="Wrap" LineHeight="20"/>
+              </StackPanel>
+            </Button>
+"@ }) -join "`n"
+
+    return @"
+<Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+        xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+        Title="Norvane — Assistant" Width="1240" Height="860" MinWidth="1020" MinHeight="680"
+        ResizeMode="CanResize" FontFamily="Segoe UI Variable Text, Segoe UI"
+        TextOptions.TextFormattingMode="Display" SnapsToDevicePixels="True" Background="#050A18">
+__STYLES__
+  <Grid Background="{DynamicResource MainBg}">
+    <Grid.RowDefinitions>
+      <RowDefinition Height="58"/>
+      <RowDefinition Height="*"/>
+    </Grid.RowDefinitions>
+
+    <Border Name="TopBarBorder" Grid.Row="0" Background="{DynamicResource TopBg}" BorderBrush="#1B2A47"
+            BorderThickness="0,0,0,1">
+      <Grid Margin="22,0" VerticalAlignment="Center">
+        <StackPanel Orientation="Horizontal" HorizontalAlignment="Left" VerticalAlignment="Center">
+          <Ellipse Width="13" Height="13" Fill="#F87171" Margin="0,0,9,0" IsHitTestVisible="False" VerticalAlignment="Center"/>
+          <Ellipse Width="13" Height="13" Fill="#FBBF24" Margin="0,0,9,0" IsHitTestVisible="False" VerticalAlignment="Center"/>
+          <Ellipse Width="13" Height="13" Fill="#34D399" Margin="0,0,16,0" IsHitTestVisible="False" VerticalAlignment="Center"/>
+          <TextBlock Name="SidebarTitle" Text="Norvane — Assistant" FontSize="16" FontWeight="SemiBold"
+                     Foreground="#FFFFFF" VerticalAlignment="Center"/>
+        </StackPanel>
+        <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" VerticalAlignment="Center">
+          <Border Name="ReadyBadge" CornerRadius="999" Background="#0B2B22" BorderBrush="#14532D" BorderThickness="1"
+                  Padding="13,6" Margin="0,0,12,0" VerticalAlignment="Center">
+            <StackPanel Orientation="Horizontal">
+              <Ellipse Name="ReadyDot" Width="8" Height="8" Fill="#34D399" Margin="0,0,7,0" VerticalAlignment="Center"/>
+              <TextBlock Name="ReadyText" Text="IA locale" FontSize="12.5" FontWeight="SemiBold" Foreground="#6EE7B7"
+                         VerticalAlignment="Center"/>
+            </StackPanel>
+          </Border>
+          <Button Name="SettingsBtn" Style="{StaticResource ChipBtn}" Content="⚙ Paramètres" FontWeight="SemiBold"
+                  Margin="0,0,10,0" VerticalAlignment="Center"/>
+          <Button Name="ThemeBtn" Style="{StaticResource ChipBtn}" Content="Clair" Margin="0" VerticalAlignment="Center"/>
+        </StackPanel>
+      </Grid>
+    </Border>
+
+    <Grid Grid.Row="1">
+      <Grid.ColumnDefinitions>
+        <ColumnDefinition Width="292"/>
+        <ColumnDefinition Width="*"/>
+      </Grid.ColumnDefinitions>
+
+      <Border Name="SidebarBorder" Grid.Column="0" Background="{DynamicResource SideBg}" BorderBrush="#1B2A47"
+              BorderThickness="0,0,1,0">
+        <Grid>
+          <Grid.RowDefinitions>
+            <RowDefinition Height="Auto"/>
+            <RowDefinition Height="Auto"/>
+            <RowDefinition Height="*"/>
+            <RowDefinition Height="Auto"/>
+          </Grid.RowDefinitions>
+          <StackPanel Grid.Row="0" Margin="22,22,22,0">
+            <Button Name="NewRequestBtn" Style="{StaticResource PillBtn}" Height="52" HorizontalAlignment="Stretch"
+                    Background="#101E38" BorderBrush="#24365C" BorderThickness="1" Foreground="#FFFFFF">
+              <StackPanel Orientation="Horizontal" HorizontalAlignment="Center" VerticalAlignment="Center">
+                <Border Width="26" Height="26" CornerRadius="8" Background="#2563EB" VerticalAlignment="Center">
+                  <TextBlock Text="+" FontSize="18" FontWeight="Bold" Foreground="#FFFFFF" HorizontalAlignment="Center"
+                             VerticalAlignment="Center">
+                    <TextBlock.RenderTransform><TranslateTransform Y="-2"/></TextBlock.RenderTransform>
+                  </TextBlock>
+                </Border>
+                <TextBlock Text="Nouvelle demande" FontSize="16" FontWeight="SemiBold" Foreground="#FFFFFF"
+                           Margin="12,0,0,0" VerticalAlignment="Center"/>
+              </StackPanel>
+            </Button>
+            <Grid Margin="4,14,0,0">
+              <Grid.ColumnDefinitions>
+                <ColumnDefinition Width="Auto"/>
+                <ColumnDefinition Width="*"/>
+              </Grid.ColumnDefinitions>
+              <Ellipse Grid.Column="0" Width="8" Height="8" Fill="#22C55E" Margin="0,0,8,0" VerticalAlignment="Center"/>
+              <TextBlock Name="UserLabelText" Grid.Column="1" Text="Invite" FontSize="13" Foreground="#8FA3C4"
+                         TextTrimming="CharacterEllipsis" TextWrapping="NoWrap" VerticalAlignment="Center"/>
+            </Grid>
+          </StackPanel>
+          <StackPanel Grid.Row="1" Margin="0,18,0,4">
+            <TextBlock Text="ACTIONS RAPIDES" FontSize="11.5" FontWeight="Bold" Foreground="#7C8DB0" Margin="28,0,0,8"/>
+$quickXaml
+          </StackPanel>
+          <ScrollViewer Grid.Row="2" VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
+            <StackPanel Name="SidePanel" Margin="0,2,0,16"/>
+          </ScrollViewer>
+          <Border Name="SideFooterBorder" Grid.Row="3" BorderBrush="#1B2A47" BorderThickness="0,1,0,0" Margin="26,0"
+                  Padding="0,16,0,22">
+            <TextBlock Text="↓ Télécharger Norvane" FontSize="13.5" Foreground="#38BDF8" Margin="0,3,0,0"/>
+          </Border>
+        </Grid>
+      </Border>
+
+      <Grid Name="MainArea" Grid.Column="1" Background="Transparent">
+        <Grid.RowDefinitions>
+          <RowDefinition Height="Auto"/>
+          <RowDefinition Height="Auto"/>
+          <RowDefinition Height="*"/>
+          <RowDefinition Height="Auto"/>
+          <RowDefinition Height="Auto"/>
+        </Grid.RowDefinitions>
+
+        <Grid Grid.Row="0" Margin="42,34,42,4">
+          <Grid.ColumnDefinitions>
+            <ColumnDefinition Width="Auto"/>
+            <ColumnDefinition Width="*"/>
+          </Grid.ColumnDefinitions>
+          <Border Grid.Column="0" Width="46" Height="46" CornerRadius="13" Background="#2563EB" Margin="0,2,16,0"
+                  VerticalAlignment="Top">
+            <Path Width="24" Height="24" Stretch="Uniform" Stroke="#FFFFFF" StrokeThickness="2.4"
+                  StrokeStartLineCap="Round" StrokeEndLineCap="Round" HorizontalAlignment="Center"
+                  VerticalAlignment="Center" Data="M12,3 V11 M6.3,6.5 A8,8 0 1 0 17.7,6.5"/>
+          </Border>
+          <StackPanel Grid.Column="1" VerticalAlignment="Center">
+            <TextBlock Name="HeaderTitle" Text="Bonjour ! Qu'est-ce que je fais pour ton PC ?"
+                       FontFamily="Segoe UI Variable Display, Segoe UI" FontSize="30" FontWeight="Bold"
+                       Foreground="#FFFFFF" TextWrapping="Wrap"/>
+            <TextBlock Name="HeaderSubtitle" Margin="0,7,0,0" FontSize="15.5" Foreground="#A9BAD6" TextWrapping="Wrap"
+                       LineHeight="22"
+                       Text="Écris-moi comme tu parles : je range, j'ouvre, je nettoie, j'éteins. Je demande toujours avant de supprimer quoi que ce soit."/>
+          </StackPanel>
+        </Grid>
+
+        <Grid Name="WelcomePanel" Grid.Row="1" Margin="42,24,42,2">
+          <Grid.ColumnDefinitions>
+            <ColumnDefinition Width="*"/>
+            <ColumnDefinition Width="18"/>
+            <ColumnDefinition Width="*"/>
+          </Grid.ColumnDefinitions>
+          <Grid.RowDefinitions>
+            <RowDefinition Height="112"/>
+            <RowDefinition Height="16"/>
+            <RowDefinition Height="112"/>
+          </Grid.RowDefinitions>
+$cardXaml
+        </Grid>
+
+        <ScrollViewer Name="ChatScroll" Grid.Row="2" VerticalScrollBarVisibility="Auto"
+                      HorizontalScrollBarVisibility="Disabled" Padding="42,14,34,8">
+          <StackPanel Name="ChatPanel"/>
+        </ScrollViewer>
+
+        <WrapPanel Name="ChipsPanel" Grid.Row="3" Margin="42,4,42,0"/>
+
+        <StackPanel Grid.Row="4" Margin="42,8,42,24">
+          <Border Name="Composer" CornerRadius="20" Background="#0B1730" BorderBrush="#24365C" BorderThickness="1"
+                  Padding="9" RenderTransformOrigin="0.5,0.5">
+            <Grid>
+              <Grid.ColumnDefinitions>
+                <ColumnDefinition Width="56"/>
+                <ColumnDefinition Width="*"/>
+                <ColumnDefinition Width="56"/>
+              </Grid.ColumnDefinitions>
+              <Button Name="VoiceBtn" Grid.Column="0" Style="{StaticResource RoundBtn}" Width="48" Height="48"
+                      Background="#2563EB" Foreground="#FFFFFF" ToolTip="Parler">
+                <Path Name="VoiceIcon" Width="22" Height="22" Stretch="Uniform" Stroke="#FFFFFF" StrokeThickness="1.9"
+                      StrokeStartLineCap="Round" StrokeEndLineCap="Round"
+                      Data="M12,3 a3,3 0 0 1 3,3 v5 a3,3 0 0 1 -6,0 V6 a3,3 0 0 1 3,-3 Z M5,11 a7,7 0 0 0 14,0 M12,18 v3"/>
+              </Button>
+              <Grid Grid.Column="1">
+                <TextBox Name="CmdBox" Background="Transparent" BorderThickness="0" Foreground="#FFFFFF" FontSize="16"
+                         CaretBrush="#38BDF8" SelectionBrush="#1D4ED8" VerticalContentAlignment="Center"
+                         Padding="16,10"/>
+                <TextBlock Name="PlaceholderText" Text="Écris ta demande… ex : range mes téléchargements" FontSize="16"
+                           Foreground="#7C8DB0" Margin="18,0,0,0" VerticalAlignment="Center" IsHitTestVisible="False"/>
+              </Grid>
+              <Button Name="SendBtn" Grid.Column="2" Style="{StaticResource RoundBtn}" Width="48" Height="48"
+                      Background="#2563EB" Foreground="#FFFFFF" ToolTip="Envoyer">
+                <Path Width="20" Height="20" Stretch="Uniform" Fill="#FFFFFF"
+                      Data="M12,3 L19,12 L14.5,12 L14.5,21 L9.5,21 L9.5,12 L5,12 Z"/>
+              </Button>
+            </Grid>
+          </Border>
+          <TextBlock Name="ComposerNote" HorizontalAlignment="Center" Margin="0,10,0,0" FontSize="12.5"
+                     Foreground="#7C8DB0" Text="Je demande toujours avant de supprimer, éteindre ou déplacer en masse."/>
+        </StackPanel>
+      </Grid>
+    </Grid>
+  </Grid>
+</Window>
+"@
+}
+
+# What the user label shows: the current account, "Invite" for a guest.
+function Get-UserLabelText {
+    $label = [string]$script:UserLabel
+    if ($label.Trim()) { return $label }
+    return 'Invite'
+}
+
+# Builds the main window, keeps every named element and wires its own events.
+function New-MainWindow {
+    $script:Dark = $true
+    $window = ConvertFrom-Xaml (Merge-XamlStyles (Get-MainWindowXaml))
+    Set-WindowIcon $window
+    $script:MainWindow = $window
+    foreach ($name in Get-MainWindowElementNames) {
+        $element = $window.FindName($name)
+        if ($null -eq $element) { throw ('Element introuvable dans la fenetre principale : ' + $name) }
+        Set-Variable -Name $name -Value $element -Scope Script
+    }
+    $script:UserLabelText.Text = Get-UserLabelText
+    Register-ComposerEvents
+    $script:ThemeBtn.Add_Click({ Invoke-ThemeToggle })
+}
+
+# The greeting once the user's first name is known.
+function Get-GreetingTitle {
+    param([string]$FirstName)
+    if (-not $FirstName -or -not $FirstName.Trim()) { return "Bonjour ! Qu'est-ce que je fais pour ton PC ?" }
+    return ('Bonjour ' + $FirstName + " ! Qu'est-ce que je fais pour ton PC ?")
+}
+
+function Set-Greeting {
+    param([string]$FirstName)
+    if ($FirstName -and $FirstName.Trim()) { $script:HeaderTitle.Text = Get-GreetingTitle $FirstName }
+}

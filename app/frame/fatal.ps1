@@ -1,0 +1,72 @@
+﻿# The start-up failure box and the net for exceptions that escape an event handler.
+
+function Show-PlatformMessageBox {
+    param([string]$Text, [string]$Caption, [string]$Buttons = 'OK', [string]$Icon = 'None', $Owner)
+    Add-Type -AssemblyName PresentationFramework -ErrorAction Stop
+    if ($Owner) {
+        return [string][System.Windows.MessageBox]::Show($Owner, $Text, $Caption,
+            [System.Windows.MessageBoxButton]$Buttons, [System.Windows.MessageBoxImage]$Icon)
+    }
+    return [string][System.Windows.MessageBox]::Show($Text, $Caption,
+        [System.Windows.MessageBoxButton]$Buttons, [System.Windows.MessageBoxImage]$Icon)
+}
+
+function Show-PlatformFormsMessageBox {
+    param([string]$Text, [string]$Caption)
+    Add-Type -AssemblyName System.Windows.Forms -ErrorAction Stop
+    return [string][System.Windows.Forms.MessageBox]::Show($Text, $Caption,
+        [System.Windows.Forms.MessageBoxButtons]::OK, [System.Windows.Forms.MessageBoxIcon]::Error)
+}
+
+function Get-FatalErrorText {
+    param([string]$Message, [string]$LogPath, [string]$Source)
+    $lines = @("Norvane n'a pas pu s'ouvrir.", '', ('Erreur : ' + $Message))
+    if ($Source) { $lines += ('Source : ' + $Source) }
+    return (($lines + @('', 'Envoie ce fichier journal a Tolbec :', $LogPath)) -join "`n")
+}
+
+# Where a line of the joined script comes from: the "# file app/<path>" line that
+# the join writes before each source. Nothing for a script that has no such line.
+function Get-JoinedSourcePosition {
+    param([string]$ScriptPath, [int]$Line)
+    if (-not $ScriptPath -or $Line -lt 1 -or -not [IO.File]::Exists($ScriptPath)) { return $null }
+    $lines = [IO.File]::ReadAllLines($ScriptPath)
+    for ($i = [Math]::Min($Line, $lines.Length) - 1; $i -ge 0; $i--) {
+        if ($lines[$i].StartsWith('# file ', [StringComparison]::Ordinal)) {
+            return ($lines[$i].Substring(7) + ', ligne ' + ($Line - $i - 1) + ' (ligne ' + $Line + ' du script)')
+        }
+    }
+    return $null
+}
+
+# What the start-up trap does before the script exits with code 1: log the
+# error, then the WPF box, else the Windows Forms box, else nothing.
+function Show-FatalError {
+    param($ErrorRecord)
+    $message = ''
+    $position = ''
+    try { $message = $ErrorRecord.Exception.Message } catch { }
+    $source = $null
+    try { $position = $ErrorRecord.InvocationInfo.PositionMessage } catch { }
+    try {
+        $source = Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
+    } catch { }
+    $line = 'ERREUR FATALE : ' + $message + ' | ' + $position
+    if ($source) { $line += ' | source ' + $source }
+    Write-NorvaneLog $line
+    $text = Get-FatalErrorText $message $script:NorvaneLog $source
+    try {
+        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons 'OK' -Icon 'Error')
+    } catch {
+        try { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') } catch { }
+    }
+}
+
+# Handler body of the dispatcher's unhandled-exception event.
+function Invoke-UiExceptionNet {
+    param($Failure)
+    try {
+        Write-NorvaneLog ('Exception interface attrapee (app continue) : ' + $Failure.Exception.Message)
+    } catch { }
+    $Failure.Handled = $true
+}

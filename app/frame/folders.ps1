@@ -1,0 +1,16 @@
+﻿# The folders the app works in, set as soon as the script loads.
+
+# The folders the rest of the app works in.
+function Set-NorvaneFolders {
+    $profileDir = Get-EnvFolder 'USERPROFILE' 'UserProfile'
+    $appData = Get-EnvFolder 'APPDATA' 'ApplicationData'
+    $script:Downloads = [IO.Path]::Combine($profileDir, 'Downloads')
+    $script:Desktop = [Environment]::GetFolderPath('Desktop')
+    if (-not $script:Desktop) { $script:Desktop = [IO.Path]::Combine($profileDir, 'Desktop') }
+    $script:Pictures = [Environment]::GetFolderPath('MyPictures')
+    if (-not $script:Pictures) { $script:Pictures = [IO.Path]::Combine($profileDir, 'Pictures') }
+    $script:JournalDir = [IO.Path]::Combine($appData, 'Ostrelle')
+    $script:Journal = [IO.Path]::Combine($script:JournalDir, 'journal.json')
+}
+
+Set-NorvaneFolders

@@ -1,0 +1,155 @@
+﻿# The shared transitions: fades, rises, staggered entrances, scales and pulses.
+
+function New-EaseOut {
+    $ease = New-Object System.Windows.Media.Animation.CubicEase
+    $ease.EasingMode = [System.Windows.Media.Animation.EasingMode]::EaseOut
+    return $ease
+}
+
+function New-EasedAnimation {
+    param($From, $To, [int]$Milliseconds, [int]$Delay = 0)
+    $animation = New-Object System.Windows.Media.Animation.DoubleAnimation
+    if ($null -ne $From) { $animation.From = [double]$From }
+    $animation.To = [double]$To
+    $animation.Duration = New-Object System.Windows.Duration([TimeSpan]::FromMilliseconds($Milliseconds))
+    $animation.BeginTime = [TimeSpan]::FromMilliseconds($Delay)
+    $animation.EasingFunction = New-EaseOut
+    return $animation
+}
+
+function Start-OpacityTo {
+    param($Element, [double]$To, [int]$Milliseconds)
+    if ($null -eq $Element) { return }
+    try {
+        $Element.BeginAnimation([System.Windows.UIElement]::OpacityProperty,
+            (New-EasedAnimation $null $To $Milliseconds))
+    } catch {
+        try { $Element.Opacity = $To } catch { }
+    }
+}
+
+function Start-FadeRise {
+    param($Element, [double]$Rise, [int]$Milliseconds, [int]$Delay = 0)
+    if ($null -eq $Element) { return }
+    try {
+        $Element.Opacity = 0
+        $move = New-Object System.Windows.Media.TranslateTransform(0, $Rise)
+        $Element.RenderTransform = $move
+        $Element.BeginAnimation([System.Windows.UIElement]::OpacityProperty,
+            (New-EasedAnimation 0 1 $Milliseconds $Delay))
+        $move.BeginAnimation([System.Windows.Media.TranslateTransform]::YProperty,
+            (New-EasedAnimation $Rise 0 $Milliseconds $Delay))
+    } catch {
+        try { $Element.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
+        try { $Element.Opacity = 1 } catch { }
+        try { $Element.RenderTransform = New-Object System.Windows.Media.TranslateTransform(0, 0) } catch { }
+    }
+}
+
+# Delay of each child of a staggered entrance: one step apart, at most 320 ms.
+function Get-StaggerDelays {
+    param([int]$Count, [int]$Step)
+    for ($i = 0; $i -lt $Count; $i++) { [Math]::Min($i * $Step, 320) }
+}
+
+function Start-Stagger {
+    param($Panel, [int]$Step)
+    try {
+        $children = @($Panel.Children)
+        $delays = @(Get-StaggerDelays $children.Count $Step)
+        for ($i = 0; $i -lt $children.Count; $i++) {
+            Start-FadeRise $children[$i] 8 240 $delays[$i]
+        }
+    } catch {
+        Write-NorvaneLog ('Stagger refuse : ' + $_.Exception.Message)
+    }
+}
+
+function Start-ScaleTo {
+    param($Element, [double]$To, [int]$Milliseconds)
+    try {
+        $scale = $Element.RenderTransform
+        if (-not ($scale -is [System.Windows.Media.ScaleTransform])) {
+            $scale = New-Object System.Windows.Media.ScaleTransform(1, 1)
+            $Element.RenderTransform = $scale
+        }
+        $Element.RenderTransformOrigin = New-Object System.Windows.Point(0.5, 0.5)
+        $from = $scale.ScaleX
+        $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleXProperty,
+            (New-EasedAnimation $from $To $Milliseconds))
+        $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleYProperty,
+            (New-EasedAnimation $from $To $Milliseconds))
+    } catch { }
+}
+
+function New-PulseAnimation {
+    $animation = New-Object System.Windows.Media.Animation.DoubleAnimationUsingKeyFrames
+    foreach ($key in @(@(1.0, 0), @(0.94, 80), @(1.0, 220))) {
+        [void]$animation.KeyFrames.Add((New-Object System.Windows.Media.Animation.LinearDoubleKeyFrame(
+                    $key[0], [System.Windows.Media.Animation.KeyTime]::FromTimeSpan([TimeSpan]::FromMilliseconds($key[1])))))
+    }
+    return $animation
+}
+
+function Start-Pulse {
+    param($Element)
+    try {
+        $scale = New-Object System.Windows.Media.ScaleTransform(1, 1)
+        $Element.RenderTransformOrigin = New-Object System.Windows.Point(0.5, 0.5)
+        $Element.RenderTransform = $scale
+        $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleXProperty, (New-PulseAnimation))
+        $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleYProperty, (New-PulseAnimation))
+    } catch { }
+}
+
+function Start-ComposerFocus {
+    param([bool]$Focused)
+    try {
+        $target = 1.0
+        $shadow = 0.06
+        if ($Focused) { $target = 1.01; $shadow = 0.12 }
+        Start-ScaleTo $script:Composer $target 200
+        $effect = $script:Composer.Effect
+        if ($effect -is [System.Windows.Media.Effects.DropShadowEffect]) {
+            $effect.BeginAnimation([System.Windows.Media.Effects.DropShadowEffect]::OpacityProperty,
+                (New-EasedAnimation $null $shadow 200))
+        }
+    } catch { }
+}
+
+function Start-WindowEntrance {
+    param($Window)
+    try {
+        $Window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, (New-EasedAnimation 0 1 280))
+        if ($null -ne $Window.Content) { Start-FadeRise $Window.Content 14 300 0 }
+    } catch {
+        try { $Window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
+        try { $Window.Opacity = 1 } catch { }
+    }
+}
+
+function Close-LoginAnimated {
+    param([string]$Choice)
+    if ($script:LoginClosing) { return }
+    $script:LoginClosing = $true
+    $window = $script:LoginWindow
+    try { $window.Tag = $Choice } catch { }
+    try { $script:LoginGoogleBtn.IsEnabled = $false } catch { }
+    try { $script:LoginGuestBtn.IsEnabled = $false } catch { }
+    try {
+        Start-OpacityTo $window 0 180
+        if ($null -ne $window.Content) {
+            $move = New-Object System.Windows.Media.TranslateTransform(0, 0)
+            $window.Content.RenderTransform = $move
+            $move.BeginAnimation([System.Windows.Media.TranslateTransform]::YProperty, (New-EasedAnimation 0 -8 180))
+        }
+        $script:LoginCloseTimer = New-UiTimer 195 $window {
+            param($sender, $e)
+            try { $sender.Stop() } catch { }
+            try { $sender.Tag.Close() } catch { }
+        }
+        $script:LoginCloseTimer.Start()
+    } catch {
+        try { $window.Close() } catch { }
+    }
+}

@@ -1,0 +1,219 @@
+﻿# The login screen.
+
+$script:LoginXaml = @'
+<Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+        xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+        Title="Norvane - Connexion" Width="520" Height="780" ResizeMode="NoResize"
+        FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
+        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="#050A18">
+__STYLES__
+  <Grid>
+    <Border Width="404" HorizontalAlignment="Center" VerticalAlignment="Center" CornerRadius="24"
+            Background="#0B1730" BorderBrush="#1E2F52" BorderThickness="1" Padding="42,42,42,36">
+      <Border.Effect>
+        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#1E3A6E"/>
+      </Border.Effect>
+      <StackPanel x:Name="LoginStack">
+        <Border Width="58" Height="58" CornerRadius="17" HorizontalAlignment="Left">
+          <Border.Background>
+            <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
+              <GradientStop Color="#38BDF8" Offset="0"/>
+              <GradientStop Color="#2563EB" Offset="0.6"/>
+              <GradientStop Color="#7C3AED" Offset="1"/>
+            </LinearGradientBrush>
+          </Border.Background>
+          <Border.Effect>
+            <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#2563EB"/>
+          </Border.Effect>
+          <Path Width="30" Height="30" Stretch="Uniform" Fill="#FFFFFF" HorizontalAlignment="Center" VerticalAlignment="Center"
+                Data="M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z"/>
+        </Border>
+        <TextBlock Text="Norvane" FontFamily="Segoe UI Variable Display, Segoe UI" FontSize="33" FontWeight="SemiBold"
+                   Foreground="#FFFFFF" Margin="0,26,0,0"/>
+        <TextBlock Text="Ton PC, piloté pour toi." FontSize="16" Foreground="#C7D2E8" Margin="0,6,0,0"/>
+        <TextBlock Text="Range, ouvre, nettoie et commande ton PC en parlant simplement." FontSize="14" Foreground="#A9BAD6"
+                   TextWrapping="Wrap" LineHeight="20" Margin="0,8,0,0"/>
+        <StackPanel x:Name="AccountsPanel" Margin="0,24,0,0"/>
+        <Button x:Name="GoogleBtn" Style="{StaticResource PillBtn}" Margin="0,14,0,0" Height="52" Background="#101E38"
+                Foreground="#FFFFFF" FontWeight="SemiBold" BorderBrush="#E5E7EB" BorderThickness="1">
+          <StackPanel Orientation="Horizontal">
+            <TextBlock Text="G" FontSize="20" FontWeight="Bold" Foreground="#4285F4" Margin="0,0,12,0" VerticalAlignment="Center"/>
+            <TextBlock Text="Se connecter avec Google" VerticalAlignment="Center"/>
+          </StackPanel>
+        </Button>
+        <Button x:Name="GuestBtn" Style="{StaticResource PillBtn}" Margin="0,12,0,0" Height="52" Foreground="#FFFFFF"
+                FontWeight="SemiBold" BorderThickness="0" Content="Continuer en invité">
+          <Button.Background>
+            <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
+              <GradientStop Color="#2F7CF6" Offset="0"/>
+              <GradientStop Color="#1D4ED8" Offset="1"/>
+            </LinearGradientBrush>
+          </Button.Background>
+        </Button>
+        <TextBlock x:Name="StatusText" Text="" FontSize="13" Foreground="#B45309" TextWrapping="Wrap" LineHeight="18"
+                   Margin="0,18,0,0" MinHeight="36"/>
+        <TextBlock FontSize="12" Foreground="#7C8DB0" TextWrapping="Wrap" LineHeight="17" Margin="0,4,0,0"
+                   Text="Ton mot de passe Google n'est jamais demandé dans l'app : la connexion se fait sur la page officielle de Google, dans ton navigateur."/>
+      </StackPanel>
+    </Border>
+  </Grid>
+</Window>
+'@
+
+function Get-LoginXaml {
+    # A plain replace: the style text may hold "$" and must not be read as a pattern.
+    return $script:LoginXaml.Replace('__STYLES__', [string]$script:XamlStyles)
+}
+
+function Get-AccountCardLabel {
+    param($Account)
+    $email = [string]$Account.email
+    $name = ([string]$Account.name).Trim()
+    if ($name) { return $name + '  ' + [char]0x00B7 + '  ' + $email }
+    return $email
+}
+
+# One entry per card, in display order: the card's text, its account and the address "Oublier" forgets.
+function Get-LoginCardItems {
+    foreach ($account in @(Get-RememberedAccounts)) {
+        [pscustomobject]@{
+            Text    = 'Continuer avec ' + (Get-AccountCardLabel $account)
+            Account = $account
+            Email   = [string]$account.email
+        }
+    }
+}
+
+function Update-LoginLayout {
+    try { $script:LoginWindow.UpdateLayout() } catch { }
+    # Let the status text render before the sign-in blocks the window.
+    try { $script:LoginWindow.Dispatcher.Invoke([Action] { }, [System.Windows.Threading.DispatcherPriority]::Render) } catch { }
+}
+
+function Set-LoginButtonsEnabled {
+    param([bool]$Enabled)
+    if ($script:LoginGoogleBtn) { $script:LoginGoogleBtn.IsEnabled = $Enabled }
+    if ($script:LoginGuestBtn) { $script:LoginGuestBtn.IsEnabled = $Enabled }
+}
+
+function Set-LoginStatus {
+    param([string]$Text)
+    if ($script:LoginStatus) { $script:LoginStatus.Text = $Text }
+}
+
+function Invoke-LoginCardClick {
+    param($Account)
+    # The cards stay enabled: a second click queued while the first signed in must not start another.
+    if ($script:LoginClosing) { return }
+    Set-LoginButtonsEnabled $false
+    Set-LoginStatus 'Reconnexion à ton compte Google...'
+    Update-LoginLayout
+    & $script:FinishGoogleLogin (Start-GoogleReconnect $Account)
+}
+
+function Invoke-LoginForgetClick {
+    param([string]$Email)
+    Forget-GoogleAccount $Email
+    Set-LoginStatus 'Compte oublié sur ce PC.'
+    & $script:RefreshAccountsPanel
+}
+
+function Invoke-LoginGoogleClick {
+    if ($script:LoginClosing) { return }
+    Set-LoginButtonsEnabled $false
+    Set-LoginStatus 'Ouverture de Google dans ton navigateur...'
+    Update-LoginLayout
+    & $script:FinishGoogleLogin (Start-GoogleLogin)
+}
+
+function Invoke-LoginGuestClick {
+    $script:UserLabel = 'Invite'
+    Close-LoginAnimated 'invite'
+}
+
+$script:FinishGoogleLogin = {
+    param($Result)
+    if ($Result -and $Result.ok) {
+        [void](Set-CurrentGoogleAccount ([string]$Result.email) ([string]$Result.name) ([string]$Result.picture) ([string]$Result.refreshToken))
+        Close-LoginAnimated 'google'
+        return
+    }
+    $message = ''
+    if ($Result) { $message = [string]$Result.msg }
+    Set-LoginStatus $message
+    Set-LoginButtonsEnabled $true
+}
+
+$script:RefreshAccountsPanel = {
+    $panel = $script:LoginWindow.FindName('AccountsPanel')
+    $panel.Children.Clear()
+    $items = @(Get-LoginCardItems)
+    if ($items.Count -eq 0) { return }
+
+    $heading = New-Object System.Windows.Controls.TextBlock
+    $heading.Text = 'Comptes Google déjà connectés sur ce PC'
+    $heading.FontSize = 12
+    $heading.FontWeight = [System.Windows.FontWeights]::SemiBold
+    $heading.Foreground = Get-Brush '#7C8DB0'
+    $heading.Margin = New-Object System.Windows.Thickness(0, 0, 0, 8)
+    [void]$panel.Children.Add($heading)
+
+    $pillStyle = $script:LoginWindow.FindResource('PillBtn')
+    $chipStyle = $script:LoginWindow.FindResource('ChipBtn')
+    foreach ($item in $items) {
+        $row = New-Object System.Windows.Controls.Grid
+        $row.Margin = New-Object System.Windows.Thickness(0, 0, 0, 8)
+        $wide = New-Object System.Windows.Controls.ColumnDefinition
+        $wide.Width = New-Object System.Windows.GridLength(1, [System.Windows.GridUnitType]::Star)
+        $fit = New-Object System.Windows.Controls.ColumnDefinition
+        $fit.Width = [System.Windows.GridLength]::Auto
+        [void]$row.ColumnDefinitions.Add($wide)
+        [void]$row.ColumnDefinitions.Add($fit)
+
+        $text = New-Object System.Windows.Controls.TextBlock
+        $text.Text = $item.Text
+        $text.TextTrimming = [System.Windows.TextTrimming]::CharacterEllipsis
+        $card = New-Object System.Windows.Controls.Button
+        $card.Style = $pillStyle
+        $card.Height = 56
+        $card.Background = Get-Brush '#101E38'
+        $card.Foreground = Get-Brush '#FFFFFF'
+        $card.BorderBrush = Get-Brush '#24365C'
+        $card.BorderThickness = New-Object System.Windows.Thickness(1)
+        $card.Content = $text
+        $card.Tag = $item.Account
+        $card.Add_Click({ param($src, $e) Invoke-LoginCardClick $src.Tag })
+        [System.Windows.Controls.Grid]::SetColumn($card, 0)
+        [void]$row.Children.Add($card)
+
+        $forget = New-Object System.Windows.Controls.Button
+        $forget.Style = $chipStyle
+        $forget.Content = 'Oublier'
+        $forget.Margin = New-Object System.Windows.Thickness(8, 0, 0, 0)
+        $forget.VerticalAlignment = [System.Windows.VerticalAlignment]::Center
+        $forget.Tag = $item.Email
+        $forget.Add_Click({ param($src, $e) Invoke-LoginForgetClick ([string]$src.Tag) })
+        [System.Windows.Controls.Grid]::SetColumn($forget, 1)
+        [void]$row.Children.Add($forget)
+
+        [void]$panel.Children.Add($row)
+    }
+}
+
+function Show-Login {
+    $window = ConvertFrom-Xaml (Get-LoginXaml)
+    $script:LoginWindow = $window
+    $script:LoginClosing = $false
+    $script:LoginGoogleBtn = $window.FindName('GoogleBtn')
+    $script:LoginGuestBtn = $window.FindName('GuestBtn')
+    $script:LoginStatus = $window.FindName('StatusText')
+
+    & $script:RefreshAccountsPanel
+    $script:LoginGoogleBtn.Add_Click({ Invoke-LoginGoogleClick })
+    $script:LoginGuestBtn.Add_Click({ Invoke-LoginGuestClick })
+
+    Start-Stagger ($window.FindName('LoginStack')) 45
+    Prepare-VisibleWindow $window 'de connexion'
+    [void]$window.ShowDialog()
+    if ($window.Tag) { return [string]$window.Tag }
+}

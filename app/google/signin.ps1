@@ -1,0 +1,267 @@
+﻿# Google sign-in: the authorization code with PKCE through a one-shot loopback
+# listener, and reconnection with a stored refresh token.
+
+# Google's published endpoints; tests point them at a local server.
+$script:GoogleAuthEndpoint = 'https://accounts.google.com/o/oauth2/v2/auth'
+$script:GoogleTokenEndpoint = 'https://oauth2.googleapis.com/token'
+$script:GoogleUserinfoEndpoint = 'https://openidconnect.googleapis.com/v1/userinfo'
+# The redirect target is the numeric loopback address; the listener takes every path on the port.
+$script:GoogleRedirectUri = 'http://127.0.0.1:8765/callback'
+$script:GoogleListenerPrefix = 'http://127.0.0.1:8765/'
+# How long the browser sign-in waits for Google's callback.
+$script:GoogleLoginTimeoutMs = 180000
+# The folder of the running app script: the launcher copies the client files there.
+$script:GoogleScriptDir = $PSScriptRoot
+
+$script:UserLabel = 'Invite'
+$script:GoogleEmail = $null
+
+$script:GoogleNoClientMessage = "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
+$script:GoogleTimeoutMessage = 'Delai depasse : aucune reponse de Google en 3 minutes. Reessaie, ou continue en invite.'
+$script:GoogleBrowserPage = "<html><body style='font-family:sans-serif;text-align:center;padding-top:60px'><h2>Norvane</h2><p>Tu peux fermer cet onglet et revenir a l'app.</p></body></html>"
+
+function Open-PlatformBrowser {
+    param([string]$Uri)
+    # The shell hands a web address to the default browser.
+    Start-Process -FilePath $Uri -ErrorAction Stop
+}
+
+function Get-GoogleConfig {
+    param([string]$FileName, [string]$EnvName)
+    $value = [Environment]::GetEnvironmentVariable($EnvName)
+    if ($value -and $value.Trim()) { return $value.Trim() }
+    foreach ($dir in @($script:GoogleScriptDir, $script:JournalDir)) {
+        if (-not $dir) { continue }
+        $path = Join-Path $dir $FileName
+        if (-not (Test-Path -LiteralPath $path -PathType Leaf)) { continue }
+        $text = ''
+        try { $text = [IO.File]::ReadAllText($path, [Text.Encoding]::UTF8).Trim() } catch { $text = '' }
+        if ($text) { return $text }
+    }
+    return $null
+}
+
+function ConvertTo-Base64Url {
+    param([byte[]]$Bytes)
+    return [Convert]::ToBase64String($Bytes).TrimEnd([char[]]'=').Replace('+', '-').Replace('/', '_')
+}
+
+# Percent-encodes every character but the unreserved ones, in UTF-8, the same on
+# every .NET version (Uri.EscapeDataString leaves !*'() alone on older runtimes).
+function ConvertTo-GoogleUriData {
+    param([string]$Text)
+    if (-not $Text) { return '' }
+    $sb = New-Object System.Text.StringBuilder
+    foreach ($b in [Text.Encoding]::UTF8.GetBytes($Text)) {
+        $c = [char]$b
+        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
+            [void]$sb.Append($c)
+        } else {
+            [void]$sb.Append('%').Append(([int]$b).ToString('X2'))
+        }
+    }
+    return $sb.ToString()
+}
+
+function New-GoogleRandomBytes {
+    param([int]$Count)
+    $bytes = New-Object byte[] $Count
+    $rng = [Security.Cryptography.RandomNumberGenerator]::Create()
+    try { $rng.GetBytes($bytes) } finally { $rng.Dispose() }
+    return , $bytes
+}
+
+function Get-PkceChallenge {
+    param([string]$Verifier)
+    $sha = [Security.Cryptography.SHA256]::Create()
+    try { $digest = $sha.ComputeHash([Text.Encoding]::ASCII.GetBytes($Verifier)) } finally { $sha.Dispose() }
+    return (ConvertTo-Base64Url $digest)
+}
+
+function Get-GoogleAuthUrl {
+    param([string]$ClientId, [string]$State, [string]$Challenge, [string]$LoginHint)
+    # One element per line: a comma would bind tighter than the "+" of the next one.
+    $parts = New-Object System.Collections.Generic.List[string]
+    $parts.Add('client_id=' + (ConvertTo-GoogleUriData $ClientId))
+    $parts.Add('redirect_uri=' + (ConvertTo-GoogleUriData $script:GoogleRedirectUri))
+    $parts.Add('response_type=code')
+    $parts.Add('scope=' + (ConvertTo-GoogleUriData 'openid email profile'))
+    $parts.Add('state=' + $State)
+    $parts.Add('code_challenge=' + $Challenge)
+    $parts.Add('code_challenge_method=S256')
+    $parts.Add('access_type=offline')
+    $parts.Add('prompt=select_account')
+    if ($LoginHint) { $parts.Add('login_hint=' + (ConvertTo-GoogleUriData $LoginHint)) }
+    return $script:GoogleAuthEndpoint + '?' + ($parts.ToArray() -join '&')
+}
+
+function New-GoogleFailure {
+    param([string]$Message)
+    return [pscustomobject]@{ ok = $false; msg = $Message }
+}
+
+function New-GoogleSuccess {
+    param($User, [string]$RefreshToken)
+    return [pscustomobject]@{
+        ok           = $true
+        email        = [string]$User.email
+        name         = [string]$User.name
+        picture      = [string]$User.picture
+        refreshToken = [string]$RefreshToken
+    }
+}
+
+# The message of the innermost exception that says what went wrong, without
+# PowerShell's "Exception calling ..." and the task wrappers around it.
+function Get-GoogleErrorMessage {
+    param($ErrorObject)
+    $ex = $ErrorObject
+    if ($ex -is [System.Management.Automation.ErrorRecord]) { $ex = $ex.Exception }
+    while ($ex -and $ex.InnerException -and (($ex -is [System.Management.Automation.MethodInvocationException]) -or ($ex -is [AggregateException]) -or ($ex -is [System.Management.Automation.RuntimeException] -and $ex.GetType() -eq [System.Management.Automation.RuntimeException]))) {
+        $ex = $ex.InnerException
+    }
+    if (-not $ex) { return '' }
+    return [string]$ex.Message
+}
+
+# Keeps credentials out of every text that is logged or shown.
+function Hide-GoogleSecrets {
+    param([string]$Text, [string[]]$Secrets)
+    if (-not $Text) { return $Text }
+    foreach ($s in $Secrets) {
+        if ($s -and $s.Length -ge 4) { $Text = $Text.Replace($s, '***') }
+    }
+    return $Text
+}
+
+function Enable-GoogleTls12 {
+    # Windows PowerShell may still default to TLS 1.0, which Google refuses.
+    try { [Net.ServicePointManager]::SecurityProtocol = [Net.ServicePointManager]::SecurityProtocol -bor [Net.SecurityProtocolType]::Tls12 } catch { }
+}
+
+function Invoke-GoogleTokenRequest {
+    param($Fields)
+    $pairs = New-Object System.Collections.Generic.List[string]
+    foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key]))) }
+    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -ErrorAction Stop
+    if ($null -eq $reply -or $reply -is [string] -or -not [string]$reply.access_token) {
+        throw "la reponse du jeton ne contient pas de access_token."
+    }
+    return $reply
+}
+
+function Get-GoogleUserinfo {
+    param([string]$AccessToken)
+    $user = Invoke-RestMethod -Uri $script:GoogleUserinfoEndpoint -Method Get -Headers @{ Authorization = 'Bearer ' + $AccessToken } -UseBasicParsing -ErrorAction Stop
+    if ($null -eq $user -or $user -is [string]) { throw 'la reponse userinfo est illisible.' }
+    return $user
+}
+
+function Send-GoogleBrowserPage {
+    param($Response)
+    $bytes = [Text.Encoding]::UTF8.GetBytes($script:GoogleBrowserPage)
+    $Response.StatusCode = 200
+    $Response.ContentType = 'text/html; charset=utf-8'
+    $Response.ContentLength64 = $bytes.Length
+    $Response.OutputStream.Write($bytes, 0, $bytes.Length)
+    $Response.OutputStream.Close()
+    $Response.Close()
+}
+
+function Start-GoogleLogin {
+    param([string]$LoginHint)
+    $secrets = @()
+    $listener = $null
+    try {
+        $clientId = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
+        if (-not $clientId) { return (New-GoogleFailure $script:GoogleNoClientMessage) }
+        $clientSecret = Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET'
+        $verifier = ConvertTo-Base64Url (New-GoogleRandomBytes 32)
+        $challenge = Get-PkceChallenge $verifier
+        $state = ConvertTo-Base64Url (New-GoogleRandomBytes 16)
+        $secrets = @($clientSecret, $verifier)
+        $url = Get-GoogleAuthUrl -ClientId $clientId -State $state -Challenge $challenge -LoginHint $LoginHint
+
+        $listener = New-Object System.Net.HttpListener
+        $listener.Prefixes.Add($script:GoogleListenerPrefix)
+        $listener.Start()
+        Open-PlatformBrowser $url
+        $pending = $listener.GetContextAsync()
+        if (-not $pending.Wait([int]$script:GoogleLoginTimeoutMs)) {
+            return (New-GoogleFailure $script:GoogleTimeoutMessage)
+        }
+        $context = $pending.Result
+        $query = $context.Request.QueryString
+        $errorText = [string]$query['error']
+        $gotState = [string]$query['state']
+        $code = [string]$query['code']
+        $secrets += $code
+        # The browser gets its page whatever the callback says.
+        Send-GoogleBrowserPage $context.Response
+
+        if ($errorText) { return (New-GoogleFailure ('Google a refuse la connexion : ' + $errorText)) }
+        if (-not [string]::Equals($gotState, $state, [StringComparison]::Ordinal)) {
+            return (New-GoogleFailure 'Reponse Google invalide (state). Reessaie.')
+        }
+        if (-not $code) { return (New-GoogleFailure "Google n'a pas renvoye de code. Reessaie.") }
+
+        Enable-GoogleTls12
+        $fields = [ordered]@{
+            code          = $code
+            client_id     = $clientId
+            redirect_uri  = $script:GoogleRedirectUri
+            grant_type    = 'authorization_code'
+            code_verifier = $verifier
+        }
+        if ($clientSecret) { $fields['client_secret'] = $clientSecret }
+        $tokens = Invoke-GoogleTokenRequest $fields
+        $accessToken = [string]$tokens.access_token
+        $refreshToken = [string]$tokens.refresh_token
+        $secrets += @($accessToken, $refreshToken)
+        $user = Get-GoogleUserinfo $accessToken
+        return (New-GoogleSuccess $user $refreshToken)
+    } catch {
+        $message = Hide-GoogleSecrets (Get-GoogleErrorMessage $_) $secrets
+        return (New-GoogleFailure ('Connexion Google impossible : ' + $message + ' Verifie le Client ID (et le secret du client Bureau si Google le demande, fichier google-client-secret.txt), ou continue en invite.'))
+    } finally {
+        if ($listener) {
+            try { $listener.Stop() } catch { }
+            try { $listener.Close() } catch { }
+        }
+    }
+}
+
+function Start-GoogleReconnect {
+    param($Account)
+    $email = ''
+    $stored = ''
+    if ($Account) {
+        $email = [string]$Account.email
+        $stored = [string]$Account.refreshToken
+    }
+    $secrets = @($stored)
+    try {
+        $clientId = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
+        if ($clientId -and $stored) {
+            $clientSecret = Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET'
+            $secrets += $clientSecret
+            Enable-GoogleTls12
+            $fields = [ordered]@{
+                client_id     = $clientId
+                grant_type    = 'refresh_token'
+                refresh_token = $stored
+            }
+            if ($clientSecret) { $fields['client_secret'] = $clientSecret }
+            $tokens = Invoke-GoogleTokenRequest $fields
+            $accessToken = [string]$tokens.access_token
+            $secrets += @($accessToken, [string]$tokens.refresh_token)
+            $user = Get-GoogleUserinfo $accessToken
+            if ($email -and [string]::Equals([string]$user.email, $email, [StringComparison]::OrdinalIgnoreCase)) {
+                return (New-GoogleSuccess $user $stored)
+            }
+        }
+    } catch {
+        Write-NorvaneLog ('Reconnexion rapide refusee, retour page Google : ' + (Hide-GoogleSecrets (Get-GoogleErrorMessage $_) $secrets))
+    }
+    return (Start-GoogleLogin -LoginHint $email)
+}

@@ -1,0 +1,152 @@
+﻿# The settings window itself (WPF).
+
+function Get-SettingsXaml {
+    return @'
+<Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+        xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+        Title="Norvane - Paramètres" Width="620" Height="820" ResizeMode="CanResize"
+        FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
+        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="#EEF3FB">
+__STYLES__
+    <ScrollViewer VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
+        <Border Margin="24" CornerRadius="20" Background="#FFFFFF" BorderBrush="#DDE6F2"
+                BorderThickness="1" Padding="32,28,32,28">
+            <Border.Effect>
+                <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#000000"/>
+            </Border.Effect>
+            <StackPanel x:Name="SettingsRoot"/>
+        </Border>
+    </ScrollViewer>
+</Window>
+'@
+}
+
+function New-SettingsButton($style, [string]$text, [string]$action) {
+    $button = New-Object System.Windows.Controls.Button
+    $button.Content = $text
+    $button.Style = $style
+    $button.Tag = $action
+    $button.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Left
+    $button.add_Click({ param($sender, $e) Invoke-SettingsAction ([string]$sender.Tag) })
+    return $button
+}
+
+function New-SettingsTextBlock([string]$text, [double]$size, [string]$color) {
+    $block = New-Object System.Windows.Controls.TextBlock
+    $block.Text = $text
+    $block.FontSize = $size
+    $block.Foreground = Get-Brush $color
+    return $block
+}
+
+function Build-SettingsContent($win, $root, $items) {
+    $chip = $win.FindResource('ChipBtn')
+    foreach ($item in $items) {
+        $el = $null
+        switch ($item.Kind) {
+            'title' {
+                $el = New-SettingsTextBlock $item.Text 24 '#171A21'
+                $el.FontWeight = [System.Windows.FontWeights]::SemiBold
+            }
+            'heading' {
+                $el = New-SettingsTextBlock $item.Text 11 '#7C8DB0'
+                $el.FontWeight = [System.Windows.FontWeights]::SemiBold
+                $el.Margin = New-Object System.Windows.Thickness(0, 26, 0, 10)
+            }
+            'text' {
+                $el = New-SettingsTextBlock $item.Text 13.5 '#374151'
+                $el.TextWrapping = [System.Windows.TextWrapping]::Wrap
+                $el.LineHeight = 19
+                $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
+            }
+            'check' {
+                $el = New-Object System.Windows.Controls.CheckBox
+                $el.Content = $item.Text
+                $el.FontSize = 14.5
+                $el.Foreground = Get-Brush '#171A21'
+                $el.Margin = New-Object System.Windows.Thickness(0, 6, 0, 6)
+                $el.IsChecked = [bool]$item.Value
+                $script:SetControls[$item.Key] = $el
+            }
+            'box' {
+                $box = New-Object System.Windows.Controls.TextBox
+                $box.BorderThickness = New-Object System.Windows.Thickness(0)
+                $box.Background = [System.Windows.Media.Brushes]::Transparent
+                $box.Foreground = Get-Brush '#171A21'
+                $box.FontSize = 14.5
+                $box.Padding = New-Object System.Windows.Thickness(13, 10, 13, 10)
+                $box.Text = [string]$item.Value
+                $el = New-Object System.Windows.Controls.Border
+                $el.CornerRadius = New-Object System.Windows.CornerRadius(10)
+                $el.Background = Get-Brush '#FFFFFF'
+                $el.BorderBrush = Get-Brush '#E5E7EB'
+                $el.BorderThickness = New-Object System.Windows.Thickness(1)
+                $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
+                $el.Child = $box
+                $script:SetControls[$item.Key] = $box
+            }
+            'combo' {
+                $el = New-Object System.Windows.Controls.ComboBox
+                foreach ($entry in @('jamais', 'quotidien', 'hebdomadaire')) { [void]$el.Items.Add($entry) }
+                $el.SelectedItem = [string]$item.Value
+                $el.FontSize = 14.5
+                $el.Height = 44
+                $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
+                $script:SetControls[$item.Key] = $el
+            }
+            'button' { $el = New-SettingsButton $chip $item.Text $item.Action }
+            'status' {
+                $el = New-SettingsTextBlock '' 13 '#374151'
+                $el.TextWrapping = [System.Windows.TextWrapping]::Wrap
+                $script:SetStatus = $el
+            }
+            'actions' {
+                $el = New-Object System.Windows.Controls.StackPanel
+                $el.Orientation = [System.Windows.Controls.Orientation]::Horizontal
+                $el.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Right
+                $el.Margin = New-Object System.Windows.Thickness(0, 18, 0, 0)
+                [void]$el.Children.Add((New-SettingsButton $chip 'Annuler' 'cancel'))
+                $save = New-SettingsButton $chip 'Enregistrer' 'save'
+                $save.Background = Get-Brush '#2563EB'
+                $save.Foreground = Get-Brush '#FFFFFF'
+                [void]$el.Children.Add($save)
+            }
+        }
+        if ($null -ne $el) { [void]$root.Children.Add($el) }
+    }
+}
+
+function Show-Settings-Inner {
+    $xaml = (Get-SettingsXaml).Replace('__STYLES__', [string]$script:XamlStyles)
+    $win = ConvertFrom-Xaml $xaml
+    $null = Set-WindowIcon $win
+    try { $win.Owner = $script:MainWindow } catch { }
+    $script:SetControls = @{}
+    $script:SetStatus = $null
+    $script:SettingsWindow = $win
+    try {
+        $root = $win.FindName('SettingsRoot')
+        $null = Build-SettingsContent $win $root (Get-SettingsLayout)
+        $null = Start-Stagger $root 18
+        $null = Prepare-VisibleWindow $win 'parametres'
+        $null = $win.ShowDialog()
+    } finally {
+        $script:SettingsWindow = $null
+    }
+    # 'ia' when "Réglages IA…" closed the window.
+    return [string]$win.Tag
+}
+
+function Show-Settings {
+    $next = ''
+    try {
+        $next = Show-Settings-Inner
+    } catch {
+        $msg = $_.Exception.Message
+        Write-NorvaneLog ('Parametres erreur : ' + $msg)
+        try { [void](Say ("Les Paramètres n'ont pas pu s'ouvrir : " + $msg + ' (détail dans Norvane-log.txt)')) } catch { }
+        try { $null = Show-PlatformMessageBox -Text ("Les Paramètres n'ont pas pu s'ouvrir :" + "`n" + $msg) -Caption 'Norvane' } catch { }
+    }
+    # Opened after the settings window is gone, so its own failures are not reported as ours.
+    if ($next -eq 'ia') { $null = Show-AISettings }
+}
