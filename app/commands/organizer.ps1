@@ -1,13 +1,20 @@
 ﻿# The file organizer: sorts a folder into category subfolders, with undo.
 
+# Extension (lower case, with its point) -> category, from $Categories.
+function Get-CategoryTable {
+    $table = New-Object 'System.Collections.Generic.Dictionary[string,string]'
+    foreach ($cat in $Categories.Keys) {
+        foreach ($ext in $Categories[$cat]) { $table[$ext] = $cat }
+    }
+    return , $table
+}
+
 # Category of a file (FileInfo or name) by its last extension, in any case.
 function Get-Category {
     param($File)
     $name = if ($File -is [IO.FileSystemInfo]) { $File.Name } else { [string]$File }
-    $ext = [IO.Path]::GetExtension($name).ToLowerInvariant()
-    foreach ($cat in $Categories.Keys) {
-        if ($Categories[$cat] -contains $ext) { return $cat }
-    }
+    $category = $null
+    if ((Get-CategoryTable).TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { return $category }
     return 'Autres'
 }
 
@@ -16,11 +23,23 @@ function Test-HiddenItem {
     return (($Item.Attributes -band [IO.FileAttributes]::Hidden) -ne 0)
 }
 
-# The regular, non-hidden files lying directly in the folder, in name order.
+# Names of the regular, non-hidden files lying directly in the folder, in name
+# order, as one list. Names only: a sort of many files holds nothing else per file.
+function Get-SortableFileNames {
+    param([string]$Folder)
+    $names = New-Object 'System.Collections.Generic.List[string]'
+    $hidden = [IO.FileAttributes]::Hidden
+    foreach ($file in ([IO.DirectoryInfo]$Folder).EnumerateFiles()) {
+        if (($file.Attributes -band $hidden) -eq 0) { $names.Add($file.Name) }
+    }
+    $names.Sort([StringComparer]::CurrentCultureIgnoreCase)
+    return , $names
+}
+
+# The same names, one by one on the pipeline.
 function Get-SortableFiles {
     param([string]$Folder)
-    $files = ([IO.DirectoryInfo]$Folder).GetFiles() | Where-Object { -not (Test-HiddenItem $_) }
-    @($files | Sort-Object -Property Name)
+    Get-SortableFileNames $Folder
 }
 
 function Test-PathTaken {
@@ -47,12 +66,124 @@ function Move-OrganizedFile {
     [IO.File]::Move($From, $To)
 }
 
-function Write-JsonFile {
-    param([string]$Path, $Value)
-    $dir = Split-Path -Parent $Path
+# A function call costs more than the move itself; the loops call .NET at once
+# unless Move-OrganizedFile has been replaced (the fault tests do so).
+$script:DirectOrganizerMove = ${function:Move-OrganizedFile}
+function Test-DirectOrganizerMove { return [object]::ReferenceEquals(${function:Move-OrganizedFile}, $script:DirectOrganizerMove) }
+
+# The longest full path that Windows PowerShell's file calls accept.
+$script:OrganizerMaxPath = 259
+# Up to this many files, one bubble each; beyond, the first ones and a count.
+$script:OrganizerBubbleCap = 40
+$script:OrganizerBubblesShown = 30
+
+# The names, in the sorted folder, that belong to the running launcher: its exe
+# and the files it reads and writes beside itself. Moving them would cost the
+# next start its sign-in configuration and its log.
+function Get-LauncherFileNames {
+    param([string]$Folder)
+    $names = New-Object 'System.Collections.Generic.HashSet[string]' ([StringComparer]::OrdinalIgnoreCase)
+    $here = [IO.Path]::GetFullPath($Folder).TrimEnd('\', '/')
+    $exe = $env:NORVANE_EXE
+    if (-not [string]::IsNullOrEmpty($exe)) {
+        $exeDir = [IO.Path]::GetDirectoryName([IO.Path]::GetFullPath($exe))
+        if ([string]::Equals($exeDir.TrimEnd('\', '/'), $here, [StringComparison]::OrdinalIgnoreCase)) {
+            foreach ($name in @([IO.Path]::GetFileName($exe), 'google-client-id.txt', 'google-client-secret.txt', 'Norvane-log.txt')) {
+                [void]$names.Add($name)
+            }
+        }
+    }
+    if (-not [string]::IsNullOrEmpty($script:NorvaneLog)) {
+        $logDir = [IO.Path]::GetDirectoryName([IO.Path]::GetFullPath($script:NorvaneLog))
+        if ([string]::Equals($logDir.TrimEnd('\', '/'), $here, [StringComparison]::OrdinalIgnoreCase)) {
+            [void]$names.Add([IO.Path]::GetFileName($script:NorvaneLog))
+        }
+    }
+    return , $names
+}
+
+# Why a move failed, for the reply: 'utilise' (another program holds the
+# file), 'long' (a path too long) or 'autre'.
+function Get-MoveFailureKind {
+    param([Exception]$Exception)
+    if ($Exception -is [IO.PathTooLongException]) { return 'long' }
+    if ($Exception -is [IO.IOException]) {
+        $code = $Exception.HResult -band 0xFFFF
+        if ($code -eq 32 -or $code -eq 33) { return 'utilise' } # sharing or lock violation
+    }
+    return 'autre'
+}
+
+# A few names for the reply: up to three, then "…".
+function Get-NameSample {
+    param($Names)
+    $shown = @($Names | Select-Object -First 3)
+    $text = $shown -join ', '
+    if ($Names.Count -gt 3) { $text += '…' }
+    return $text
+}
+
+# The bubble that accounts for every file the sort left, by reason; nothing
+# when it left none.
+function Get-LeftFilesText {
+    param($Left, $Blocked)
+    $count = 0
+    foreach ($kind in $Left.Keys) { $count += $Left[$kind].Count }
+    foreach ($cat in $Blocked.Keys) { $count += $Blocked[$cat].Count }
+    if ($count -eq 0) { return $null }
+    $lines = @("$count fichier(s) laissé(s) à leur place :")
+    foreach ($cat in $Blocked.Keys) {
+        $lines += "• $($Blocked[$cat].Count) pour « $cat » : un fichier porte déjà ce nom, je ne peux pas créer le dossier."
+    }
+    if ($Left['utilise'].Count -gt 0) {
+        $lines += "• $($Left['utilise'].Count) en cours d'utilisation ($(Get-NameSample $Left['utilise'])) : ferme le programme qui s'en sert, puis relance le rangement."
+    }
+    if ($Left['long'].Count -gt 0) {
+        $lines += "• $($Left['long'].Count) au nom trop long pour leur dossier de destination ($(Get-NameSample $Left['long']))."
+    }
+    if ($Left['autre'].Count -gt 0) {
+        $lines += "• $($Left['autre'].Count) que je n'ai pas pu déplacer ($(Get-NameSample $Left['autre'])) : le détail est dans le journal de Norvane."
+    }
+    return ($lines -join "`n")
+}
+
+# A JSON string literal; file names rarely hold anything to escape but "\".
+function ConvertTo-JsonString {
+    param([string]$Text)
+    $t = $Text.Replace('\', '\\').Replace('"', '\"')
+    if ($t -match '[\x00-\x1f]') {
+        $t = [regex]::Replace($t, '[\x00-\x1f]', { param($m) '\u{0:x4}' -f [int][char]$m.Value })
+    }
+    return '"' + $t + '"'
+}
+
+# Writes the journal of a sort, one move per line, to a file beside it, then
+# puts that file in its place: an earlier journal stays whole until the new
+# one is complete.
+function Write-OrganizerJournal {
+    param([string]$Path, $From, $To)
+    $dir = [IO.Path]::GetDirectoryName($Path)
     if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
-    $json = $Value | ConvertTo-Json -Depth 6
-    [IO.File]::WriteAllText($Path, $json, (New-Object System.Text.UTF8Encoding($true)))
+    $temp = $Path + '.tmp'
+    $writer = New-Object IO.StreamWriter($temp, $false, (New-Object System.Text.UTF8Encoding($true)))
+    try {
+        $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
+        for ($i = 0; $i -lt $From.Count; $i++) {
+            $sep = if ($i -eq 0) { "`r`n" } else { ",`r`n" }
+            $writer.Write($sep + '        { "de": ' + (ConvertTo-JsonString $From[$i]) + ', "vers": ' + (ConvertTo-JsonString $To[$i]) + ' }')
+        }
+        $writer.Write("`r`n    ]`r`n}`r`n")
+        $writer.Flush()
+        $writer.BaseStream.Flush($true)
+    } finally {
+        $writer.Dispose()
+    }
+    try {
+        if ([IO.File]::Exists($Path)) { [IO.File]::Replace($temp, $Path, [NullString]::Value) } else { [IO.File]::Move($temp, $Path) }
+    } catch {
+        try { [IO.File]::Delete($temp) } catch { }
+        throw
+    }
 }
 
 function Organize-Folder {
@@ -61,66 +192,157 @@ function Organize-Folder {
         $null = Say "Dossier introuvable : $Folder"
         return
     }
-    $files = @(Get-SortableFiles $Folder)
+    $root = ([IO.DirectoryInfo]$Folder).FullName
+    $launcher = Get-LauncherFileNames $root
+    $files = New-Object 'System.Collections.Generic.List[string]'
+    $kept = New-Object 'System.Collections.Generic.List[string]'
+    foreach ($name in (Get-SortableFileNames $root)) {
+        if ($launcher.Contains($name)) { $kept.Add($name) } else { $files.Add($name) }
+    }
+    $keptText = $null
+    if ($kept.Count -gt 0) {
+        $keptText = if ($kept.Count -eq 1) { "Je laisse $($kept[0]) à sa place" } else {
+            "Je laisse $(@($kept)[0..($kept.Count - 2)] -join ', ') et $($kept[$kept.Count - 1]) à leur place"
+        }
+        $keptText += " : Norvane s'en sert dans ce dossier."
+    }
     if ($files.Count -eq 0) {
         $null = Say "Rien à ranger dans $Folder."
+        if ($keptText) { $null = Say $keptText }
         return
     }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
 
-    $moves = New-Object System.Collections.ArrayList
-    foreach ($file in $files) {
-        $category = Get-Category $file
-        try {
-            $target = Join-Path $Folder $category
-            if (-not [IO.Directory]::Exists($target)) { [void][IO.Directory]::CreateDirectory($target) }
-            $dest = Get-FreeFilePath $target $file.Name
-            Move-OrganizedFile $file.FullName $dest
-        } catch {
-            # The file stays where it was and is left out of the journal; the sort goes on.
-            Write-NorvaneLog ("Rangement ignore pour " + $file.Name + " : " + $_.Exception.Message)
+    $table = Get-CategoryTable
+    $direct = Test-DirectOrganizerMove
+    $maxPath = $script:OrganizerMaxPath
+    $shown = if ($files.Count -gt $script:OrganizerBubbleCap) { $script:OrganizerBubblesShown } else { $files.Count }
+    $folders = @{}  # category -> its folder, '' when it cannot be made
+    $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
+    $left = @{}
+    foreach ($kind in 'utilise', 'long', 'autre') { $left[$kind] = New-Object 'System.Collections.Generic.List[string]' }
+    $movedFrom = New-Object 'System.Collections.Generic.List[string]'
+    $movedTo = New-Object 'System.Collections.Generic.List[string]'
+
+    foreach ($name in $files) {
+        $category = $null
+        if (-not $table.TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { $category = 'Autres' }
+        $target = $folders[$category]
+        if ($null -eq $target) {
+            $target = [IO.Path]::Combine($root, $category)
+            if ([IO.File]::Exists($target)) {
+                $target = ''
+                $blocked[$category] = New-Object 'System.Collections.Generic.List[string]'
+            } elseif (-not [IO.Directory]::Exists($target)) {
+                try {
+                    [void][IO.Directory]::CreateDirectory($target)
+                } catch {
+                    Write-NorvaneLog ("Dossier de rangement non cree : " + $target + " : " + $_.Exception.Message)
+                    $target = ''
+                }
+            }
+            $folders[$category] = $target
+        }
+        if ($target -eq '') {
+            if ($blocked.Contains($category)) { $blocked[$category].Add($name) } else { $left['autre'].Add($name) }
             continue
         }
-        [void]$moves.Add([ordered]@{ de = $file.FullName; vers = $dest })
-        $null = Say ("   " + $file.Name + " → " + $category + "/")
+        $from = [IO.Path]::Combine($root, $name)
+        $dest = [IO.Path]::Combine($target, $name)
+        if ([IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)) { $dest = Get-FreeFilePath $target $name }
+        if ($dest.Length -gt $maxPath) {
+            $left['long'].Add($name)
+            continue
+        }
+        try {
+            if ($direct) { [IO.File]::Move($from, $dest) } else { Move-OrganizedFile $from $dest }
+        } catch {
+            # The file stays where it was and is left out of the journal; the sort goes on.
+            $e = $_.Exception
+            if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+            $left[(Get-MoveFailureKind $e)].Add($name)
+            Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
+            continue
+        }
+        $movedFrom.Add($from)
+        $movedTo.Add($dest)
+        if ($movedFrom.Count -le $shown) { $null = Say ("   " + $name + " → " + $category + "/") }
+    }
+    if ($movedFrom.Count -gt $shown) {
+        $null = Say ("   … et $($movedFrom.Count - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
     }
 
-    $journal = [ordered]@{
-        date  = (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss')
-        moves = @($moves.ToArray())
-    }
     try {
-        Write-JsonFile $script:Journal $journal
+        Write-OrganizerJournal $script:Journal $movedFrom $movedTo
     } catch {
         # Without its journal the sort could never be undone: every file goes back at once.
         Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)
-        $back = Restore-OrganizedMoves $moves 'Remise en place ignoree pour '
+        $back = Restore-OrganizedMoves $movedFrom $movedTo 'Remise en place ignoree pour '
         $null = Say "Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $back fichier(s) à leur place."
         return
     }
-    $null = Say "$($moves.Count) fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
+    $leftText = Get-LeftFilesText $left $blocked
+    if ($leftText) { $null = Say $leftText }
+    if ($keptText) { $null = Say $keptText }
+    $null = Say "$($movedFrom.Count) fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
 }
 
 # Moves files back, last first, only where the file still exists and its old
-# place is free; returns how many went back.
+# place is free; returns how many went back. $From and $To are the paths of
+# the sort: each file goes from $To[i] back to $From[i].
 function Restore-OrganizedMoves {
-    param($Moves, [string]$FailurePrefix)
+    param($From, $To, [string]$FailurePrefix)
     $count = 0
-    for ($i = $Moves.Count - 1; $i -ge 0; $i--) {
-        $from = [string]$Moves[$i].vers
-        $to = [string]$Moves[$i].de
-        if ([string]::IsNullOrEmpty($from) -or [string]::IsNullOrEmpty($to)) { continue }
-        if (-not [IO.File]::Exists($from) -or (Test-PathTaken $to)) { continue }
+    $direct = Test-DirectOrganizerMove
+    for ($i = $From.Count - 1; $i -ge 0; $i--) {
+        $now = $To[$i]
+        $back = $From[$i]
+        if ([string]::IsNullOrEmpty($now) -or [string]::IsNullOrEmpty($back)) { continue }
+        if (-not [IO.File]::Exists($now) -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
         try {
-            Move-OrganizedFile $from $to
+            if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
             $count++
         } catch {
-            Write-NorvaneLog ($FailurePrefix + $from + " : " + $_.Exception.Message)
+            $e = $_.Exception
+            if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+            Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
         }
     }
     return $count
+}
+
+# The moves of a journal as two lists, de and vers, in journal order. The
+# whole file is checked as JSON first (a damaged journal throws), then the
+# pairs are taken in one pass: no object per move.
+function Read-OrganizerJournal {
+    param([string]$Path)
+    Add-Type -AssemblyName System.Runtime.Serialization
+    $stream = [IO.File]::OpenRead($Path)
+    try {
+        # The reader takes no byte-order mark.
+        $head = New-Object byte[] 3
+        $got = $stream.Read($head, 0, 3)
+        if (-not ($got -eq 3 -and $head[0] -eq 0xEF -and $head[1] -eq 0xBB -and $head[2] -eq 0xBF)) { $stream.Position = 0 }
+        $reader = [System.Runtime.Serialization.Json.JsonReaderWriterFactory]::CreateJsonReader($stream, [System.Xml.XmlDictionaryReaderQuotas]::Max)
+        [void]$reader.MoveToContent()
+        if ($reader.GetAttribute('type') -ne 'object') { throw 'pas un objet JSON' }
+        $reader.Skip()
+    } finally {
+        $stream.Dispose()
+    }
+    $text = [IO.File]::ReadAllText($Path, [Text.Encoding]::UTF8)
+    $from = New-Object 'System.Collections.Generic.List[string]'
+    $to = New-Object 'System.Collections.Generic.List[string]'
+    $pair = [regex]'"de"\s*:\s*"((?:[^"\\]|\\.)*)"\s*,\s*"vers"\s*:\s*"((?:[^"\\]|\\.)*)"'
+    $m = $pair.Match($text)
+    while ($m.Success) {
+        $from.Add([regex]::Unescape($m.Groups[1].Value))
+        $to.Add([regex]::Unescape($m.Groups[2].Value))
+        $m = $m.NextMatch()
+    }
+    return @{ From = $from; To = $to }
 }
 
 function Undo-Organize {
@@ -129,10 +351,7 @@ function Undo-Organize {
         return
     }
     try {
-        $text = [IO.File]::ReadAllText($script:Journal, [Text.Encoding]::UTF8)
-        $data = $text | ConvertFrom-Json -ErrorAction Stop
-        if ($null -eq $data) { throw 'journal vide' }
-        $moves = @($data.moves | Where-Object { $null -ne $_ })
+        $moves = Read-OrganizerJournal $script:Journal
     } catch {
         # Kept as it is: nothing can be put back from it, and nothing is moved.
         Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
@@ -140,7 +359,7 @@ function Undo-Organize {
         return
     }
 
-    $count = Restore-OrganizedMoves $moves 'Annulation ignoree pour '
+    $count = Restore-OrganizedMoves $moves.From $moves.To 'Annulation ignoree pour '
     try { [IO.File]::Delete($script:Journal) } catch { Write-NorvaneLog ("Journal non supprime : " + $_.Exception.Message) }
     Show-ActionAnimation 'generique' 'Je remets tout en place...'
     $null = Say "↩ $count fichier(s) remis à leur place."

@@ -6,7 +6,6 @@ BeforeAll {
     . "$PSScriptRoot/../app/Load-App.ps1"
     . "$PSScriptRoot/FaultCommon.ps1"
     $script:RealMove = ${function:Move-OrganizedFile}
-    $script:RealWriteJson = ${function:Write-JsonFile}
 
     # 120 files of every category, a name that clashes with an earlier sort, a hidden
     # file and a subfolder; every file has its own content.
@@ -89,11 +88,22 @@ Describe 'Organizer under faults' {
     It 'a file locked during its move stays where it was; the undo restores the others exactly' {
         Invoke-SortAndUndo -BeforeMove {
             param($From, $To, $n)
-            if ($n -in 3, 50) { throw [IO.IOException]"Le processus ne peut pas accéder au fichier '$From' car il est utilisé par un autre processus." }
+            # What Windows throws for a file another program holds open: a sharing violation.
+            if ($n -in 3, 50) {
+                $script:Gone.Add((Split-Path -Leaf $From))
+                throw (New-Object IO.IOException("Le processus ne peut pas accéder au fichier '$From' car il est utilisé par un autre processus.", -2147024864))
+            }
         }
         Get-ContentBag $script:AfterSort | Should -Be (Get-ContentBag $script:Before)
         @($script:Journaled).Count | Should -Be 119
-        @($script:SortSaid | Where-Object { $_ -like '   *' }).Count | Should -Be 119 -Because 'a file that did not move is not said'
+        # 121 files: the first ones said one by one, the rest as a count; the two held files are
+        # not among them, and the reply says why they stayed.
+        $said = @($script:SortSaid | Where-Object { $_ -like '   *' })
+        $said.Count | Should -Be 31
+        $said[-1] | Should -Be '   … et 89 autre(s) fichier(s) rangé(s) de la même façon.'
+        foreach ($name in $script:Gone) { $said | Should -Not -Contain "   $name → Images/" }
+        $script:SortSaid | Should -Contain ("2 fichier(s) laissé(s) à leur place :`n• 2 en cours d'utilisation ($($script:Gone -join ', ')) : ferme le programme qui s'en sert, puis relance le rangement.")
+        $script:SortSaid[-1] | Should -BeLike '119 fichier(s) rangé(s).*'
         @($script:LogLines | Where-Object { $_ -like 'Rangement ignore pour *' }).Count | Should -Be 2
         ($script:AfterUndo.Keys -join '|') | Should -Be ($script:Before.Keys -join '|')
         foreach ($k in $script:Before.Keys) { $script:AfterUndo[$k] | Should -Be $script:Before[$k] -Because $k }
@@ -133,7 +143,7 @@ Describe 'Organizer under faults' {
 
     It 'the journal cannot be written (<Case>): no error escapes, and no file is left where no undo can find it' -ForEach @(
         @{ Case = 'journal folder read-only'; Break = {
-                function Write-JsonFile { param($Path, $Value) throw [UnauthorizedAccessException]"L'accès au chemin '$Path' est refusé." }
+                function Write-OrganizerJournal { param($Path, $From, $To) throw [UnauthorizedAccessException]"L'accès au chemin '$Path' est refusé." }
             }
         }
         @{ Case = 'a folder in the place of the journal file'; Break = {

@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
     $script:RealMove = ${function:Move-OrganizedFile}
 
@@ -105,7 +105,112 @@ Describe 'Organize-Folder and Undo-Organize' {
         $r = @(Get-Reactions)
         $r | Should -Contain 'Log: Rangement ignore pour b.txt : fichier en cours d utilisation'
         $r | Should -Not -Contain 'Say:    b.txt → Documents/'
+        $r | Should -Contain "Say: 1 fichier(s) laissé(s) à leur place :`n• 1 que je n'ai pas pu déplacer (b.txt) : le détail est dans le journal de Norvane."
         $r[-1] | Should -Match '^Say: 2 fichier\(s\) rangé\(s\)\.'
+    }
+
+    It 'says why each file stayed, and the confirmation counts what the reply accounts for' {
+        # "Autres" is a file, so that folder cannot be made; one name too long once
+        # in its folder; one file held open by another program.
+        $long = ('n' * (254 - $script:Dir.Length - '.txt'.Length)) + '.txt'
+        New-Files $script:Dir 'Autres', 'README', 'occupe.txt', 'a.txt', 'b.png', $long
+        function Move-OrganizedFile {
+            param($From, $To)
+            if ($From -like '*occupe.txt') { throw (New-Object IO.IOException('utilisé par un autre processus', -2147024864)) }
+            & $script:RealMove $From $To
+        }
+        Organize-Folder $script:Dir
+        Get-Tree $script:Dir | Should -Be (@('a.txt', 'Autres', 'b.png', 'occupe.txt', 'README', $long) -replace '^(a\.txt)$', 'Documents/$1' -replace '^(b\.png)$', 'Images/$1' | Sort-Object)
+        [IO.File]::ReadAllText((Join-Path $script:Dir 'Autres')) | Should -Be 'contenu de Autres'
+        $r = @(Get-Reactions)
+        $r[0] | Should -BeLike 'Confirm: Ranger 6 fichier(s) de :*'
+        $r[-2] | Should -Be ("Say: 4 fichier(s) laissé(s) à leur place :`n" +
+            "• 2 pour « Autres » : un fichier porte déjà ce nom, je ne peux pas créer le dossier.`n" +
+            "• 1 en cours d'utilisation (occupe.txt) : ferme le programme qui s'en sert, puis relance le rangement.`n" +
+            "• 1 au nom trop long pour leur dossier de destination ($long).")
+        $r[-1] | Should -Match '^Say: 2 fichier\(s\) rangé\(s\)\.'
+        @((Read-Journal).moves).Count | Should -Be 2
+    }
+
+    It 'leaves the running launcher and its files where they are: <Case>' -ForEach @(
+        @{ Case = 'launcher in the sorted folder'; ExeIn = 'Downloads'; LogIn = 'Downloads'
+            Kept = @('google-client-id.txt', 'google-client-secret.txt', 'Norvane-log.txt', 'Norvane.exe')
+            Said = "Je laisse google-client-id.txt, google-client-secret.txt, Norvane-log.txt et Norvane.exe à leur place : Norvane s'en sert dans ce dossier." }
+        @{ Case = 'launcher elsewhere, its log in the work folder'; ExeIn = 'Local'; LogIn = 'Roaming'; Kept = @(); Said = $null }
+        @{ Case = 'launcher elsewhere, its log in the sorted folder'; ExeIn = 'Local'; LogIn = 'Downloads'; Kept = @('Norvane-log.txt')
+            Said = "Je laisse Norvane-log.txt à sa place : Norvane s'en sert dans ce dossier." }
+    ) {
+        $names = 'Norvane.exe', 'google-client-id.txt', 'google-client-secret.txt', 'Norvane-log.txt', 'photo.jpg'
+        New-Files $script:Dir $names
+        $saved = $env:NORVANE_EXE, $script:NorvaneLog
+        try {
+            $env:NORVANE_EXE = Join-Path (Join-Path $script:Root $ExeIn) 'Norvane.exe'
+            $script:NorvaneLog = Join-Path (Join-Path $script:Root $LogIn) 'Norvane-log.txt'
+            Organize-Folder $script:Dir
+        } finally {
+            $env:NORVANE_EXE, $script:NorvaneLog = $saved
+        }
+        $top = @(Get-Tree $script:Dir | Where-Object { $_ -notlike '*/*' })
+        $top | Should -Be @($Kept | Sort-Object)
+        $r = @(Get-Reactions)
+        $r[0] | Should -BeLike "Confirm: Ranger $($names.Count - $Kept.Count) fichier(s) de :*"
+        @((Read-Journal).moves).Count | Should -Be ($names.Count - $Kept.Count)
+        if ($Said) { $r[-2] | Should -Be "Say: $Said" } else { $r -join "`n" | Should -Not -Match 'Je laisse' }
+        $r[-1] | Should -BeLike "Say: $($names.Count - $Kept.Count) fichier(s) rangé(s).*"
+    }
+
+    It 'with only the launcher there is nothing to sort, and it says what it leaves' {
+        New-Files $script:Dir 'Norvane.exe'
+        $saved = $env:NORVANE_EXE
+        try {
+            $env:NORVANE_EXE = Join-Path $script:Dir 'Norvane.exe'
+            Organize-Folder $script:Dir
+        } finally { $env:NORVANE_EXE = $saved }
+        (Get-Reactions) | Should -Be @("Say: Rien à ranger dans $($script:Dir).", "Say: Je laisse Norvane.exe à sa place : Norvane s'en sert dans ce dossier.")
+        Test-Path $script:Journal | Should -BeFalse
+    }
+
+    It 'says <Files> files <Said> by name, then the count of the rest; the journal and the undo keep every file' -ForEach @(
+        @{ Files = 40; Said = 40; Rest = $null }
+        @{ Files = 41; Said = 30; Rest = '   … et 11 autre(s) fichier(s) rangé(s) de la même façon.' }
+    ) {
+        New-Files $script:Dir @(1..$Files | ForEach-Object { 'f{0:D3}.txt' -f $_ })
+        Organize-Folder $script:Dir
+        $r = @(Get-Reactions)
+        $bubbles = @($r | Where-Object { $_ -like 'Say:    *' })
+        $bubbles.Count | Should -Be ($Said + [int][bool]$Rest)
+        $bubbles[0] | Should -Be 'Say:    f001.txt → Documents/'
+        $bubbles[$Said - 1] | Should -Be ('Say:    f{0:D3}.txt → Documents/' -f $Said)
+        if ($Rest) { $bubbles[-1] | Should -Be "Say: $Rest" }
+        $r[-1] | Should -BeLike "Say: $Files fichier(s) rangé(s).*"
+        @((Read-Journal).moves).Count | Should -Be $Files
+        Undo-Organize
+        @(Get-Tree $script:Dir).Count | Should -Be $Files
+        (Get-Reactions)[-1] | Should -Be "Say: ↩ $Files fichier(s) remis à leur place."
+    }
+
+    It 'journals names that need escaping, and the undo puts each back by its exact name' {
+        $names = 'guillemet "dit".txt', 'barre\oblique.txt', 'accent é ü « ».txt', "tab`tulation.txt", 'chemin\u0041.txt'
+        # Written as they are: a backslash is no separator here, but one in every Windows path.
+        foreach ($name in $names) { [IO.File]::WriteAllText([IO.Path]::Combine($script:Dir, $name), $name) }
+        Organize-Folder $script:Dir
+        $j = Read-Journal
+        @($j.moves | ForEach-Object { [IO.Path]::GetFileName($_.vers) } | Sort-Object) | Should -Be @($names | Sort-Object)
+        @([IO.Directory]::GetFiles($script:Dir)).Count | Should -Be 0
+        Undo-Organize
+        @([IO.Directory]::GetFiles($script:Dir) | ForEach-Object { [IO.Path]::GetFileName($_) } | Sort-Object) | Should -Be @($names | Sort-Object)
+        foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
+    }
+
+    It 'undoes a journal in the layout earlier versions wrote' {
+        New-Files $script:Dir 'Documents/a.txt', 'Images/b c.png'
+        $old = [ordered]@{ date = '2026-01-01T10:00:00'; moves = @(
+                [ordered]@{ de = (Join-Path $script:Dir 'a.txt'); vers = (Join-Path $script:Dir 'Documents/a.txt') }
+                [ordered]@{ de = (Join-Path $script:Dir 'b c.png'); vers = (Join-Path $script:Dir 'Images/b c.png') }) }
+        [IO.File]::WriteAllText($script:Journal, ($old | ConvertTo-Json -Depth 6), (New-Object System.Text.UTF8Encoding($true)))
+        Undo-Organize
+        Get-Tree $script:Dir | Should -Be @('a.txt', 'b c.png')
+        (Get-Reactions)[-1] | Should -Be 'Say: ↩ 2 fichier(s) remis à leur place.'
     }
 
     It 'undoes only the last sort, last move first, then says so once' {
