@@ -30,15 +30,7 @@ Write-NorvaneLog 'WPF charge OK.'
 # Same identifier as the launcher and the shortcuts, so the taskbar groups the
 # app's windows as the app and not as PowerShell.
 try {
-    Add-Type -TypeDefinition @'
-using System;
-using System.Runtime.InteropServices;
-public static class NorvaneAppId {
-    [DllImport("shell32.dll", CharSet = CharSet.Unicode)]
-    public static extern int SetCurrentProcessExplicitAppUserModelID(string appID);
-}
-'@
-    [void][NorvaneAppId]::SetCurrentProcessExplicitAppUserModelID('Norvane.App')
+    [void](Get-AppIdType)::SetCurrentProcessExplicitAppUserModelID('Norvane.App')
     Write-NorvaneLog 'AppUserModelID pose : Norvane.App'
 } catch {
     Write-NorvaneLog ('AppUserModelID refuse : ' + $_.Exception.Message)

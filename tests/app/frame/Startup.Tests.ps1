@@ -69,7 +69,7 @@ BeforeAll {
         return @(
             'Add-Type PresentationFramework', 'Add-Type PresentationCore', 'Add-Type WindowsBase',
             'Add-Type System.Windows.Forms', 'Add-Type System.Drawing',
-            'Add-Type (definition)', 'AppUserModelID Norvane.App',
+            'AppUserModelID Norvane.App',
             'Show-Splash', 'Show-Login', ('New-MainWindow ' + $Label), 'Initialize-MainWindowActions',
             'Test-OllamaLocal', 'Update-AIBadge True') + $Theme + @(
             'Start-AutoOrganizeTimer',
@@ -176,8 +176,8 @@ Describe 'Start-up sequence' {
             Case = '[System.Windows.Threading.Dispatcher]::Refuse = $true'
         }
         @{
-            Step = 'the AppUserModelID'; Line = '^AppUserModelID refuse : compilateur absent$'
-            Case = 'function Add-Type { param([string]$AssemblyName, [string]$TypeDefinition) if ($TypeDefinition) { throw ''compilateur absent'' } }'
+            Step = 'the AppUserModelID'; Line = '^AppUserModelID refuse : shell32 absent$'
+            Case = 'function Get-AppIdType { throw ''shell32 absent'' }'
         }
         @{
             Step = 'the welcome entrance'; Line = $null
