@@ -84,12 +84,16 @@ function Invoke-One {
 $escaped = 0
 for ($i = 0; $i -lt $Warmup; $i++) { $null = Invoke-One $mix[$i % $mix.Count] }
 $times = New-Object 'System.Collections.Generic.List[double]'
+# Per kind of request too: one median over fifty kinds hides their spread.
+$perKind = @(1..$mix.Count | ForEach-Object { , (New-Object 'System.Collections.Generic.List[double]') })
 $script:ConfirmCount = 0
 $script:SayCount = 0
 $wall = [Diagnostics.Stopwatch]::StartNew()
 for ($i = 0; $i -lt $Count; $i++) {
     try {
-        $times.Add((Invoke-One $mix[$i % $mix.Count]))
+        $ms = Invoke-One $mix[$i % $mix.Count]
+        $times.Add($ms)
+        $perKind[$i % $mix.Count].Add($ms)
     } catch {
         $escaped++
     }
@@ -98,6 +102,16 @@ $wall.Stop()
 
 $sorted = @($times | Sort-Object)
 function Get-Quantile { param([double[]]$Values, [double]$Q) $Values[[Math]::Min($Values.Count - 1, [int][Math]::Floor($Q * $Values.Count))] }
+function Get-Median {
+    param([double[]]$Values)
+    $v = @($Values | Sort-Object)
+    if ($v.Count -eq 0) { return [double]::NaN }
+    if ($v.Count % 2) { return $v[($v.Count - 1) / 2] }
+    return ($v[$v.Count / 2 - 1] + $v[$v.Count / 2]) / 2
+}
+$kinds = @(for ($k = 0; $k -lt $mix.Count; $k++) {
+        [ordered]@{ text = $mix[$k].T; runs = $perKind[$k].Count; medianMs = Get-Median $perKind[$k].ToArray() }
+    })
 $median = if ($sorted.Count % 2) { $sorted[($sorted.Count - 1) / 2] } else { ($sorted[$sorted.Count / 2 - 1] + $sorted[$sorted.Count / 2]) / 2 }
 $record = [ordered]@{
     requests = $Count
@@ -109,6 +123,7 @@ $record = [ordered]@{
     p90Ms    = Get-Quantile $sorted 0.9
     maxMs    = $sorted[$sorted.Count - 1]
     totalMs  = $wall.Elapsed.TotalMilliseconds
+    kinds    = $kinds
 }
-[IO.File]::WriteAllText($Out, ($record | ConvertTo-Json), (New-Object System.Text.UTF8Encoding($false)))
+[IO.File]::WriteAllText($Out, ($record | ConvertTo-Json -Depth 4), (New-Object System.Text.UTF8Encoding($false)))
 Remove-Item -LiteralPath $home_ -Recurse -Force -ErrorAction SilentlyContinue

@@ -1,42 +1,50 @@
 #!/usr/bin/env bash
 # What a plain shell does for the same job: sort the files lying directly in
 # DIR into the same category folders by extension, or move them back out.
-# Moves go in batches through mv, never over an existing file.
+# Linear in the file count: each name is written once to its category's list
+# (a file per category, open for the whole loop), then each list goes in
+# batches through mv, never over an existing file.
 #   organizer-baseline.sh sort DIR | organizer-baseline.sh undo DIR
 set -euo pipefail
 phase=$1
 dir=$2
 categories=(Images Vidéos Musique Documents Archives Programmes Autres)
 
-# Sets cat to the category of a file name (no subshell: one per file would
-# cost more than the moves).
+# Sets cat to the index of a file name's category (no subshell: one per file
+# would cost more than the moves).
 category() {
   local name=$1 ext=""
   [[ $name == *.* ]] && ext=".${name##*.}"
   case ${ext,,} in
-    .jpg | .jpeg | .png | .gif | .webp | .bmp | .svg | .ico) cat=Images ;;
-    .mp4 | .mkv | .avi | .mov | .webm | .wmv) cat=Vidéos ;;
-    .mp3 | .wav | .flac | .ogg | .m4a) cat=Musique ;;
-    .pdf | .doc | .docx | .txt | .odt | .xls | .xlsx | .ppt | .pptx | .csv | .md) cat=Documents ;;
-    .zip | .rar | .7z | .tar | .gz) cat=Archives ;;
-    .exe | .msi | .bat | .ps1 | .apk) cat=Programmes ;;
-    *) cat=Autres ;;
+    .jpg | .jpeg | .png | .gif | .webp | .bmp | .svg | .ico) cat=0 ;;
+    .mp4 | .mkv | .avi | .mov | .webm | .wmv) cat=1 ;;
+    .mp3 | .wav | .flac | .ogg | .m4a) cat=2 ;;
+    .pdf | .doc | .docx | .txt | .odt | .xls | .xlsx | .ppt | .pptx | .csv | .md) cat=3 ;;
+    .zip | .rar | .7z | .tar | .gz) cat=4 ;;
+    .exe | .msi | .bat | .ps1 | .apk) cat=5 ;;
+    *) cat=6 ;;
   esac
 }
 
 case $phase in
   sort)
-    declare -A lists=()
+    lists=$(mktemp -d)
+    trap 'rm -rf "$lists"' EXIT
+    fds=()
+    for i in "${!categories[@]}"; do
+      exec {fd}>"$lists/$i"
+      fds[i]=$fd
+    done
     for path in "$dir"/*; do
       [[ -f $path && ! -L $path ]] || continue
-      name=${path##*/}
-      category "$name"
-      lists[$cat]+="$path"$'\n'
+      category "${path##*/}"
+      printf '%s\0' "$path" >&"${fds[cat]}"
     done
-    for cat in "${categories[@]}"; do
-      [[ -n ${lists[$cat]:-} ]] || continue
-      mkdir -p "$dir/$cat"
-      printf '%s' "${lists[$cat]}" | tr '\n' '\0' | xargs -0 mv -n -t "$dir/$cat" --
+    for i in "${!categories[@]}"; do
+      exec {fds[i]}>&-
+      [[ -s $lists/$i ]] || continue
+      mkdir -p "$dir/${categories[i]}"
+      xargs -0 mv -n -t "$dir/${categories[i]}" -- <"$lists/$i"
     done
     ;;
   undo)

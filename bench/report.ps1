@@ -1,9 +1,9 @@
-# Prints the benchmark table from the records bench/run left in -Results.
-# Ratios are Norvane's figure over the baseline's (above 1: Norvane is slower
-# or larger).
+# Prints the benchmark tables from the records bench/run left in -Results:
+# the details of each section, then one table of every figure against its
+# target. A section that did not run shows as "not measured" with its reason.
 param(
     [Parameter(Mandatory)][string]$Results,
-    [int]$Files = 10000
+    [Parameter(Mandatory)][string]$Root
 )
 $ErrorActionPreference = 'Stop'
 $inv = [Globalization.CultureInfo]::InvariantCulture
@@ -23,72 +23,132 @@ function Format-Ms {
     if ([Math]::Abs($Ms) -ge 10) { return $Ms.ToString('0.0', $inv) + ' ms' }
     return $Ms.ToString('0.00', $inv) + ' ms'
 }
-function Format-Ratio { param([double]$A, [double]$B) if ($B -le 0) { return '-' }; ($A / $B).ToString('0.00', $inv) + 'x' }
+function Format-Times { param([double]$X) $X.ToString('0.00', $inv) + 'x' }
 function Format-Int { param([double]$N) $N.ToString('#,0', $inv) }
 function Format-Mb { param([double]$Kb) ($Kb / 1024).ToString('0.0', $inv) + ' MiB' }
+function Read-Rss { param([string]$Tag) [double](Get-Content -LiteralPath (Join-Path $Results "$Tag.rss") | Select-Object -Last 1) }
 
+function Write-Table {
+    param([string]$Title, [string[]]$Head, $Rows)
+    $n = $Head.Count
+    $widths = 0..($n - 1) | ForEach-Object { $i = $_; (@($Head[$i]) + @($Rows | ForEach-Object { [string]$_[$i] }) | Measure-Object -Property Length -Maximum).Maximum }
+    $line = { param($Cells) ((0..($n - 1) | ForEach-Object { ([string]$Cells[$_]).PadRight($widths[$_]) }) -join '  ').TrimEnd() }
+    ''
+    $Title
+    & $line $Head
+    & $line ($widths | ForEach-Object { '-' * $_ })
+    foreach ($r in $Rows) { & $line $r }
+}
+
+$targets = New-Object System.Collections.ArrayList
+function Add-Target {
+    param([string]$Figure, [string]$Now, [string]$Target, $Met)
+    $word = if ($null -eq $Met) { 'not measured' } elseif ($Met) { 'met' } else { 'NOT met' }
+    [void]$targets.Add(@($Figure, $Now, $Target, $word))
+}
+
+# ---------------------------------------------------------------- launcher
 $rows = New-Object System.Collections.ArrayList
-function Add-Row { param($Measure, $Norvane, $Baseline, $Ratio) [void]$rows.Add(@($Measure, $Norvane, $Baseline, $Ratio)) }
-
-# Launcher under Wine.
 if (Test-Record 'launcher.json') {
-    $l = (Read-Record 'launcher.json').results
-    $nv = ($l | Where-Object command -EQ 'norvane')
-    $mn = ($l | Where-Object command -EQ 'minimal')
-    $nvMs = $nv.median * 1000
-    $mnMs = $mn.median * 1000
-    Add-Row "Launcher under Wine, start to end ($($nv.times.Count) runs)" (Format-Ms $nvMs) ((Format-Ms $mnMs) + ' minimal') (Format-Ratio $nvMs $mnMs)
-    Add-Row '  overhead over the minimal launcher' ('+' + (Format-Ms ($nvMs - $mnMs))) '' ''
+    $l = Read-Record 'launcher.json'
+    $nv = @($l.norvaneUs | ForEach-Object { $_ / 1000.0 })
+    $mn = @($l.minimalUs | ForEach-Object { $_ / 1000.0 })
+    $pairs = @(for ($i = 0; $i -lt [Math]::Min($nv.Count, $mn.Count); $i++) { $nv[$i] / $mn[$i] })
+    $ratio = Get-Median $pairs
     $sz = Read-Record 'sizes.json'
-    Add-Row '  exe size' ((Format-Int $sz.norvaneBytes) + ' B') ((Format-Int $sz.minimalBytes) + ' B minimal') (Format-Ratio $sz.norvaneBytes $sz.minimalBytes)
+    [void]$rows.Add(@("Norvane.exe, start to end ($($nv.Count) runs)", (Format-Ms (Get-Median $nv)), ('min ' + (Format-Ms ($nv | Measure-Object -Minimum).Minimum))))
+    [void]$rows.Add(@('minimal launcher, same work', (Format-Ms (Get-Median $mn)), ('min ' + (Format-Ms ($mn | Measure-Object -Minimum).Minimum))))
+    [void]$rows.Add(@('ratio, median of the runs in turn', (Format-Times $ratio), ''))
+    [void]$rows.Add(@('exe size', ((Format-Int $sz.norvaneBytes) + ' B'), ((Format-Int $sz.minimalBytes) + ' B minimal (raw assets, no size flags)')))
+    Write-Table 'Launcher under Wine: the child ends at once; both write the same log lines, script and icon and show the quick-exit box' @('Measure', 'Median', 'Note') $rows
+    Add-Target 'Norvane.exe size' ((Format-Int $sz.norvaneBytes) + ' B') '<= 400 KB (409,600 B)' ($sz.norvaneBytes -le 409600)
+    Add-Target 'assets written by Norvane.exe, byte for byte' ($(if ($sz.assetsIdentical) { 'identical' } else { 'DIFFERENT' })) 'identical' ([bool]$sz.assetsIdentical)
+    Add-Target 'launcher overhead, child that exits at once' (Format-Times $ratio) '<= 1.10x the minimal launcher' ($ratio -le 1.10)
 } else {
-    Add-Row 'Launcher under Wine' 'skipped' '' ''
+    Add-Target 'Norvane.exe size' 'not measured: launcher section not run' '<= 400 KB' $null
+    Add-Target 'launcher overhead, child that exits at once' 'not measured: launcher section not run' '<= 1.10x' $null
 }
 
-# App script load.
-$ld = (Read-Record 'load.json').results
-$none = ($ld | Where-Object command -EQ 'none').median * 1000
-$parse = ($ld | Where-Object command -EQ 'parse').median * 1000
-$define = ($ld | Where-Object command -EQ 'define').median * 1000
-$inproc = @(Get-ChildItem -LiteralPath $Results -Filter 'load-inproc-*.json' | ForEach-Object { Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json })
-$bytes = $inproc[0].bytes
-Add-Row "App script load, pwsh process ($(Format-Int $bytes) B, $($inproc[0].functions) functions)" (Format-Ms $define) ((Format-Ms $none) + ' pwsh alone') (Format-Ratio $define $none)
-Add-Row '  load cost (process minus pwsh alone)' ('+' + (Format-Ms ($define - $none))) '' ''
-Add-Row '  parse of the whole script (process minus pwsh alone)' ('+' + (Format-Ms ($parse - $none))) '' ''
-Add-Row "  in process: parse / parse and define ($($inproc.Count) runs)" ((Format-Ms (Get-Median @($inproc | ForEach-Object parseMs))) + ' / ' + (Format-Ms (Get-Median @($inproc | ForEach-Object totalMs)))) '' ''
-
-# Interpreter.
-$it = Read-Record 'interpreter.json'
-Add-Row "Interpreter, per request ($($it.requests) requests, $($it.distinct) kinds)" ((Format-Ms $it.medianMs) + ' median') ((Format-Ms $it.p90Ms) + ' p90, ' + (Format-Ms $it.maxMs) + ' max') ''
-Add-Row '  errors escaping Run-Command' ([string]$it.escaped) '' ''
-
-# Organizer.
-$rounds = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-sort-*.json').Count
-$rss = { param($tag) [double](Get-Content -LiteralPath (Join-Path $Results "$tag.rss") | Select-Object -Last 1) }
-foreach ($phase in 'sort', 'undo') {
-    $appMs = Get-Median @(1..$rounds | ForEach-Object { (Read-Record "org-app-$phase-$_.json").ms })
-    $shMs = Get-Median @(1..$rounds | ForEach-Object { (Read-Record "org-shell-$phase-$_.json").ms })
-    $appKb = Get-Median @(1..$rounds | ForEach-Object { & $rss "org-app-$phase-$_" })
-    $shKb = Get-Median @(1..$rounds | ForEach-Object { & $rss "org-shell-$phase-$_" })
-    $word = if ($phase -eq 'sort') { 'sort' } else { 'undo' }
-    Add-Row "Organizer $word, $(Format-Int $Files) files ($rounds rounds)" (Format-Ms $appMs) ((Format-Ms $shMs) + ' shell') (Format-Ratio $appMs $shMs)
-    Add-Row '  files per second' (Format-Int ($Files / ($appMs / 1000))) ((Format-Int ($Files / ($shMs / 1000))) + ' shell') (Format-Ratio ($Files / ($shMs / 1000)) ($Files / ($appMs / 1000)))
-    Add-Row '  peak memory of the process' (Format-Mb $appKb) ((Format-Mb $shKb) + ' shell') (Format-Ratio $appKb $shKb)
+# ---------------------------------------------------------------- app script load
+$script = Join-Path $Root 'launcher/assets/Ostrelle.ps1'
+if (Test-Record 'load.json') {
+    $rows = New-Object System.Collections.ArrayList
+    $ld = (Read-Record 'load.json').results
+    $none = ($ld | Where-Object command -EQ 'none').median * 1000
+    $parse = ($ld | Where-Object command -EQ 'parse').median * 1000
+    $define = ($ld | Where-Object command -EQ 'define').median * 1000
+    $inproc = @(Get-ChildItem -LiteralPath $Results -Filter 'load-inproc-*.json' | ForEach-Object { Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json })
+    $parseMs = Get-Median @($inproc | ForEach-Object parseMs)
+    $totalMs = Get-Median @($inproc | ForEach-Object totalMs)
+    [void]$rows.Add(@("pwsh process: start, parse and define ($(Format-Int $inproc[0].bytes) B, $($inproc[0].functions) functions)", (Format-Ms $define), ((Format-Ms $none) + ' for pwsh alone')))
+    [void]$rows.Add(@('  of which parse (process minus pwsh alone)', ('+' + (Format-Ms ($parse - $none))), ''))
+    [void]$rows.Add(@("in process: parse / parse and define ($($inproc.Count) runs)", ((Format-Ms $parseMs) + ' / ' + (Format-Ms $totalMs)), ''))
+    Write-Table 'App script load (pwsh 7 on this machine)' @('Measure', 'Median', 'Note') $rows
+    Add-Target 'app script parsed and defined, in process' (Format-Ms $totalMs) '<= 150 ms' ($totalMs -le 150)
+} else {
+    Add-Target 'app script parsed and defined, in process' 'not measured: load section not run' '<= 150 ms' $null
 }
-Add-Row '  pwsh with the app loaded, idle' (Format-Mb (& $rss 'org-idle')) '' ''
-$faults = Join-Path $Results 'organizer-faults.txt'
-$check = if (Test-Path -LiteralPath $faults) { 'FAILED: ' + ((Get-Content -LiteralPath $faults | Select-Object -Unique) -join '; ') } else { 'same places as the shell, undo exact' }
-Add-Row '  check of every round' $check '' ''
 
-# Aligned plain-text table.
-$head = @('Measure', 'Norvane', 'Baseline', 'Ratio')
-$widths = 0..3 | ForEach-Object { $i = $_; (@($head[$i]) + @($rows | ForEach-Object { [string]$_[$i] }) | Measure-Object -Property Length -Maximum).Maximum }
-function Format-Line { param($Cells) ((0..3 | ForEach-Object { ([string]$Cells[$_]).PadRight($widths[$_]) }) -join '  ').TrimEnd() }
-$machine = "$([Environment]::ProcessorCount) cores, pwsh $($PSVersionTable.PSVersion)"
-''
-"Norvane benchmarks, $((Get-Date).ToString('yyyy-MM-dd HH:mm', $inv)), $machine"
-Format-Line $head
-Format-Line ($widths | ForEach-Object { '-' * $_ })
-foreach ($r in $rows) { Format-Line $r }
-'Medians throughout; ratio = Norvane / baseline (for files per second: baseline / Norvane).'
-'Organizer times are taken inside the pwsh process, after its start and the app load (see the load rows).'
+# The start-up compiles nothing: no C# handed to Add-Type anywhere in the
+# joined script (a compile runs csc.exe on Windows PowerShell).
+$compiles = @(Select-String -LiteralPath $script -Pattern 'Add-Type\b.*-(TypeDefinition|MemberDefinition)|Add-Type\s+@[''"]|\[Microsoft\.CSharp' | ForEach-Object { "line $($_.LineNumber)" })
+Add-Target 'C# compiler at start-up' ($(if ($compiles.Count) { "compiles at $($compiles -join ', ')" } else { 'none (P/Invoke emitted in memory)' })) 'none' ($compiles.Count -eq 0)
+$wineApp = Join-Path $Root 'tools/wine-app'
+$splashWhy = if (Test-Path -LiteralPath $wineApp) { 'tools/wine-app is here but bench/run does not drive it yet' } else { 'needs tools/wine-app (the real app under Wine), not in this tree' }
+Add-Target 'start-up to the splash, real app under Wine' "not measured: $splashWhy" 'a figure in this table' $null
+
+# ---------------------------------------------------------------- interpreter
+if (Test-Record 'interpreter.json') {
+    $it = Read-Record 'interpreter.json'
+    $kinds = @($it.kinds | Sort-Object -Property medianMs -Descending)
+    $rows = New-Object System.Collections.ArrayList
+    [void]$rows.Add(@("all requests ($($it.requests), $($it.distinct) kinds)", (Format-Ms $it.medianMs), ('p90 ' + (Format-Ms $it.p90Ms) + ', max ' + (Format-Ms $it.maxMs) + ", errors escaping Run-Command: $($it.escaped)")))
+    foreach ($k in $kinds) { [void]$rows.Add(@(('  « ' + $k.text + ' »'), (Format-Ms $k.medianMs), "$($k.runs) runs")) }
+    Write-Table 'Interpreter, per request through Run-Command (medians), slowest kind first' @('Request', 'Median', 'Note') $rows
+    Add-Target 'interpreter, median per request (spread over kinds)' ((Format-Ms $it.medianMs) + ' (' + (Format-Ms $kinds[-1].medianMs) + ' to ' + (Format-Ms $kinds[0].medianMs) + ')') 'figures per kind (no target)' $true
+}
+
+# ---------------------------------------------------------------- organizer
+if (Test-Record 'org-idle.json') {
+    $sizes = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-sort-*.json' | ForEach-Object { [int]($_.BaseName -split '-')[3] } | Sort-Object -Unique)
+    $rows = New-Object System.Collections.ArrayList
+    $figures = @{}
+    foreach ($n in $sizes) {
+        $rounds = @(Get-ChildItem -LiteralPath $Results -Filter "org-app-sort-$n-*.json").Count
+        foreach ($phase in 'sort', 'undo') {
+            $tags = 1..$rounds | ForEach-Object { "$n-$_" }
+            $appMs = Get-Median @($tags | ForEach-Object { (Read-Record "org-app-$phase-$_.json").ms })
+            $shMs = Get-Median @($tags | ForEach-Object { (Read-Record "org-shell-$phase-$_.json").ms })
+            $appKb = Get-Median @($tags | ForEach-Object { Read-Rss "org-app-$phase-$_" })
+            $shKb = Get-Median @($tags | ForEach-Object { Read-Rss "org-shell-$phase-$_" })
+            $figures["$phase-$n"] = @{ Ratio = $appMs / $shMs; Kb = $appKb }
+            [void]$rows.Add(@("$phase $(Format-Int $n) files ($rounds round(s))", (Format-Ms $appMs), (Format-Ms $shMs), (Format-Times ($appMs / $shMs)), (Format-Mb $appKb), (Format-Mb $shKb)))
+        }
+    }
+    $idleKb = Read-Rss 'org-idle'
+    [void]$rows.Add(@('pwsh with the app loaded, idle', '', '', '', (Format-Mb $idleKb), ''))
+    Write-Table 'Organizer: app (timed inside pwsh, after its start and the app load) against a linear shell baseline' @('Measure', 'App', 'Shell', 'Ratio', 'App peak', 'Shell peak') $rows
+    $faults = Join-Path $Results 'organizer-faults.txt'
+    if (Test-Path -LiteralPath $faults) { 'Check of every round: FAILED: ' + ((Get-Content -LiteralPath $faults | Select-Object -Unique) -join '; ') }
+    else { 'Check of every round: the same places as the shell, undo exact.' }
+
+    foreach ($phase in 'sort', 'undo') {
+        $f = $figures["$phase-10000"]
+        if ($f) { Add-Target "organizer $phase, 10,000 files" ((Format-Times $f.Ratio) + ' the linear baseline') '<= 2x' ($f.Ratio -le 2) }
+        $small = $figures["$phase-1000"]
+        $large = $figures["$phase-100000"]
+        if ($small -and $large) {
+            $growth = $large.Kb / $small.Kb
+            Add-Target "organizer $phase, peak memory 1,000 -> 100,000 files" ((Format-Mb $small.Kb) + ' -> ' + (Format-Mb $large.Kb) + ' (' + (Format-Times $growth) + ')') 'flat: <= 1.25x' ($growth -le 1.25)
+        }
+    }
+    $sort10k = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-sort-10000-*.json' | Select-Object -First 1)
+    if ($sort10k.Count) {
+        $bubbles = (Get-Content -LiteralPath $sort10k[0].FullName -Raw | ConvertFrom-Json).bubbles
+        Add-Target '10,000 files sorted: bubbles added to the chat' ((Format-Int $bubbles) + ' (counted; no WPF window here)') 'a few dozen, not one per file' ($bubbles -le 50)
+    }
+} else {
+    Add-Target 'organizer, 10,000 files' 'not measured: organizer section not run' '<= 2x' $null
+}
+
+Write-Table "Targets, $((Get-Date).ToString('yyyy-MM-dd HH:mm', $inv)), $([Environment]::ProcessorCount) cores, pwsh $($PSVersionTable.PSVersion)" @('Figure', 'Now', 'Target', 'Met') $targets

@@ -39,7 +39,7 @@ function Get-SortableFileNames {
 # The same names, one by one on the pipeline.
 function Get-SortableFiles {
     param([string]$Folder)
-    Get-SortableFileNames $Folder
+    return (Get-SortableFileNames $Folder).ToArray()
 }
 
 function Test-PathTaken {
@@ -168,9 +168,15 @@ function Write-OrganizerJournal {
     $writer = New-Object IO.StreamWriter($temp, $false, (New-Object System.Text.UTF8Encoding($true)))
     try {
         $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
+        # Inline: a function call per path would cost more than the whole write.
+        $control = [regex]'[\x00-\x1f]'
         for ($i = 0; $i -lt $From.Count; $i++) {
+            $de = $From[$i].Replace('\', '\\').Replace('"', '\"')
+            $vers = $To[$i].Replace('\', '\\').Replace('"', '\"')
+            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $From[$i] } else { $de = '"' + $de + '"' }
+            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $To[$i] } else { $vers = '"' + $vers + '"' }
             $sep = if ($i -eq 0) { "`r`n" } else { ",`r`n" }
-            $writer.Write($sep + '        { "de": ' + (ConvertTo-JsonString $From[$i]) + ', "vers": ' + (ConvertTo-JsonString $To[$i]) + ' }')
+            $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
         }
         $writer.Write("`r`n    ]`r`n}`r`n")
         $writer.Flush()
