@@ -1,4 +1,4 @@
-# Loads the joined app script the way the app starts, minus its start-up
+﻿# Loads the joined app script the way the app starts, minus its start-up
 # sequence: parse, then define every function and value, no window.
 #   none:   nothing (what pwsh itself costs to run a script file)
 #   parse:  parse the whole joined script
@@ -38,6 +38,17 @@ if ($Mode -ne 'none') {
     }
 }
 $watch.Stop()
+# The same text parsed and defined twice more in this process: what is left
+# once the engine's first-use costs (JIT, type lookups) are paid.
+$warmMs = 0
+if ($Mode -eq 'define') {
+    for ($round = 0; $round -lt 2; $round++) {
+        $again = [Diagnostics.Stopwatch]::StartNew()
+        $ast = [System.Management.Automation.Language.Parser]::ParseInput($text, $Script, [ref]$tokens, [ref]$errors)
+        . $ast.GetScriptBlock()
+        $warmMs = $again.Elapsed.TotalMilliseconds
+    }
+}
 if ($Out) {
     $record = [ordered]@{
         mode      = $Mode
@@ -45,6 +56,7 @@ if ($Out) {
         parseMs   = if ($Mode -ne 'none') { $parsedMs } else { 0 }
         totalMs   = $watch.Elapsed.TotalMilliseconds
         functions = $functions
+        warmMs    = $warmMs
     }
     [IO.File]::WriteAllText($Out, ($record | ConvertTo-Json), (New-Object System.Text.UTF8Encoding($false)))
 }

@@ -83,8 +83,10 @@ if (Test-Record 'load.json') {
     [void]$rows.Add(@("pwsh process: start, parse and define ($(Format-Int $inproc[0].bytes) B, $($inproc[0].functions) functions)", (Format-Ms $define), ((Format-Ms $none) + ' for pwsh alone')))
     [void]$rows.Add(@('  of which parse (process minus pwsh alone)', ('+' + (Format-Ms ($parse - $none))), ''))
     [void]$rows.Add(@("in process: parse / parse and define ($($inproc.Count) runs)", ((Format-Ms $parseMs) + ' / ' + (Format-Ms $totalMs)), ''))
+    $warm = Get-Median @($inproc | ForEach-Object warmMs)
+    [void]$rows.Add(@('  the same a third time in the process (first-use costs paid)', (Format-Ms $warm), 'what the text itself costs'))
     Write-Table 'App script load (pwsh 7 on this machine)' @('Measure', 'Median', 'Note') $rows
-    Add-Target 'app script parsed and defined, in process' (Format-Ms $totalMs) '<= 150 ms' ($totalMs -le 150)
+    Add-Target 'app script parsed and defined, in process' ((Format-Ms $totalMs) + ' (third time in the process: ' + (Format-Ms $warm) + ')') '<= 150 ms' ($totalMs -le 150)
 } else {
     Add-Target 'app script parsed and defined, in process' 'not measured: load section not run' '<= 150 ms' $null
 }

@@ -157,25 +157,62 @@ function ConvertTo-JsonString {
     return '"' + $t + '"'
 }
 
+# The moves of a sort, kept small: the sorted names, and per move the index
+# of its name, its category folder's name (one shared string per category) and,
+# only for a clash, the numbered name it was given.
+function New-OrganizerMoves {
+    param([string]$Root, $Names)
+    return @{
+        Root    = $Root
+        Names   = $Names
+        Index   = New-Object 'System.Collections.Generic.List[int]'
+        Folder  = New-Object 'System.Collections.Generic.List[string]'
+        Renamed = New-Object 'System.Collections.Generic.Dictionary[int,string]'
+    }
+}
+
+# The full paths of the moves, de and vers, as two lists.
+function Get-OrganizerMovePaths {
+    param($Moves)
+    $from = New-Object 'System.Collections.Generic.List[string]'
+    $to = New-Object 'System.Collections.Generic.List[string]'
+    for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
+        $i = $Moves.Index[$k]
+        $name = $Moves.Names[$i]
+        $dest = $name
+        if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
+        $from.Add([IO.Path]::Combine($Moves.Root, $name))
+        $to.Add([IO.Path]::Combine($Moves.Root, $Moves.Folder[$k], $dest))
+    }
+    return @{ From = $from; To = $to }
+}
+
 # Writes the journal of a sort, one move per line, to a file beside it, then
 # puts that file in its place: an earlier journal stays whole until the new
 # one is complete.
 function Write-OrganizerJournal {
-    param([string]$Path, $From, $To)
+    param([string]$Path, $Moves)
     $dir = [IO.Path]::GetDirectoryName($Path)
     if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
     $temp = $Path + '.tmp'
     $writer = New-Object IO.StreamWriter($temp, $false, (New-Object System.Text.UTF8Encoding($true)))
     try {
         $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
-        # Inline: a function call per path would cost more than the whole write.
+        # Inline: a function call per move would cost more than the whole write.
         $control = [regex]'[\x00-\x1f]'
-        for ($i = 0; $i -lt $From.Count; $i++) {
-            $de = $From[$i].Replace('\', '\\').Replace('"', '\"')
-            $vers = $To[$i].Replace('\', '\\').Replace('"', '\"')
-            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $From[$i] } else { $de = '"' + $de + '"' }
-            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $To[$i] } else { $vers = '"' + $vers + '"' }
-            $sep = if ($i -eq 0) { "`r`n" } else { ",`r`n" }
+        $root = $Moves.Root
+        for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
+            $i = $Moves.Index[$k]
+            $name = $Moves.Names[$i]
+            $dest = $name
+            if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
+            $from = [IO.Path]::Combine($root, $name)
+            $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
+            $de = $from.Replace('\', '\\').Replace('"', '\"')
+            $vers = $to.Replace('\', '\\').Replace('"', '\"')
+            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
+            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
+            $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
             $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
         }
         $writer.Write("`r`n    ]`r`n}`r`n")
@@ -229,10 +266,10 @@ function Organize-Folder {
     $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
     $left = @{}
     foreach ($kind in 'utilise', 'long', 'autre') { $left[$kind] = New-Object 'System.Collections.Generic.List[string]' }
-    $movedFrom = New-Object 'System.Collections.Generic.List[string]'
-    $movedTo = New-Object 'System.Collections.Generic.List[string]'
+    $moves = New-OrganizerMoves $root $files
 
-    foreach ($name in $files) {
+    for ($i = 0; $i -lt $files.Count; $i++) {
+        $name = $files[$i]
         $category = $null
         if (-not $table.TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { $category = 'Autres' }
         $target = $folders[$category]
@@ -257,7 +294,11 @@ function Organize-Folder {
         }
         $from = [IO.Path]::Combine($root, $name)
         $dest = [IO.Path]::Combine($target, $name)
-        if ([IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)) { $dest = Get-FreeFilePath $target $name }
+        $renamed = $false
+        if ([IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)) {
+            $dest = Get-FreeFilePath $target $name
+            $renamed = $true
+        }
         if ($dest.Length -gt $maxPath) {
             $left['long'].Add($name)
             continue
@@ -272,27 +313,30 @@ function Organize-Folder {
             Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
             continue
         }
-        $movedFrom.Add($from)
-        $movedTo.Add($dest)
-        if ($movedFrom.Count -le $shown) { $null = Say ("   " + $name + " → " + $category + "/") }
+        $moves.Index.Add($i)
+        $moves.Folder.Add($category)
+        if ($renamed) { $moves.Renamed[$i] = [IO.Path]::GetFileName($dest) }
+        if ($moves.Index.Count -le $shown) { $null = Say ("   " + $name + " → " + $category + "/") }
     }
-    if ($movedFrom.Count -gt $shown) {
-        $null = Say ("   … et $($movedFrom.Count - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
+    $moved = $moves.Index.Count
+    if ($moved -gt $shown) {
+        $null = Say ("   … et $($moved - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
     }
 
     try {
-        Write-OrganizerJournal $script:Journal $movedFrom $movedTo
+        Write-OrganizerJournal $script:Journal $moves
     } catch {
         # Without its journal the sort could never be undone: every file goes back at once.
         Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)
-        $back = Restore-OrganizedMoves $movedFrom $movedTo 'Remise en place ignoree pour '
+        $paths = Get-OrganizerMovePaths $moves
+        $back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour '
         $null = Say "Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $back fichier(s) à leur place."
         return
     }
     $leftText = Get-LeftFilesText $left $blocked
     if ($leftText) { $null = Say $leftText }
     if ($keptText) { $null = Say $keptText }
-    $null = Say "$($movedFrom.Count) fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
+    $null = Say "$moved fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
 }
 
 # Moves files back, last first, only where the file still exists and its old
@@ -305,8 +349,8 @@ function Restore-OrganizedMoves {
     for ($i = $From.Count - 1; $i -ge 0; $i--) {
         $now = $To[$i]
         $back = $From[$i]
-        if ([string]::IsNullOrEmpty($now) -or [string]::IsNullOrEmpty($back)) { continue }
-        if (-not [IO.File]::Exists($now) -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
+        # An empty or missing path is no file: Exists says false for it.
+        if (-not [IO.File]::Exists($now) -or $back.Length -eq 0 -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
         try {
             if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
             $count++
@@ -320,8 +364,9 @@ function Restore-OrganizedMoves {
 }
 
 # The moves of a journal as two lists, de and vers, in journal order. The
-# whole file is checked as JSON first (a damaged journal throws), then the
-# pairs are taken in one pass: no object per move.
+# whole file is checked as JSON first (a damaged journal throws), then read
+# line by line: one move per line as the sort writes it, or "de" and "vers"
+# on lines of their own as earlier versions did. No object per move.
 function Read-OrganizerJournal {
     param([string]$Path)
     Add-Type -AssemblyName System.Runtime.Serialization
@@ -338,15 +383,25 @@ function Read-OrganizerJournal {
     } finally {
         $stream.Dispose()
     }
-    $text = [IO.File]::ReadAllText($Path, [Text.Encoding]::UTF8)
     $from = New-Object 'System.Collections.Generic.List[string]'
     $to = New-Object 'System.Collections.Generic.List[string]'
-    $pair = [regex]'"de"\s*:\s*"((?:[^"\\]|\\.)*)"\s*,\s*"vers"\s*:\s*"((?:[^"\\]|\\.)*)"'
-    $m = $pair.Match($text)
-    while ($m.Success) {
-        $from.Add([regex]::Unescape($m.Groups[1].Value))
-        $to.Add([regex]::Unescape($m.Groups[2].Value))
-        $m = $m.NextMatch()
+    $deRx = [regex]'"de"\s*:\s*"((?:[^"\\]|\\.)*)"'
+    $versRx = [regex]'"vers"\s*:\s*"((?:[^"\\]|\\.)*)"'
+    $pending = $null
+    $lines = New-Object IO.StreamReader($Path, [Text.Encoding]::UTF8)
+    try {
+        while ($null -ne ($line = $lines.ReadLine())) {
+            $m = $deRx.Match($line)
+            if ($m.Success) { $pending = [regex]::Unescape($m.Groups[1].Value) }
+            $m = $versRx.Match($line)
+            if ($m.Success -and $null -ne $pending) {
+                $from.Add($pending)
+                $to.Add([regex]::Unescape($m.Groups[1].Value))
+                $pending = $null
+            }
+        }
+    } finally {
+        $lines.Dispose()
     }
     return @{ From = $from; To = $to }
 }

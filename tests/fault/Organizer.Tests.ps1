@@ -143,7 +143,7 @@ Describe 'Organizer under faults' {
 
     It 'the journal cannot be written (<Case>): no error escapes, and no file is left where no undo can find it' -ForEach @(
         @{ Case = 'journal folder read-only'; Break = {
-                function Write-OrganizerJournal { param($Path, $From, $To) throw [UnauthorizedAccessException]"L'accès au chemin '$Path' est refusé." }
+                function Write-OrganizerJournal { param($Path, $Moves) throw [UnauthorizedAccessException]"L'accès au chemin '$Path' est refusé." }
             }
         }
         @{ Case = 'a folder in the place of the journal file'; Break = {
