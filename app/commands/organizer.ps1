@@ -363,11 +363,8 @@ function Restore-OrganizedMoves {
     return $count
 }
 
-# The moves of a journal as two lists, de and vers, in journal order. The
-# whole file is checked as JSON first (a damaged journal throws), then read
-# line by line: one move per line as the sort writes it, or "de" and "vers"
-# on lines of their own as earlier versions did. No object per move.
-function Read-OrganizerJournal {
+# Throws unless the file holds one whole JSON object; reads it as a stream.
+function Assert-JournalJson {
     param([string]$Path)
     Add-Type -AssemblyName System.Runtime.Serialization
     $stream = [IO.File]::OpenRead($Path)
@@ -383,27 +380,83 @@ function Read-OrganizerJournal {
     } finally {
         $stream.Dispose()
     }
-    $from = New-Object 'System.Collections.Generic.List[string]'
-    $to = New-Object 'System.Collections.Generic.List[string]'
-    $deRx = [regex]'"de"\s*:\s*"((?:[^"\\]|\\.)*)"'
-    $versRx = [regex]'"vers"\s*:\s*"((?:[^"\\]|\\.)*)"'
-    $pending = $null
-    $lines = New-Object IO.StreamReader($Path, [Text.Encoding]::UTF8)
+}
+
+# Puts back the moves of a journal, last move first, only where the file
+# still exists and its old place is free; returns how many went back. The
+# file is read backwards a block at a time, so nothing per move is held; a
+# move is "de" then "vers", on one line as the sort writes them or on lines
+# of their own as earlier versions did.
+function Restore-JournalMoves {
+    param([string]$Path, [string]$FailurePrefix)
+    $pairRx = [regex]'"de"\s*:\s*"((?:[^"\\]|\\.)*)"\s*,\s*"vers"\s*:\s*"((?:[^"\\]|\\.)*)"'
+    $utf8 = New-Object System.Text.UTF8Encoding($false)
+    $direct = Test-DirectOrganizerMove
+    $count = 0
+    $carry = New-Object byte[] 0
+    $stream = [IO.File]::OpenRead($Path)
     try {
-        while ($null -ne ($line = $lines.ReadLine())) {
-            $m = $deRx.Match($line)
-            if ($m.Success) { $pending = [regex]::Unescape($m.Groups[1].Value) }
-            $m = $versRx.Match($line)
-            if ($m.Success -and $null -ne $pending) {
-                $from.Add($pending)
-                $to.Add([regex]::Unescape($m.Groups[1].Value))
-                $pending = $null
+        $pos = $stream.Length
+        while ($pos -gt 0) {
+            $size = [int][Math]::Min(65536, $pos)
+            $pos -= $size
+            $stream.Position = $pos
+            $chunk = New-Object byte[] ($size + $carry.Length)
+            $read = 0
+            while ($read -lt $size) {
+                $n = $stream.Read($chunk, $read, $size - $read)
+                if ($n -le 0) { throw 'journal raccourci pendant la lecture' }
+                $read += $n
             }
+            [Array]::Copy($carry, 0, $chunk, $size, $carry.Length)
+            # Whole lines only: what comes before the first line break may
+            # belong to a line of the block before.
+            $start = 0
+            if ($pos -gt 0) {
+                $start = [Array]::IndexOf($chunk, [byte]10) + 1
+                if ($start -eq 0) {
+                    # No line ends in this block: it all waits for the block before.
+                    $carry = $chunk
+                    continue
+                }
+            }
+            $text = $utf8.GetString($chunk, $start, $chunk.Length - $start)
+            $found = $pairRx.Matches($text)
+            $keep = 0
+            if ($pos -gt 0) {
+                # Everything above the first whole move (a move cut by the
+                # block's start among it) is read again with the block before.
+                $cut = 0
+                if ($found.Count -gt 0) { $cut = $text.LastIndexOf("`n", [Math]::Max(0, $found[0].Index - 1)) + 1 } else { $cut = $text.Length }
+                $keep = $start + $utf8.GetByteCount($text.Substring(0, $cut))
+            }
+            for ($k = $found.Count - 1; $k -ge 0; $k--) {
+                $m = $found[$k]
+                $back = [regex]::Unescape($m.Groups[1].Value)
+                $now = [regex]::Unescape($m.Groups[2].Value)
+                if ($back.Length -eq 0) { continue }
+                # File.Move never replaces what lies at its target, so the move
+                # itself is the test that the old place is free; the checks run
+                # only when it fails, to skip without a word a file that is gone
+                # or whose place is taken.
+                try {
+                    if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
+                    $count++
+                } catch {
+                    $e = $_.Exception
+                    if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+                    if ([IO.File]::Exists($now) -and -not [IO.File]::Exists($back) -and -not [IO.Directory]::Exists($back)) {
+                        Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
+                    }
+                }
+            }
+            $carry = New-Object byte[] $keep
+            [Array]::Copy($chunk, 0, $carry, 0, $keep)
         }
     } finally {
-        $lines.Dispose()
+        $stream.Dispose()
     }
-    return @{ From = $from; To = $to }
+    return $count
 }
 
 function Undo-Organize {
@@ -412,7 +465,7 @@ function Undo-Organize {
         return
     }
     try {
-        $moves = Read-OrganizerJournal $script:Journal
+        Assert-JournalJson $script:Journal
     } catch {
         # Kept as it is: nothing can be put back from it, and nothing is moved.
         Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
@@ -420,7 +473,14 @@ function Undo-Organize {
         return
     }
 
-    $count = Restore-OrganizedMoves $moves.From $moves.To 'Annulation ignoree pour '
+    try {
+        $count = Restore-JournalMoves $script:Journal 'Annulation ignoree pour '
+    } catch {
+        # Kept: what is left of it can still be put back by a second undo.
+        Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
+        $null = Say "Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place."
+        return
+    }
     try { [IO.File]::Delete($script:Journal) } catch { Write-NorvaneLog ("Journal non supprime : " + $_.Exception.Message) }
     Show-ActionAnimation 'generique' 'Je remets tout en place...'
     $null = Say "↩ $count fichier(s) remis à leur place."

@@ -202,6 +202,29 @@ Describe 'Organize-Folder and Undo-Organize' {
         foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
     }
 
+    It 'undoes a journal many read blocks long, in <Layout>, last move first and every file exactly' -ForEach @(
+        @{ Layout = 'the layout of a sort' }
+        @{ Layout = 'the layout earlier versions wrote' }
+    ) {
+        # About 150 KB of journal: lines cross the boundaries of the blocks it is read in.
+        $names = @(0..599 | ForEach-Object { ('{0:D3} ' -f $_) + ('é' * 60) + '.txt' })
+        foreach ($name in $names) { [IO.File]::WriteAllText([IO.Path]::Combine($script:Dir, $name), $name) }
+        Organize-Folder $script:Dir
+        if ($Layout -like '*earlier*') {
+            $j = Read-Journal
+            $old = [ordered]@{ date = $j.date; moves = @($j.moves | ForEach-Object { [ordered]@{ de = $_.de; vers = $_.vers } }) }
+            [IO.File]::WriteAllText($script:Journal, ($old | ConvertTo-Json -Depth 6), (New-Object System.Text.UTF8Encoding($true)))
+        }
+        ([IO.FileInfo]$script:Journal).Length | Should -BeGreaterThan (2 * 65536)
+        $script:Events.Clear()
+        $order = New-Object System.Collections.Generic.List[string]
+        function Move-OrganizedFile { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); & $script:RealMove $From $To }
+        Undo-Organize
+        (Get-Reactions)[-1] | Should -Be 'Say: ↩ 600 fichier(s) remis à leur place.'
+        @($order) | Should -Be @($names[599..0])
+        foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
+    }
+
     It 'undoes a journal in the layout earlier versions wrote' {
         New-Files $script:Dir 'Documents/a.txt', 'Images/b c.png'
         $old = [ordered]@{ date = '2026-01-01T10:00:00'; moves = @(
