@@ -95,6 +95,11 @@ if (Test-Record 'load.json') {
 # joined script (a compile runs csc.exe on Windows PowerShell).
 $compiles = @(Select-String -LiteralPath $script -Pattern 'Add-Type\b.*-(TypeDefinition|MemberDefinition)|Add-Type\s+@[''"]|\[Microsoft\.CSharp' | ForEach-Object { "line $($_.LineNumber)" })
 Add-Target 'C# compiler at start-up' ($(if ($compiles.Count) { "compiles at $($compiles -join ', ')" } else { 'none (P/Invoke emitted in memory)' })) 'none' ($compiles.Count -eq 0)
+if (Test-Record 'appid-emit-1.json') {
+    $emit = Get-Median @(Get-ChildItem -LiteralPath $Results -Filter 'appid-emit-*.json' | ForEach-Object { (Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json).ms })
+    $compile = Get-Median @(Get-ChildItem -LiteralPath $Results -Filter 'appid-compile-*.json' | ForEach-Object { (Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json).ms })
+    Add-Target 'AppUserModelID method defined, fresh process' ((Format-Ms $emit) + ' emitted (Add-Type compile: ' + (Format-Ms $compile) + ')') 'below the compile' ($emit -lt $compile)
+}
 $wineApp = Join-Path $Root 'tools/wine-app'
 $splashWhy = if (Test-Path -LiteralPath $wineApp) { 'tools/wine-app is here but bench/run does not drive it yet' } else { 'needs tools/wine-app (the real app under Wine), not in this tree' }
 Add-Target 'start-up to the splash, real app under Wine' "not measured: $splashWhy" 'a figure in this table' $null
