@@ -2,14 +2,12 @@
 
 $script:StarMark = 'M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z'
 
-# Named elements of the main window, each kept script-wide under its name.
+# The names of the main window's elements, in markup order: each is kept under its
+# own $script: name once the window is built.
 function Get-MainWindowElementNames {
-    return @('TopBarBorder', 'SidebarTitle', 'ReadyBadge', 'ReadyDot', 'ReadyText', 'SettingsBtn', 'ThemeBtn',
-        'SidebarBorder', 'NewRequestBtn', 'UserLabelText', 'QuickRangeBtn', 'QuickCleanBtn', 'QuickGameBtn',
-        'QuickAppBtn', 'QuickPowerBtn', 'SidePanel', 'SideFooterBorder', 'MainArea', 'HeaderTitle',
-        'HeaderSubtitle', 'WelcomePanel', 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn',
-        'ChatScroll', 'ChatPanel', 'ChipsPanel', 'Composer', 'VoiceBtn', 'VoiceIcon', 'CmdBox',
-        'PlaceholderText', 'SendBtn', 'ComposerNote')
+    param([string]$Xaml = (Get-MainWindowXaml))
+    $doc = [xml]$Xaml
+    return @($doc.SelectNodes('//*[@Name]') | ForEach-Object { $_.GetAttribute('Name') })
 }
 
 function Get-MainWindowXaml {
@@ -237,11 +235,12 @@ function Get-UserLabelText {
 
 # Builds the main window, keeps every named element and wires its own events.
 function New-MainWindow {
-    $script:Dark = $true
-    $window = ConvertFrom-Xaml (Merge-XamlStyles (Get-MainWindowXaml))
+    Set-ThemeFlag $true
+    $xaml = Get-MainWindowXaml
+    $window = ConvertFrom-Xaml (Merge-XamlStyles $xaml)
     Set-WindowIcon $window
     $script:MainWindow = $window
-    foreach ($name in Get-MainWindowElementNames) {
+    foreach ($name in Get-MainWindowElementNames $xaml) {
         $element = $window.FindName($name)
         if ($null -eq $element) { throw ('Element introuvable dans la fenetre principale : ' + $name) }
         Set-Variable -Name $name -Value $element -Scope Script

@@ -1,7 +1,10 @@
 ﻿# The light and dark themes and the fade between them.
 
-$script:Dark = $true
-$script:ThemeBusy = $false
+# The one writer of the theme flag.
+function Set-ThemeFlag {
+    param([bool]$Dark)
+    $script:Dark = $Dark
+}
 
 # Every colour the theme changes, in the order it is applied: target, property,
 # dark value, light value. "Resources" targets are brushes of the window.
@@ -105,7 +108,7 @@ function Complete-ThemeToggle {
 function Invoke-ThemeToggle {
     if ($script:ThemeBusy) { return }
     $script:ThemeBusy = $true
-    $script:Dark = -not $script:Dark
+    Set-ThemeFlag (-not $script:Dark)
     try {
         Start-OpacityTo $script:MainWindow.Content 0.25 140
         $script:ThemeTimer = New-UiTimer 150 $script:MainWindow { param($sender, $e) Complete-ThemeToggle $sender }
@@ -123,7 +126,7 @@ function Apply-SavedTheme {
         # Read like every other setting flag: a text such as "false" is not true.
         $saved = ConvertTo-SettingFlag (Get-Settings).sombre
         if ($saved -ne [bool]$script:Dark) {
-            $script:Dark = $saved
+            Set-ThemeFlag $saved
             Apply-ThemeColors
         }
     } catch {

@@ -1,8 +1,6 @@
 ﻿# Window presentation: XAML loading, brushes, the icon, timers, and the safety and
 # topmost ticks that make every window appear in front.
 
-$script:NorvaneTimers = @{}
-
 function ConvertFrom-Xaml {
     param([string]$Xaml)
     $reader = [System.Xml.XmlReader]::Create((New-Object System.IO.StringReader($Xaml)))

@@ -149,7 +149,7 @@ function Invoke-SettingsSave($form) {
         }
         [void](Apply-StartupSetting)
         if ([bool]$form.sombre -ne [bool]$script:Dark) {
-            $script:Dark = [bool]$form.sombre
+            Set-ThemeFlag ([bool]$form.sombre)
             Apply-ThemeColors
         }
         Close-SettingsWindow
