@@ -39,12 +39,12 @@ function Get-AIBadgeColor {
 }
 
 function Update-AIBadge {
-    try {
+    Invoke-BestEffort 'badge IA' {
         $text = Get-AIStatusText
         $color = Get-AIBadgeColor
         $script:ReadyText.Text = $text
         $script:ReadyDot.Fill = Get-Brush $color
-    } catch { }
+    }
 }
 
 function Get-AIStatusReply {

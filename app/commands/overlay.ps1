@@ -168,7 +168,7 @@ function Get-ActionAnimationXaml {
 }
 
 function Close-ActionAnimWindow {
-    try { if ($null -ne $script:ActionAnimWindow) { $script:ActionAnimWindow.Close() } } catch { }
+    if ($null -ne $script:ActionAnimWindow) { Invoke-BestEffort 'fermeture de l''animation' { $script:ActionAnimWindow.Close() } }
 }
 
 # Shows the overlay, lets it play 900 ms while the interface stays live, then returns so the
@@ -189,7 +189,7 @@ function Show-ActionAnimation {
         $closer = New-Object System.Windows.Threading.DispatcherTimer
         $closer.Interval = [TimeSpan]::FromMilliseconds(2050)
         $closer.Tag = $win
-        $closer.Add_Tick({ param($s, $e) $s.Stop(); try { $s.Tag.Close() } catch { } })
+        $closer.Add_Tick({ param($s, $e) $s.Stop(); Invoke-BestEffort 'fermeture de l''animation' { $s.Tag.Close() } })
         $closer.Start()
 
         $frame = New-Object System.Windows.Threading.DispatcherFrame

@@ -114,7 +114,7 @@ function Invoke-ThemeToggle {
         $script:ThemeTimer = New-UiTimer 150 $script:MainWindow { param($sender, $e) Complete-ThemeToggle $sender }
         $script:ThemeTimer.Start()
     } catch {
-        try { Apply-ThemeColors } catch { }
+        Invoke-BestEffort 'couleurs du theme' { Apply-ThemeColors }
         Set-ContentOpaque
         $script:ThemeBusy = $false
     }

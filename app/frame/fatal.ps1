@@ -30,9 +30,9 @@ function Show-FatalError {
     try { $message = $ErrorRecord.Exception.Message } catch { }
     $source = $null
     try { $position = $ErrorRecord.InvocationInfo.PositionMessage } catch { }
-    try {
-        $source = Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
-    } catch { }
+    $source = Invoke-BestEffort 'source de l''erreur fatale' {
+        Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
+    }
     $line = 'ERREUR FATALE : ' + $message + ' | ' + $position
     if ($source) { $line += ' | source ' + $source }
     Write-NorvaneLog $line
@@ -40,7 +40,7 @@ function Show-FatalError {
     try {
         [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons 'OK' -Icon 'Error')
     } catch {
-        try { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') } catch { }
+        Invoke-BestEffort 'boite Windows Forms' { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') }
     }
 }
 

@@ -160,11 +160,11 @@ function Close-Splash {
         $script:SplashCloseTimer = New-UiTimer 235 $window {
             param($sender, $e)
             try { $sender.Stop() } catch { }
-            try { $sender.Tag.Close() } catch { }
+            Invoke-BestEffort 'fermeture du splash' { $sender.Tag.Close() }
         }
         $script:SplashCloseTimer.Start()
     } catch {
-        try { $window.Close() } catch { }
+        Invoke-BestEffort 'fermeture du splash' { $window.Close() }
     }
 }
 

@@ -91,7 +91,7 @@ function Get-WindowTimers {
 
 function Invoke-SafetyTick {
     param($Timer)
-    try {
+    Invoke-BestEffort 'filet securite' {
         $Timer.Stop()
         $window = $Timer.Tag
         if ($window.Opacity -lt 0.99) {
@@ -100,7 +100,7 @@ function Invoke-SafetyTick {
             $window.Opacity = 1
             Write-NorvaneLog 'Filet securite : opacite fenetre forcee a 1.'
         }
-    } catch { }
+    }
 }
 
 function Invoke-TopmostTick {
