@@ -33,7 +33,7 @@ function Get-AIStatusText {
 }
 
 function Get-AIBadgeColor {
-    if (Test-AIConfigured (Get-AIConfig)) { return '#2563EB' }
+    if (Test-AIConfigured (Get-AIConfig)) { return Get-AccentBlue }
     if ($script:OllamaDetected) { return '#F59E0B' }
     return '#22C55E'
 }

@@ -28,7 +28,7 @@ function Get-ThemeTable {
         @('ReadyBadge', 'Background', '#0B2B22', '#ECFDF5'),
         @('ReadyBadge', 'BorderBrush', '#14532D', '#A7F3D0'),
         @('ComposerNote', 'Foreground', '#7C8DB0', '#8A97AB'),
-        @('VoiceBtn', 'Background', '#2563EB', '#2563EB'),
+        @('VoiceBtn', 'Background', (Get-AccentBlue), (Get-AccentBlue)),
         @('VoiceBtn', 'Foreground', '#FFFFFF', '#FFFFFF'),
         @('VoiceIcon', 'Stroke', '#FFFFFF', '#FFFFFF'),
         @('Resources', 'MainBg', '#050A18', '#F4F7FC'),

@@ -38,7 +38,7 @@ function Show-FatalError {
     Write-NorvaneLog $line
     $text = Get-FatalErrorText $message $script:NorvaneLog $source
     try {
-        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons 'OK' -Icon 'Error')
+        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons $script:BoxButtonsOk -Icon $script:BoxIconError)
     } catch {
         Invoke-BestEffort 'boite Windows Forms' { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') }
     }

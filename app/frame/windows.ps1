@@ -58,7 +58,7 @@ function Test-WpfWindow {
     return ($Object -is $type)
 }
 
-# A dispatcher timer; every timer of the app is made here.
+# A dispatcher timer of the interface thread; every timer of the app is made here.
 function New-UiTimer {
     param([int]$Milliseconds, $Tag, [scriptblock]$OnTick)
     $timer = New-Object System.Windows.Threading.DispatcherTimer
