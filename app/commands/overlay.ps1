@@ -186,7 +186,7 @@ function Show-ActionAnimation {
         $win.Opacity = 0
         $win.Show()
 
-        $closer = New-UiTimer 2050 $win { param($s, $e) $s.Stop(); Invoke-BestEffort 'fermeture de l''animation' { $s.Tag.Close() } }
+        $closer = New-CloseTimer 2050 $win
         $closer.Start()
 
         $frame = New-Object System.Windows.Threading.DispatcherFrame

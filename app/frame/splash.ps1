@@ -157,11 +157,7 @@ function Close-Splash {
     $window = $script:SplashWindow
     try {
         Start-OpacityTo $window 0 220
-        $script:SplashCloseTimer = New-UiTimer 235 $window {
-            param($sender, $e)
-            try { $sender.Stop() } catch { }
-            Invoke-BestEffort 'fermeture du splash' { $sender.Tag.Close() }
-        }
+        $script:SplashCloseTimer = New-CloseTimer 235 $window
         $script:SplashCloseTimer.Start()
     } catch {
         Invoke-BestEffort 'fermeture du splash' { $window.Close() }

@@ -143,11 +143,7 @@ function Close-LoginAnimated {
             $window.Content.RenderTransform = $move
             $move.BeginAnimation([System.Windows.Media.TranslateTransform]::YProperty, (New-EasedAnimation 0 -8 180))
         }
-        $script:LoginCloseTimer = New-UiTimer 195 $window {
-            param($sender, $e)
-            try { $sender.Stop() } catch { }
-            Invoke-BestEffort 'fermeture de la connexion' { $sender.Tag.Close() }
-        }
+        $script:LoginCloseTimer = New-CloseTimer 195 $window
         $script:LoginCloseTimer.Start()
     } catch {
         Invoke-BestEffort 'fermeture de la connexion' { $window.Close() }

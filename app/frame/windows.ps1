@@ -68,6 +68,16 @@ function New-UiTimer {
     return $timer
 }
 
+# A one-shot timer that closes the window in its Tag when it fires.
+function New-CloseTimer {
+    param([int]$Milliseconds, $Window)
+    return (New-UiTimer $Milliseconds $Window {
+            param($sender, $e)
+            try { $sender.Stop() } catch { }
+            Invoke-BestEffort ('fermeture de la fenetre ' + [string]$sender.Tag.Title) { $sender.Tag.Close() }
+        })
+}
+
 function Format-WindowShownLine {
     param($Visible, $Topmost, $Left, $Top, $Width, $Height)
     $parts = foreach ($n in @($Left, $Top, $Width, $Height)) {
