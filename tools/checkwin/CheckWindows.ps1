@@ -29,9 +29,10 @@ $Scripts = @(Read-Scripts $Paths)
 Write-Timing 'parsed'
 Register-Definitions $Scripts
 Register-CmdletCalls $Scripts
+Register-AddedMembers $Scripts
 
 foreach ($s in $Scripts) {
-    foreach ($rule in 'Test-Encoding', 'Test-Syntax', 'Test-Cmdlets', 'Test-Types', 'Test-StringOverloads', 'Test-InlineCSharp') {
+    foreach ($rule in 'Test-Encoding', 'Test-Syntax', 'Test-Cmdlets', 'Test-Types', 'Test-StringOverloads', 'Test-InstanceMembers', 'Test-InlineCSharp') {
         $t0 = [DateTime]::Now
         & $rule $s
         if ($env:CHECKWIN_DEBUG) { [Console]::Error.WriteLine("$rule $($s.Name): " + ([DateTime]::Now - $t0).TotalMilliseconds) }
@@ -42,16 +43,17 @@ Write-Timing 'per-file rules'
 Add-XamlQueries
 Write-Timing 'xaml sources'
 
-$answer = Invoke-Helper $Helper @{ types = $TypeQueries; members = $MemberQueries; xaml = $XamlQueries; csharp = $CSharpQueries }
+$answer = Invoke-Helper $Helper @{ types = $TypeQueries; members = $MemberQueries; instance = $InstanceQueries; xaml = $XamlQueries; csharp = $CSharpQueries }
 Write-Timing 'helper done'
 # Inline C# first: its findings explain missing types below.
 Add-CSharpFindings $answer
 Add-TypeFindings $answer
+Add-InstanceFindings $answer
 Add-XamlFindings $answer
 Test-FindNames
 
 if ($env:CHECKWIN_DEBUG) {
-    [Console]::Error.WriteLine("types=$($TypeQueries.Count) members=$($MemberQueries.Count) csharp=$($CSharpQueries.Count) xaml=$($XamlQueries.Count) styles=$([bool]$StyleSet)")
+    [Console]::Error.WriteLine("types=$($TypeQueries.Count) members=$($MemberQueries.Count) instance=$($InstanceQueries.Count) csharp=$($CSharpQueries.Count) xaml=$($XamlQueries.Count) styles=$([bool]$StyleSet)")
     foreach ($m in $Markups) { [Console]::Error.WriteLine("markup $($m.Script.Name):$($m.StartLine) builder=$($m.Builder.Name) variants=$($m.Texts.Count) names=$($m.Names.Count) failed=$($m.Failed)") }
     Write-Timing 'elapsed'
 }
