@@ -120,7 +120,6 @@ function Get-VariableTypeName([VariableExpressionAst]$v) {
     if (-not $ScopeTypes.TryGetValue((Get-Scope $v), [ref]$info)) { return $null }
     $d = $info[$name.ToLowerInvariant()]
     if (-not $d -or $d.First -ge $v.Extent.StartOffset) { return $null }
-    if ($d.Types -contains $null) { return $null }
     $written = @($d.Types | ForEach-Object { $_.FullName.ToLowerInvariant() } | Select-Object -Unique)
     if ($written.Count -ne 1) { return $null }
     return $d.Types[0]
