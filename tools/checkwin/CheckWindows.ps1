@@ -50,7 +50,9 @@ Add-CSharpFindings $answer
 Add-TypeFindings $answer
 Add-InstanceFindings $answer
 Add-XamlFindings $answer
+Write-Timing 'xaml findings'
 Test-FindNames
+Write-Timing 'findnames'
 
 if ($env:CHECKWIN_DEBUG) {
     [Console]::Error.WriteLine("types=$($TypeQueries.Count) members=$($MemberQueries.Count) instance=$($InstanceQueries.Count) csharp=$($CSharpQueries.Count) xaml=$($XamlQueries.Count) styles=$([bool]$StyleSet)")

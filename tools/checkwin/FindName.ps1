@@ -5,12 +5,17 @@ $MarkupCache = @{}
 function Get-ExprMarkups($s, [Ast]$expr, [int]$depth = 0) {
     $found = [Collections.Generic.List[object]]::new()
     if ($depth -gt 6 -or -not $expr) { return , $found }
-    $all = Get-AllNodes $expr
-    foreach ($lit in ($all | Where-Object { $_ -is [StringConstantExpressionAst] -or $_ -is [ExpandableStringExpressionAst] })) {
+    $lits = [Collections.Generic.List[object]]::new(); $vars = [Collections.Generic.List[object]]::new(); $cmds = [Collections.Generic.List[object]]::new()
+    foreach ($n in (Get-AllNodes $expr)) {
+        if ($n -is [StringConstantExpressionAst] -or $n -is [ExpandableStringExpressionAst]) { $lits.Add($n) }
+        elseif ($n -is [VariableExpressionAst]) { $vars.Add($n) }
+        elseif ($n -is [CommandAst]) { $cmds.Add($n) }
+    }
+    foreach ($lit in $lits) {
         $m = $MarkupByLiteral[(Get-NodeKey $s $lit)]
         if ($m -and -not $found.Contains($m)) { $found.Add($m) }
     }
-    foreach ($v in ($all | Where-Object { $_ -is [VariableExpressionAst] })) {
+    foreach ($v in $vars) {
         $k = Get-VarKey $v
         $keys = @($k); if ($k -like 'fn:*') { $keys += 'script:' + ($k -replace '^fn:[^:]+:', '') }
         foreach ($key in $keys) {
@@ -26,7 +31,7 @@ function Get-ExprMarkups($s, [Ast]$expr, [int]$depth = 0) {
             break
         }
     }
-    foreach ($c in ($all | Where-Object { $_ -is [CommandAst] })) {
+    foreach ($c in $cmds) {
         $n = $c.GetCommandName()
         if (-not $n -or $n -eq 'ConvertFrom-Xaml' -or -not $DefinedFunctions.ContainsKey($n)) { continue }
         $ck = "f|$n"
@@ -46,10 +51,12 @@ function Get-ExprMarkups($s, [Ast]$expr, [int]$depth = 0) {
 function Test-FindNames {
     $windows = @{}   # variable key -> markups
     foreach ($s in $Scripts) {
-        $sites = (Get-Nodes $s 'CommandAst', 'InvokeMemberExpressionAst') | Where-Object {
-                ($_ -is [CommandAst] -and $_.GetCommandName() -eq 'ConvertFrom-Xaml') -or
-                ($_ -is [InvokeMemberExpressionAst] -and $_.Static -and $_.Expression -is [TypeExpressionAst] -and
-                $_.Expression.TypeName.Name -match 'XamlReader$' -and $_.Member.Value -in 'Load', 'Parse') }
+        # Loops rather than Where-Object: these walk every call of every script.
+        $sites = foreach ($n in (Get-Nodes $s 'CommandAst', 'InvokeMemberExpressionAst')) {
+            if (($n -is [CommandAst] -and $n.GetCommandName() -eq 'ConvertFrom-Xaml') -or
+                ($n -is [InvokeMemberExpressionAst] -and $n.Static -and $n.Expression -is [TypeExpressionAst] -and
+                $n.Expression.TypeName.Name -match 'XamlReader$' -and $n.Member.Value -in 'Load', 'Parse')) { $n }
+        }
         foreach ($site in $sites) {
             $argAsts = if ($site -is [CommandAst]) { $site.CommandElements | Select-Object -Skip 1 } else { $site.Arguments }
             $ms = [Collections.Generic.List[object]]::new()
@@ -78,9 +85,10 @@ function Test-FindNames {
         }
     }
     foreach ($s in $Scripts) {
-        $calls = (Get-Nodes $s 'InvokeMemberExpressionAst') | Where-Object { -not $_.Static -and
-                $_.Member -is [StringConstantExpressionAst] -and $_.Member.Value -eq 'FindName' -and
-                $_.Arguments -and $_.Arguments.Count -eq 1 -and $_.Expression -is [VariableExpressionAst] }
+        $calls = foreach ($n in (Get-Nodes $s 'InvokeMemberExpressionAst')) {
+            if (-not $n.Static -and $n.Member -is [StringConstantExpressionAst] -and $n.Member.Value -eq 'FindName' -and
+                $n.Arguments -and $n.Arguments.Count -eq 1 -and $n.Expression -is [VariableExpressionAst]) { $n }
+        }
         foreach ($call in $calls) {
             $k = Get-VarKey $call.Expression
             $ms = $windows[$k]

@@ -159,7 +159,8 @@ function Register-LoadedAssemblies($Scripts) {
             foreach ($e in $c.CommandElements) { $t = Get-ConstantText $e; if ($t -and $e -isnot [CommandParameterAst]) { [void]$LoadedAssemblies.Add($t.Split(',')[0].Trim()) } }
             foreach ($e in $c.FindAll({ $args[0] -is [StringConstantExpressionAst] }, $true)) { [void]$LoadedAssemblies.Add($e.Value.Split(',')[0].Trim()) }
         }
-        foreach ($m in (Get-Nodes $s 'InvokeMemberExpressionAst') | Where-Object { $_.Static -and $_.Member.Value -match '^Load(WithPartialName)?$' }) {
+        foreach ($m in (Get-Nodes $s 'InvokeMemberExpressionAst')) {
+            if (-not ($m.Static -and $m.Member.Value -match '^Load(WithPartialName)?$')) { continue }
             foreach ($e in $m.Arguments) { $t = Get-ConstantText $e; if ($t) { [void]$LoadedAssemblies.Add($t.Split(',')[0].Trim()) } }
         }
     }

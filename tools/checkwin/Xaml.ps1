@@ -33,8 +33,11 @@ function Test-IsFragment([Ast]$lit) {
 
 function Find-StyleSet {
     foreach ($s in $Scripts) {
-        $a = $s.Ast.Find({ $args[0] -is [AssignmentStatementAst] -and $args[0].Left -is [VariableExpressionAst] -and
-                ($args[0].Left.VariablePath.UserPath -replace '^script:', '') -eq 'XamlStyles' }, $true)
+        # The first assignment in the file (the index keeps document order).
+        $a = $null
+        foreach ($n in (Get-Nodes $s 'AssignmentStatementAst')) {
+            if ($n.Left -is [VariableExpressionAst] -and ($n.Left.VariablePath.UserPath -replace '^script:', '') -eq 'XamlStyles') { $a = $n; break }
+        }
         if (-not $a) { continue }
         $rhs = if ($a.Right -is [CommandExpressionAst]) { $a.Right.Expression } else { $null }
         $text = if ($rhs) { Get-ConstantText $rhs } else { $null }
@@ -90,7 +93,7 @@ function Get-BuilderVariants([FunctionDefinitionAst]$fn) {
 
 function Add-XamlSources {
     foreach ($s in $Scripts) {
-        $lits = (Get-Nodes $s 'StringConstantExpressionAst', 'ExpandableStringExpressionAst') | Where-Object { $_.Value -and $_.Value.Contains($PresentationNs) }
+        $lits = foreach ($n in (Get-Nodes $s 'StringConstantExpressionAst', 'ExpandableStringExpressionAst')) { if ($n.Value -and $n.Value.Contains($PresentationNs)) { $n } }
         foreach ($lit in $lits) {
             if ($lit.Parent -is [ExpandableStringExpressionAst]) { continue }
             if (-not (Test-IsFragment $lit)) {
@@ -118,7 +121,8 @@ function Add-XamlSources {
                 Texts = @($texts | Select-Object -Unique); Queries = @(); Names = $null; Failed = $false }
             $Markups.Add($m); $BuilderMarkup[$fn.Name] = $m; $MarkupByLiteral[(Get-NodeKey $s $lit)] = $m
         }
-        foreach ($a in (Get-Nodes $s 'AssignmentStatementAst') | Where-Object { $_.Left -is [VariableExpressionAst] }) {
+        foreach ($a in (Get-Nodes $s 'AssignmentStatementAst')) {
+            if ($a.Left -isnot [VariableExpressionAst]) { continue }
             $k = Get-VarKey $a.Left
             if (-not $Assignments.ContainsKey($k)) { $Assignments[$k] = [Collections.Generic.List[object]]::new() }
             $Assignments[$k].Add([pscustomobject]@{ Script = $s; Ast = $a.Right })
