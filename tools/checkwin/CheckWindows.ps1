@@ -23,7 +23,7 @@ $Helper = Start-Helper $Tool $refDir
 foreach ($part in 'Scripts', 'Commands', 'Encoding', 'Syntax', 'Cmdlets', 'Types', 'Members', 'CSharp', 'Sandbox', 'Xaml', 'FindName') {
     . (Join-Path $PSScriptRoot "$part.ps1")
 }
-Write-Timing 'cmdlet list'
+Write-Timing 'rule files loaded'
 
 $Scripts = @(Read-Scripts $Paths)
 Write-Timing 'parsed'
