@@ -30,18 +30,24 @@ Status doInstall(const std::string& sourceExe) {
     return icon;
   }
   if (Status shortcuts = createShortcuts(target)) return Error{"raccourcis impossibles : " + shortcuts->text};
-  registerUninstall(target);
+  if (Status entry = registerUninstall(target)) {
+    return Error{"entree de desinstallation non ecrite (" + entry->text + ")"};
+  }
   logf("Installation OK : %s", target);
   return std::nullopt;
 }
 
-void registerUninstall(const std::string& exePath) {
+Status registerUninstall(const std::string& exePath) {
   const std::string folder = dirSys(exePath);
   auto size = sys::fileSize(exePath);
   const auto values = uninstallEntryValues(exePath, folder, joinSys({folder, "Norvane.ico"}),
                                            size ? std::optional<std::uint64_t>(size.value()) : std::nullopt);
-  for (const RegValue& value : values)
-    (void)runHidden("reg.exe", regAddArguments(value));
+  Status first;
+  for (const RegValue& value : values) {
+    Status written = runHidden("reg.exe", regAddArguments(value));
+    if (written && !first) first = written;
+  }
+  return first;
 }
 
 } // namespace norvane

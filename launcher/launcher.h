@@ -54,10 +54,12 @@ std::string installedExe();
 // Work folder: Norvane in APPDATA, else in the temporary folder.
 std::string workDir();
 
-// Looks a program name up along PATH; an entry naming the current directory
-// is not accepted. Empty when nothing is found.
+// Looks a program name up along PATH. Only absolute entries count: a
+// relative one ("bin", ".") would resolve against whatever folder the
+// launcher was started from. Empty when nothing is found.
 std::string searchPath(std::string_view name);
-// A bare program name ("reg.exe") looked up along PATH; a path is kept.
+// A bare program name ("reg.exe") looked up along PATH, reg.exe and cmd.exe
+// in the system folder first; a path is kept.
 Result<std::string> resolveProgram(const std::string& program);
 
 } // namespace norvane

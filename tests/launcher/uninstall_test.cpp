@@ -4,6 +4,7 @@
 #include "platform_linux.h"
 #include "test_util.h"
 #include "uninstall.h"
+#include "uninstall_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ TEST_F(UninstallFlow, ConfirmedRemovesShortcutsEntryRunValueAndStartsTheDelayedR
           "reg.exe delete HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane /f -> reg delete ok",
           "reg.exe delete HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run /v Norvane /f -> reg delete ok"}));
   // cmd.exe runs outside the folder it removes.
-  EXPECT_EQ(readAll(root / "cmd.txt"),
-            root / "Temp" + "\n/c\ntimeout /t 2 /nobreak >nul & rmdir /s /q \"" + install + "\"\n");
+  EXPECT_EQ(readAll(root / "cmd.txt"), root / "Temp" + "\n/c\n" + delayedRemovalCommand(install) + "\n");
 
   // The user's data stays; the folder itself goes with cmd.exe, not here.
   EXPECT_TRUE(fs::exists(root / "Roaming/Norvane/install-choice.txt"));
@@ -95,6 +95,31 @@ TEST_F(UninstallFlow, AnythingButYesRemovesNothing) {
   EXPECT_FALSE(fs::exists(root / "reg.txt"));
   EXPECT_FALSE(fs::exists(root / "cmd.txt"));
   EXPECT_FALSE(fs::exists(root / "log.txt"));
+}
+
+TEST_F(UninstallFlow, CmdComesFromTheSystemFolderAndNeverFromARelativeEntry) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  struct Restore {
+    fs::path dir;
+    ~Restore() { fs::current_path(dir); }
+  } restore{before};
+  writeScript(root / "planted/cmd.exe", "echo planted > \"$RECORD/planted.txt\"\n");
+  writeScript(root / "planted/reg.exe", "echo planted > \"$RECORD/planted.txt\"\n");
+  writeScript(root / "Windows/System32/cmd.exe", "echo system > \"$RECORD/system-cmd.txt\"\n");
+  sys::fake::setBoxAnswer(6);
+
+  // A relative entry before the absolute one: only the absolute one counts.
+  sys::fake::setEnv("PATH", "planted:" + root / "bin");
+  runUninstall();
+  EXPECT_TRUE(fs::exists(root / "cmd.txt"));
+  EXPECT_EQ(messages(readAll(root / "reg.txt")).size(), 2u);
+
+  // The system folder before PATH.
+  sys::fake::setEnv("SystemRoot", root / "Windows");
+  runUninstall();
+  EXPECT_TRUE(fs::exists(root / "system-cmd.txt"));
+  EXPECT_FALSE(fs::exists(root / "planted.txt"));
 }
 
 TEST_F(UninstallFlow, StartMenuFolderWithAnotherFileStays) {
