@@ -24,9 +24,9 @@ void doUninstall() {
   messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
 
   // The very last step: this exe may lie in the folder, and a running exe
-  // cannot be deleted, so the removal starts only once the notice is closed
-  // and retries until this process has gone. cmd.exe runs outside the
-  // folder, which it would otherwise hold open, and is not waited for.
+  // cannot be deleted, so the removal's two seconds start only once the
+  // notice is closed and this process is about to end. cmd.exe runs outside
+  // the folder, which it would otherwise hold open, and is not waited for.
   if (auto cmd = resolveProgram("cmd.exe")) {
     (void)sys::startCommandText(cmd.value(), delayedRemovalCommand(installDir()), sys::tempDir());
   }

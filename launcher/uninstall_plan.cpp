@@ -12,9 +12,7 @@ std::vector<std::string> regDeleteRunValueArguments() {
 }
 
 std::string delayedRemovalCommand(std::string_view installFolder) {
-  const std::string folder = "\"" + std::string(installFolder) + "\"";
-  return "timeout /t 2 /nobreak >nul & rmdir /s /q " + folder + " 2>nul & for /l %i in (1,1,20) do @if exist " +
-         folder + " (timeout /t 3 /nobreak >nul & rmdir /s /q " + folder + " 2>nul)";
+  return "timeout /t 2 /nobreak >nul & rmdir /s /q \"" + std::string(installFolder) + "\"";
 }
 
 std::string cmdCommandLine(std::string_view cmdPath, std::string_view commandText) {

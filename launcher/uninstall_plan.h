@@ -22,9 +22,7 @@ inline constexpr std::string_view kRunKey = "HKCU\\Software\\Microsoft\\Windows\
 std::vector<std::string> regDeleteEntryArguments();
 std::vector<std::string> regDeleteRunValueArguments();
 
-// What cmd.exe runs: wait two seconds, then remove the install folder, and
-// while it is still there (the launcher that started this has not ended
-// yet), wait and try again, up to about a minute.
+// What cmd.exe runs: wait two seconds, then remove the install folder.
 std::string delayedRemovalCommand(std::string_view installFolder);
 
 // cmd.exe's command line for "/c" and a command text. cmd strips the outer

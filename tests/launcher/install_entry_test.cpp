@@ -41,14 +41,10 @@ TEST(DelayedRemoval, CmdRunsTheCommandTextUnescaped) {
   // cmd drops the first and the last quote after /c; what is left must be
   // the command text exactly, with the folder still quoted (it may hold &).
   const std::string text = delayedRemovalCommand(R"(C:\Users\Tom & Jerry\AppData\Local\Norvane)");
-  // While the folder is still there (the exe that started this has not
-  // ended yet), it waits and tries again.
-  const std::string folder = R"("C:\Users\Tom & Jerry\AppData\Local\Norvane")";
-  EXPECT_EQ(text, "timeout /t 2 /nobreak >nul & rmdir /s /q " + folder +
-                      " 2>nul & for /l %i in (1,1,20) do @if exist " + folder +
-                      " (timeout /t 3 /nobreak >nul & rmdir /s /q " + folder + " 2>nul)");
-  EXPECT_EQ(cmdCommandLine(R"(C:\Windows\system32\cmd.exe)", text),
-            R"(C:\Windows\system32\cmd.exe /c ")" + text + "\"");
+  EXPECT_EQ(text, R"(timeout /t 2 /nobreak >nul & rmdir /s /q "C:\Users\Tom & Jerry\AppData\Local\Norvane")");
+  EXPECT_EQ(
+      cmdCommandLine(R"(C:\Windows\system32\cmd.exe)", text),
+      R"(C:\Windows\system32\cmd.exe /c "timeout /t 2 /nobreak >nul & rmdir /s /q "C:\Users\Tom & Jerry\AppData\Local\Norvane"")");
 }
 
 } // namespace

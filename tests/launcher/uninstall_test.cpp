@@ -4,7 +4,6 @@
 #include "platform_linux.h"
 #include "test_util.h"
 #include "uninstall.h"
-#include "uninstall_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +66,8 @@ TEST_F(UninstallFlow, ConfirmedRemovesShortcutsEntryRunValueAndStartsTheDelayedR
           "reg.exe delete HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane /f -> reg delete ok",
           "reg.exe delete HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run /v Norvane /f -> reg delete ok"}));
   // cmd.exe runs outside the folder it removes.
-  EXPECT_EQ(readAll(root / "cmd.txt"), root / "Temp" + "\n/c\n" + delayedRemovalCommand(install) + "\n");
+  EXPECT_EQ(readAll(root / "cmd.txt"),
+            root / "Temp" + "\n/c\ntimeout /t 2 /nobreak >nul & rmdir /s /q \"" + install + "\"\n");
 
   // The user's data stays; the folder itself goes with cmd.exe, not here.
   EXPECT_TRUE(fs::exists(root / "Roaming/Norvane/install-choice.txt"));
