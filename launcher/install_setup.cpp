@@ -20,7 +20,7 @@ Status doInstall(const std::string& sourceExe) {
       return Error{"copie impossible (Norvane deja ouvert ?) : " + written->text};
     }
     const std::string sourceDir = dirSys(sourceExe);
-    for (std::string_view name : {"google-client-id.txt", "google-client-secret.txt"}) {
+    for (std::string_view name : kConfigFileNames) {
       auto config = sys::readFile(joinSys({sourceDir, name}));
       if (config) (void)sys::writeFile(joinSys({folder, name}), config.value(), 0600);
     }

@@ -7,6 +7,7 @@
 #include "log.h"
 #include "text.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace norvane {
 
 inline constexpr std::string_view kVersion = "1.0.0";
 inline constexpr std::string_view kAppUserModelID = "Norvane.App";
+// The Google client's files that travel with the launcher, in copy order.
+inline constexpr std::array<std::string_view, 2> kConfigFileNames = {"google-client-id.txt",
+                                                                     "google-client-secret.txt"};
 
 // user32 message box styles used by the launcher.
 inline constexpr unsigned kBoxError = 16;       // MB_OK + MB_ICONERROR

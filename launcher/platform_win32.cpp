@@ -346,6 +346,7 @@ void releaseInstanceClaim(std::intptr_t handle) { CloseHandle(asHandle(handle));
 InstanceCheck checkInstance(std::string_view name) {
   InstanceCheck check;
   const std::wstring wname = L"Local\\" + widen(name);
+  SetLastError(0);
   HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), wname.c_str());
   const DWORD error = GetLastError();
   if (!section) return check;

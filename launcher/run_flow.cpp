@@ -26,7 +26,7 @@ std::string findPowerShell() {
 }
 
 void copyConfigFiles(const std::string& exeDir, const std::string& workFolder) {
-  for (std::string_view name : {"google-client-id.txt", "google-client-secret.txt"}) {
+  for (std::string_view name : kConfigFileNames) {
     auto bytes = sys::readFile(joinSys({exeDir, name}));
     if (!bytes) continue;
     (void)sys::writeFile(joinSys({workFolder, name}), bytes.value(), 0600);
