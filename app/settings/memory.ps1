@@ -87,6 +87,22 @@ function Save-AgentMemory($m) {
     $script:MemoryCache = $m
 }
 
+# The one writer of the first name: the settings' name always (empty clears it),
+# the memory's only for a name, so that an empty box leaves the memory its own.
+# $SettingsSaved tells a caller whose other settings went into the same save.
+function Set-UserFirstName {
+    param([string]$Name, [ref]$SettingsSaved)
+    $s = Get-Settings
+    $s.prenom = $Name
+    Save-Settings $s
+    if ($SettingsSaved) { $SettingsSaved.Value = $true }
+    if ($Name.Length -gt 0) {
+        $m = Get-AgentMemory
+        $m.prenom = $Name
+        Save-AgentMemory $m
+    }
+}
+
 function Get-UserFirstName {
     $name = [string](Get-Settings).prenom
     if ($name.Length -gt 0) { return $name }
@@ -141,8 +157,6 @@ function Clear-AgentMemory {
         if ([IO.File]::Exists($path)) { [IO.File]::Delete($path) }
     } catch { $failure = $_ }
     $script:MemoryCache = $null
-    $s = Get-Settings
-    $s.prenom = ''
-    Save-Settings $s
+    Set-UserFirstName ''
     if ($null -ne $failure) { throw $failure }
 }
