@@ -10,8 +10,8 @@ function Get-StoreException($ErrorRecord) {
 }
 
 # The file's text, or $null when there is none. Shared for reading, writing and
-# deleting, so another app can replace the file meanwhile; a few short retries
-# ride over the instant in which Windows swaps the files.
+# deleting, so another app can replace the file meanwhile; while Windows swaps
+# the files the name may be missing or refused for an instant: a few retries.
 function Read-StoreText([string]$Path) {
     for ($try = 1; ; $try++) {
         if (-not [IO.File]::Exists($Path)) { return $null }
@@ -24,10 +24,9 @@ function Read-StoreText([string]$Path) {
                 $stream.Dispose()
             }
         } catch {
-            $ex = Get-StoreException $_
-            if ($ex -is [IO.FileNotFoundException]) { return $null }
-            if (-not ($ex -is [IO.IOException]) -or $try -ge 5) { throw }
-            Start-Sleep -Milliseconds 40
+            if ($try -lt 5) { Start-Sleep -Milliseconds 40; continue }
+            if ((Get-StoreException $_) -is [IO.FileNotFoundException]) { return $null }
+            throw
         }
     }
 }
