@@ -23,15 +23,13 @@ function Get-AppFunctionText {
 . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
 . ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
 function Show-Settings { Add-Event 'Show-Settings' }
-function Start-PlatformLauncher { param($path, $argument) Add-Event "Launcher $path $argument" }
 
 $home_ = New-TestHome
 $env:TEMP = Join-Path $home_ 'Temp'
 [void][IO.Directory]::CreateDirectory($env:TEMP)
 $env:NORVANE_EXE = $null
 $env:NORVANE_INSTALLED = '0'
-$script:SettingsCache = $null
-$script:MemoryCache = $null
+Reset-AppState
 $GiB = [decimal]1073741824
 $script:FakeDrive = [pscustomobject]@{ Free = 120 * $GiB; Used = 380 * $GiB }
 $script:FakeCim = @{

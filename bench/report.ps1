@@ -103,6 +103,8 @@ if (Test-Record 'appid-emit-1.json') {
 $wineApp = Join-Path $Root 'tools/wine-app'
 $splashWhy = if (Test-Path -LiteralPath $wineApp) { 'tools/wine-app is here but bench/run does not drive it yet' } else { 'needs tools/wine-app (the real app under Wine), not in this tree' }
 Add-Target 'start-up to the splash, real app under Wine' "not measured: $splashWhy" 'a figure in this table' $null
+Add-Target 'start-up to the main window, real app under Wine' "not measured: $splashWhy" 'a figure in this table' $null
+Add-Target 'memory across a long conversation (thousands of bubbles)' 'not measured: needs the real WPF window, which this machine has not' 'a figure in this table' $null
 
 # ---------------------------------------------------------------- interpreter
 if (Test-Record 'interpreter.json') {

@@ -67,15 +67,11 @@ function Move-OrganizedFile {
 }
 
 # A function call costs more than the move itself; the loops call .NET at once
-# unless Move-OrganizedFile has been replaced (the fault tests do so).
-$script:DirectOrganizerMove = ${function:Move-OrganizedFile}
-function Test-DirectOrganizerMove { return [object]::ReferenceEquals(${function:Move-OrganizedFile}, $script:DirectOrganizerMove) }
-
-# The longest full path that Windows PowerShell's file calls accept.
-$script:OrganizerMaxPath = 259
-# Up to this many files, one bubble each; beyond, the first ones and a count.
-$script:OrganizerBubbleCap = 40
-$script:OrganizerBubblesShown = 30
+# unless Move-OrganizedFile has been replaced from another file (the fault
+# tests do so).
+function Test-DirectOrganizerMove {
+    return ${function:Move-OrganizedFile}.File -eq ${function:Organize-Folder}.File
+}
 
 # The names, in the sorted folder, that belong to the running launcher: its exe
 # and the files it reads and writes beside itself. Moving them would cost the
@@ -187,46 +183,50 @@ function Get-OrganizerMovePaths {
     return @{ From = $from; To = $to }
 }
 
-# Writes the journal of a sort, one move per line, to a file beside it, then
-# puts that file in its place: an earlier journal stays whole until the new
-# one is complete.
+# Writes the journal of a sort, one move per line, as the stores are written:
+# into a temporary file of the same folder, flushed to the disk, then put in
+# the journal's place in one step, so an earlier journal stays whole until the
+# new one is complete. It is written as it goes, never built whole in memory.
 function Write-OrganizerJournal {
     param([string]$Path, $Moves)
     $dir = [IO.Path]::GetDirectoryName($Path)
     if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
-    $temp = $Path + '.tmp'
-    $writer = New-Object IO.StreamWriter($temp, $false, (New-Object System.Text.UTF8Encoding($true)))
+    $temp = $Path + '.' + [guid]::NewGuid().ToString('N').Substring(0, 12) + '.tmp'
     try {
-        $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
-        # Inline: a function call per move would cost more than the whole write.
-        $control = [regex]'[\x00-\x1f]'
-        $root = $Moves.Root
-        for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
-            $i = $Moves.Index[$k]
-            $name = $Moves.Names[$i]
-            $dest = $name
-            if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
-            $from = [IO.Path]::Combine($root, $name)
-            $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
-            $de = $from.Replace('\', '\\').Replace('"', '\"')
-            $vers = $to.Replace('\', '\\').Replace('"', '\"')
-            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
-            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
-            $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
-            $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
+        $stream = [IO.File]::Open($temp, [IO.FileMode]::CreateNew, [IO.FileAccess]::Write, [IO.FileShare]::None)
+        $writer = New-Object IO.StreamWriter($stream, (New-Object System.Text.UTF8Encoding($true)))
+        try {
+            $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
+            # Inline: a function call per move would cost more than the whole write.
+            $control = [regex]'[\x00-\x1f]'
+            $root = $Moves.Root
+            for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
+                $i = $Moves.Index[$k]
+                $name = $Moves.Names[$i]
+                $dest = $name
+                if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
+                $from = [IO.Path]::Combine($root, $name)
+                $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
+                $de = $from.Replace('\', '\\').Replace('"', '\"')
+                $vers = $to.Replace('\', '\\').Replace('"', '\"')
+                if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
+                if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
+                $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
+                $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
+            }
+            $writer.Write("`r`n    ]`r`n}`r`n")
+            $writer.Flush()
+            $stream.Flush($true)
+        } finally {
+            $writer.Dispose()
         }
-        $writer.Write("`r`n    ]`r`n}`r`n")
-        $writer.Flush()
-        $writer.BaseStream.Flush($true)
-    } finally {
-        $writer.Dispose()
-    }
-    try {
-        if ([IO.File]::Exists($Path)) { [IO.File]::Replace($temp, $Path, [NullString]::Value) } else { [IO.File]::Move($temp, $Path) }
+        Move-StoreFile $temp $Path
     } catch {
-        try { [IO.File]::Delete($temp) } catch { }
-        throw
+        $failure = $_
+        Invoke-BestEffort 'fichier temporaire' { if ([IO.File]::Exists($temp)) { [IO.File]::Delete($temp) } }
+        throw $failure
     }
+    Invoke-BestEffort 'restes de sauvegarde' { Remove-StoreLeftovers $Path }
 }
 
 function Organize-Folder {
@@ -260,8 +260,10 @@ function Organize-Folder {
 
     $table = Get-CategoryTable
     $direct = Test-DirectOrganizerMove
-    $maxPath = $script:OrganizerMaxPath
-    $shown = if ($files.Count -gt $script:OrganizerBubbleCap) { $script:OrganizerBubblesShown } else { $files.Count }
+    # The longest full path that Windows PowerShell's file calls accept.
+    $maxPath = 259
+    # Up to 40 files, one bubble each; beyond, the first 30 and a count.
+    $shown = if ($files.Count -gt 40) { 30 } else { $files.Count }
     $folders = @{}  # category -> its folder, '' when it cannot be made
     $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
     $left = @{}

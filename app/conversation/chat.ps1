@@ -42,7 +42,7 @@ function New-BubbleHead {
     $avatar.Width = 26
     $avatar.Height = 26
     $avatar.CornerRadius = New-Object System.Windows.CornerRadius(8)
-    $avatar.Background = Get-GradientBrush '#38BDF8' '#2563EB'
+    $avatar.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
     $star = New-Object System.Windows.Shapes.Path
     $star.Width = 14
     $star.Height = 14
@@ -122,6 +122,22 @@ function Say {
     return $bubble
 }
 
+# Lets WPF lay out and draw what is pending, before a blocking call.
+function Update-ChatLayout {
+    try {
+        $script:MainWindow.UpdateLayout()
+        $script:MainWindow.Dispatcher.Invoke([Action]{ }, [System.Windows.Threading.DispatcherPriority]::Render)
+    } catch { }
+}
+
+# Withdraws a bubble returned by Say from the chat panel that holds it.
+function Remove-ChatBubble {
+    param($Bubble)
+    try {
+        if ($null -ne $Bubble -and $null -ne $Bubble.Parent) { [void]$Bubble.Parent.Children.Remove($Bubble) }
+    } catch { }
+}
+
 function SayUser {
     param($msg)
     return (Add-Bubble '' $msg $true)
@@ -129,7 +145,7 @@ function SayUser {
 
 function Confirm {
     param($msg)
-    $answer = Show-PlatformMessageBox -Text (ConvertTo-BubbleText $msg) -Caption 'Norvane' -Buttons 'YesNo' `
-        -Icon 'Question' -Owner $script:MainWindow
-    return ([string]$answer -eq 'Yes')
+    $answer = Show-PlatformMessageBox -Text (ConvertTo-BubbleText $msg) -Caption 'Norvane' -Buttons $script:BoxButtonsYesNo `
+        -Icon $script:BoxIconQuestion -Owner $script:MainWindow
+    return ([string]$answer -eq $script:BoxAnswerYes)
 }

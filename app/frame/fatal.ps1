@@ -1,23 +1,5 @@
 ﻿# The start-up failure box and the net for exceptions that escape an event handler.
 
-function Show-PlatformMessageBox {
-    param([string]$Text, [string]$Caption, [string]$Buttons = 'OK', [string]$Icon = 'None', $Owner)
-    Add-Type -AssemblyName PresentationFramework -ErrorAction Stop
-    if ($Owner) {
-        return [string][System.Windows.MessageBox]::Show($Owner, $Text, $Caption,
-            [System.Windows.MessageBoxButton]$Buttons, [System.Windows.MessageBoxImage]$Icon)
-    }
-    return [string][System.Windows.MessageBox]::Show($Text, $Caption,
-        [System.Windows.MessageBoxButton]$Buttons, [System.Windows.MessageBoxImage]$Icon)
-}
-
-function Show-PlatformFormsMessageBox {
-    param([string]$Text, [string]$Caption)
-    Add-Type -AssemblyName System.Windows.Forms -ErrorAction Stop
-    return [string][System.Windows.Forms.MessageBox]::Show($Text, $Caption,
-        [System.Windows.Forms.MessageBoxButtons]::OK, [System.Windows.Forms.MessageBoxIcon]::Error)
-}
-
 function Get-FatalErrorText {
     param([string]$Message, [string]$LogPath, [string]$Source)
     $lines = @("Norvane n'a pas pu s'ouvrir.", '', ('Erreur : ' + $Message))
@@ -48,17 +30,17 @@ function Show-FatalError {
     try { $message = $ErrorRecord.Exception.Message } catch { }
     $source = $null
     try { $position = $ErrorRecord.InvocationInfo.PositionMessage } catch { }
-    try {
-        $source = Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
-    } catch { }
+    $source = Invoke-BestEffort 'source de l''erreur fatale' {
+        Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
+    }
     $line = 'ERREUR FATALE : ' + $message + ' | ' + $position
     if ($source) { $line += ' | source ' + $source }
     Write-NorvaneLog $line
     $text = Get-FatalErrorText $message $script:NorvaneLog $source
     try {
-        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons 'OK' -Icon 'Error')
+        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons $script:BoxButtonsOk -Icon $script:BoxIconError)
     } catch {
-        try { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') } catch { }
+        Invoke-BestEffort 'boite Windows Forms' { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') }
     }
 }
 
