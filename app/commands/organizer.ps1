@@ -400,7 +400,9 @@ function Restore-JournalMoves {
     try {
         $pos = $stream.Length
         while ($pos -gt 0) {
-            $size = [int][Math]::Min(65536, $pos)
+            # 32 KB: the block's bytes and its text stay below the size at which
+            # .NET puts them on the large-object heap, collected only rarely.
+            $size = [int][Math]::Min(32768, $pos)
             $pos -= $size
             $stream.Position = $pos
             $chunk = New-Object byte[] ($size + $carry.Length)
