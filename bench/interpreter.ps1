@@ -25,6 +25,14 @@ function Get-AppFunctionText {
 function Show-Settings { Add-Event 'Show-Settings' }
 function Start-PlatformLauncher { param($path, $argument) Add-Event "Launcher $path $argument" }
 
+# The chat and the keys, recorded as cheaply as can be: what is timed is the app's
+# own work, not the recorders' (in the app a bubble is a WPF element).
+$script:BubbleStandin = [pscustomobject]@{ Text = ''; Parent = $null }
+function Say { param($msg) $script:Events.Add('Say: ' + $msg); return $script:BubbleStandin }
+function SayUser { param($msg) $script:Events.Add('SayUser: ' + $msg); return $script:BubbleStandin }
+function Show-ActionAnimation { param($Kind, $Title) }
+function Send-PlatformKeys { param($Keys) $script:Events.Add('Keys') }
+
 $home_ = New-TestHome
 $env:TEMP = Join-Path $home_ 'Temp'
 [void][IO.Directory]::CreateDirectory($env:TEMP)
@@ -45,11 +53,12 @@ $script:FakeProcesses = @([pscustomobject]@{ ProcessName = 'chrome'; Id = 4242 }
 # Fixed mix, each request with its kind: PC actions with their confirmations
 # (answered yes), opening, conversation, calculations, the agent, the AI path
 # (AI = the recorded stand-in answers), requests nobody understands, and the
-# requests that write a file (kept apart from the 99th percentile).
+# requests that write or delete files (sorts, cleaning, notes, folders, the
+# memory and habits), kept apart from the 99th percentile: their time is the disk's.
 $mix = @(
-    @{ K = 'action'; T = 'range mes téléchargements' }, @{ K = 'action'; T = 'annule le rangement' }, @{ K = 'action'; T = 'range mon bureau' },
+    @{ K = 'fichier'; T = 'range mes téléchargements' }, @{ K = 'fichier'; T = 'annule le rangement' }, @{ K = 'fichier'; T = 'range mon bureau' },
     @{ K = 'action'; T = 'éteins le pc' }, @{ K = 'action'; T = 'redémarre' }, @{ K = 'action'; T = 'mets en veille' }, @{ K = 'action'; T = 'verrouille le pc' },
-    @{ K = 'action'; T = "fais une capture d'écran" }, @{ K = 'action'; T = 'vide la corbeille' }, @{ K = 'action'; T = 'nettoie les fichiers temporaires' },
+    @{ K = 'fichier'; T = "fais une capture d'écran" }, @{ K = 'action'; T = 'vide la corbeille' }, @{ K = 'fichier'; T = 'nettoie les fichiers temporaires' },
     @{ K = 'action'; T = 'monte le volume' }, @{ K = 'action'; T = 'baisse le volume, il est trop fort' }, @{ K = 'action'; T = 'coupe le son' },
     @{ K = 'action'; T = 'augmente la luminosité stp' }, @{ K = 'action'; T = 'info pc' }, @{ K = 'action'; T = 'recherche recette de crêpes sur google' },
     @{ K = 'action'; T = 'minuteur 10 minutes' }, @{ K = 'action'; T = 'minuteur de 2 minutes 30' }, @{ K = 'action'; T = "rappelle-moi d'appeler maman à 18h30" },
@@ -64,13 +73,14 @@ $mix = @(
     @{ K = 'conversation'; T = 'tu es génial' },
     @{ K = 'calcul'; T = 'combien font 45 x 12' }, @{ K = 'calcul'; T = '12,5 + 1' }, @{ K = 'calcul'; T = 'calcule (3+4)*2' },
     @{ K = 'calcul'; T = 'combien fait 3 fois 4' },
-    @{ K = 'agent'; T = 'que sais-tu de moi' }, @{ K = 'agent'; T = 'donne-moi une idée' }, @{ K = 'agent'; T = 'mode jeu' },
-    @{ K = 'agent'; T = 'range et nettoie' }, @{ K = 'agent'; T = 'oublie tout' },
+    @{ K = 'agent'; T = 'que sais-tu de moi' }, @{ K = 'agent'; T = 'donne-moi une idée' }, @{ K = 'fichier'; T = 'mode jeu' },
+    @{ K = 'agent'; T = 'paramètres' }, @{ K = 'agent'; T = 'installe-toi' },
+    @{ K = 'fichier'; T = 'range et nettoie' }, @{ K = 'fichier'; T = 'oublie tout' },
     @{ K = 'ia'; T = 'comment faire une tarte aux pommes'; AI = $true }, @{ K = 'ia'; T = "demande à l'IA qui est Victor Hugo"; AI = $true },
     @{ K = 'incompris'; T = 'pourquoi le ciel est bleu' }, @{ K = 'incompris'; T = 'blablabla xyz' }, @{ K = 'incompris'; T = 'je suis heureux' },
     @{ K = 'incompris'; T = 'cherche comment éteindre le pc' },
     @{ K = 'fichier'; T = "je m'appelle Léa" }, @{ K = 'fichier'; T = 'souviens-toi que le dentiste est jeudi' },
-    @{ K = 'fichier'; T = 'note que le plombier passe lundi' }
+    @{ K = 'fichier'; T = 'note que le plombier passe lundi' }, @{ K = 'fichier'; T = 'crée un dossier Vacances' }
 )
 
 function Invoke-One {

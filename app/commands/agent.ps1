@@ -277,8 +277,11 @@ function Get-AgentRules {
                 return ($i -lt $r.Words.Count -and $r.Words[$i].StartsWith('norv'))
             } -Run { $null = Invoke-AgentInstall })
     )
-    $script:AgentRules = $rules
-    return $rules
+    $groups = New-Object 'System.Collections.Generic.HashSet[string]'
+    foreach ($rule in $rules) { foreach ($k in @($rule.On)) { if ($k) { [void]$groups.Add($k) } } }
+    $script:AgentRuleGroups = $groups
+    $script:AgentRules = New-RuleTable $rules
+    return $script:AgentRules
 }
 
 $script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
@@ -291,5 +294,11 @@ function Try-AgentCommand {
     param([string]$text, [string]$n, $Request)
     $text = [string]$text
     if ($null -eq $Request) { $Request = New-CommandRequest $text (Get-CommandLexicon) }
-    return [bool](Invoke-RuleTable (Get-AgentRules) $Request)
+    $rules = $script:AgentRules
+    if ($null -eq $rules) { $rules = Get-AgentRules }
+    # Most requests hold none of the agent's words: no need to try its rules.
+    $any = $false
+    foreach ($k in $Request.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $any = $true; break } }
+    if (-not $any) { return $false }
+    return [bool](Invoke-RuleTable $rules $Request)
 }

@@ -83,9 +83,12 @@ function Save-DesktopNote {
     return $path
 }
 
+# One of the replies, each as likely; one generator for the process (the cmdlet costs
+# more than the rest of a request).
+$script:ReplyRandom = New-Object System.Random
 function Get-RandomReply {
     param([string[]]$Replies)
-    return $Replies[(Get-Random -Minimum 0 -Maximum $Replies.Count)]
+    return $Replies[$script:ReplyRandom.Next(0, $Replies.Count)]
 }
 
 # Creates a folder on the Desktop; the name must stay a plain child of it.
@@ -114,12 +117,15 @@ $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^
 function Run-Command {
     param([string]$text)
     if ([string]::IsNullOrEmpty($text)) { return }
-    $lexicon = Get-CommandLexicon
+    $lexicon = $script:CommandLexicon
+    if ($null -eq $lexicon) { $lexicon = Get-CommandLexicon }
+    $rules = $script:CommandRules
+    if ($null -eq $rules) { $rules = Get-CommandRules }
     $req = New-CommandRequest $text $lexicon
     $null = SayUser $text
     if (Try-AgentCommand $text $req.N $req) { return }
-    if (Invoke-CompoundRequest $req $lexicon) { return }
-    if (Invoke-RuleTable (Get-CommandRules) $req) { return }
+    if ($req.Hits.ContainsKey('and') -and (Invoke-CompoundRequest $req $lexicon)) { return }
+    if (Invoke-RuleTable $rules $req) { return }
 
     # F1. Connected AI; on failure the local steps still answer.
     $cfg = Get-AIConfig

@@ -9,6 +9,8 @@ $script:RequestWordSplit = New-Object System.Text.RegularExpressions.Regex('[^\p
 $script:RequestDigitEdge = New-Object System.Text.RegularExpressions.Regex('(?<=\p{N})(?=\p{L})|(?<=\p{L})(?=\p{N})')
 $script:RequestSpaces = New-Object System.Text.RegularExpressions.Regex('\s+')
 
+$script:RequestDigits = [char[]]'0123456789'
+
 # Typos are looked for only in the first words: a long pasted text is not a command.
 $script:RequestTypoWords = 64
 
@@ -16,94 +18,73 @@ $script:RequestTypoWords = 64
 # every word of a phrase expanded on its own.
 function Expand-KeywordForms {
     param([string]$Spec)
-    $out = New-Object 'System.Collections.Generic.List[string]'
-    $m = [regex]::Match($Spec, '^([^()]*)\(([^()]*)\)(.*)$')
-    if (-not $m.Success) { $out.Add($Spec); return $out }
-    foreach ($alt in $m.Groups[2].Value.Split('|')) {
-        foreach ($rest in (Expand-KeywordForms ($alt + $m.Groups[3].Value))) { $out.Add($m.Groups[1].Value + $rest) }
+    $out = [System.Collections.Generic.List[string]]::new()
+    $open = $Spec.IndexOf('(')
+    if ($open -lt 0) { $out.Add($Spec); return , $out }
+    $close = $Spec.IndexOf(')', $open)
+    $head = $Spec.Substring(0, $open)
+    $tail = $Spec.Substring($close + 1)
+    foreach ($alt in $Spec.Substring($open + 1, $close - $open - 1).Split('|')) {
+        foreach ($rest in (Expand-KeywordForms ($alt + $tail))) { $out.Add($head + $rest) }
     }
-    return $out
-}
-
-# One edit apart (a letter added, missing, changed, or two neighbours swapped).
-function Test-OneEdit {
-    param([string]$A, [string]$B)
-    if ($A -ceq $B) { return $false }
-    $la = $A.Length
-    $lb = $B.Length
-    if ([Math]::Abs($la - $lb) -gt 1) { return $false }
-    if ($la -lt $lb) { $s = $B; $t = $A } else { $s = $A; $t = $B }
-    $i = 0
-    while ($i -lt $t.Length -and $s[$i] -ceq $t[$i]) { $i++ }
-    if ($s.Length -ne $t.Length) { return ($s.Substring($i + 1) -ceq $t.Substring($i)) }
-    if ($s.Substring($i + 1) -ceq $t.Substring($i + 1)) { return $true }
-    return ($i + 1 -lt $s.Length -and $s[$i] -ceq $t[$i + 1] -and $s[$i + 1] -ceq $t[$i] -and $s.Substring($i + 2) -ceq $t.Substring($i + 2))
+    return , $out
 }
 
 # The lexicon: each word form to its groups, each phrase by its first word, every word
-# that is never taken for a typo, and an index of each form with one letter deleted.
-# Groups is an ordered map: group name -> specs separated by ';'.
+# that is never taken for a typo, and the index of typos (see New-CommandRequest).
+# Groups is an ordered map: group name -> specs separated by ';'. Built once; kept to
+# plain loops, since it is built while the user waits for the first answer.
 function New-Lexicon {
     param($Groups, [string[]]$KnownWords, [string[]]$NoTypoGroups)
     $single = @{}
     $phrase = @{}
-    $known = New-Object 'System.Collections.Generic.HashSet[string]'
+    $known = [System.Collections.Generic.HashSet[string]]::new()
+    $noTypo = [System.Collections.Generic.HashSet[string]]::new()
+    foreach ($g in $NoTypoGroups) { [void]$noTypo.Add($g) }
     $typo = @{}
     foreach ($group in $Groups.Keys) {
+        $typoOk = -not $noTypo.Contains($group)
         foreach ($spec in ([string]$Groups[$group]).Split(';')) {
             $spec = $spec.Trim()
-            if (-not $spec) { continue }
+            if ($spec.Length -eq 0) { continue }
             foreach ($form in (Expand-KeywordForms $spec)) {
-                $words = @($script:RequestWordSplit.Split($form) | Where-Object { $_ })
-                foreach ($w in $words) { [void]$known.Add($w) }
+                $words = [System.Collections.Generic.List[string]]::new()
+                foreach ($w in $script:RequestWordSplit.Split($form)) { if ($w.Length -gt 0) { $words.Add($w); [void]$known.Add($w) } }
                 if ($words.Count -eq 1) {
                     $w = $words[0]
-                    if (-not $single.ContainsKey($w)) { $single[$w] = New-Object 'System.Collections.Generic.List[string]' }
-                    if (-not $single[$w].Contains($group)) { $single[$w].Add($group) }
-                    if ($w.Length -ge 5 -and $NoTypoGroups -notcontains $group) {
-                        for ($i = 0; $i -lt $w.Length; $i++) {
+                    $list = $single[$w]
+                    if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $single[$w] = $list }
+                    if (-not $list.Contains($group)) { $list.Add($group) }
+                    if ($typoOk -and $w.Length -ge 5) {
+                        # A letter missing (key: the form without it) or changed (key: the
+                        # same, with its place); never the first letter.
+                        for ($i = 1; $i -lt $w.Length; $i++) {
                             $d = $w.Remove($i, 1)
-                            if (-not $typo.ContainsKey($d)) { $typo[$d] = New-Object 'System.Collections.Generic.List[string]' }
-                            if (-not $typo[$d].Contains($w)) { $typo[$d].Add($w) }
+                            foreach ($key in $d, ($d + '|' + $i)) {
+                                $list = $typo[$key]
+                                if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $typo[$key] = $list }
+                                if (-not $list.Contains($w)) { $list.Add($w) }
+                            }
                         }
                     }
                 } elseif ($words.Count -gt 1) {
-                    if (-not $phrase.ContainsKey($words[0])) { $phrase[$words[0]] = New-Object 'System.Collections.Generic.List[object]' }
-                    $phrase[$words[0]].Add([pscustomobject]@{ Group = $group; Rest = [string[]]@($words | Select-Object -Skip 1) })
+                    $list = $phrase[$words[0]]
+                    if ($null -eq $list) { $list = [System.Collections.Generic.List[object]]::new(); $phrase[$words[0]] = $list }
+                    $words.RemoveAt(0)
+                    $list.Add([pscustomobject]@{ Group = $group; Rest = $words.ToArray() })
                 }
             }
         }
     }
     foreach ($w in $KnownWords) { [void]$known.Add($w) }
     $typoGroups = @{}
-    foreach ($w in $single.Keys) { if ($w.Length -ge 5) { $typoGroups[$w] = @($single[$w] | Where-Object { $NoTypoGroups -notcontains $_ }) } }
+    foreach ($w in $single.Keys) {
+        if ($w.Length -lt 5) { continue }
+        $g = [System.Collections.Generic.List[string]]::new()
+        foreach ($x in $single[$w]) { if (-not $noTypo.Contains($x)) { $g.Add($x) } }
+        if ($g.Count -gt 0) { $typoGroups[$w] = $g.ToArray() }
+    }
     return [pscustomobject]@{ Single = $single; Phrase = $phrase; Known = $known; Typo = $typo; TypoGroups = $typoGroups }
-}
-
-# The keyword form a typed word stands for through one typo, or nothing when no form
-# or more than one reading fits. The first letter must be right.
-function Find-TypoForm {
-    param($Lexicon, [string]$Word)
-    $found = $null
-    $candidates = New-Object 'System.Collections.Generic.List[string]'
-    if ($Lexicon.Typo.ContainsKey($Word)) { $candidates.AddRange($Lexicon.Typo[$Word]) }
-    for ($i = 0; $i -lt $Word.Length; $i++) {
-        $d = $Word.Remove($i, 1)
-        if ($Lexicon.TypoGroups.ContainsKey($d)) { $candidates.Add($d) }
-        if ($Lexicon.Typo.ContainsKey($d)) { $candidates.AddRange($Lexicon.Typo[$d]) }
-    }
-    foreach ($form in $candidates) {
-        if ($form -ceq $found -or $form[0] -cne $Word[0] -or -not $Lexicon.TypoGroups.ContainsKey($form)) { continue }
-        if (@($Lexicon.TypoGroups[$form]).Count -eq 0) { continue }
-        if (-not (Test-OneEdit $form $Word)) { continue }
-        if ($null -ne $found) {
-            # Two readings: unless they mean the same groups, nothing is guessed.
-            if ((@($Lexicon.TypoGroups[$found]) -join '|') -ne (@($Lexicon.TypoGroups[$form]) -join '|')) { return $null }
-            continue
-        }
-        $found = $form
-    }
-    return $found
 }
 
 # The request record. Text: as typed; Lower: lower-case and trimmed; N: Lower without
@@ -114,9 +95,14 @@ function Find-TypoForm {
 function New-CommandRequest {
     param([string]$Text, $Lexicon)
     $lower = $Text.ToLower().Trim()
-    $n = [string](Remove-Accents $lower)
+    # Remove-Accents, written out: it runs for every request.
+    $n = $lower
+    if ($script:TextNonAscii.IsMatch($n)) {
+        $n = $script:TextBrokenUnicode.Replace($n, [string][char]0xFFFD).Normalize([Text.NormalizationForm]::FormD)
+        $n = $script:TextMarks.Replace($n, '').Normalize([Text.NormalizationForm]::FormC)
+    }
     $split = $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace($n, ' '))
-    $words = New-Object 'System.Collections.Generic.List[string]'
+    $words = [System.Collections.Generic.List[string]]::new($split.Length)
     foreach ($w in $split) { if ($w.Length -gt 0) { $words.Add($w) } }
     $hits = @{}
     $last = @{}
@@ -124,6 +110,8 @@ function New-CommandRequest {
     $filler = @{}
     $single = $Lexicon.Single
     $phrase = $Lexicon.Phrase
+    $typoIndex = $Lexicon.Typo
+    $typoForms = $Lexicon.TypoGroups
     $count = $words.Count
     for ($i = 0; $i -lt $count; $i++) {
         $w = $words[$i]
@@ -134,7 +122,42 @@ function New-CommandRequest {
                 $last[$g] = $i
             }
         } elseif ($i -lt $script:RequestTypoWords -and $w.Length -ge 4 -and -not $Lexicon.Known.Contains($w) -and -not [char]::IsDigit($w[0])) {
-            $form = Find-TypoForm $Lexicon $w
+            # The keyword form this word stands for through one typo: a letter added,
+            # missing, changed, or two neighbours swapped, the first letter right. Two
+            # readings with other meanings give none. Written out here: a call costs
+            # more than the work.
+            $form = $null
+            $seen = $null
+            $len = $w.Length
+            for ($k = 0; $k -lt $len -and $seen -ne '?'; $k++) {
+                $cands = $null
+                $extra = $null
+                if ($k -eq 0) {
+                    $cands = $typoIndex[$w]
+                } else {
+                    $d = $w.Remove($k, 1)
+                    if ($typoForms.ContainsKey($d)) { $extra = $d }
+                    $cands = $typoIndex[$d + '|' + $k]
+                    if ($k -lt $len - 1) {
+                        $swapped = $w.Substring(0, $k) + $w[$k + 1] + $w[$k] + $w.Substring($k + 2)
+                        if ($typoForms.ContainsKey($swapped)) {
+                            $meaning = $typoForms[$swapped] -join '|'
+                            if ($null -eq $form) { $form = $swapped; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
+                        }
+                    }
+                }
+                if ($null -ne $extra) {
+                    $meaning = $typoForms[$extra] -join '|'
+                    if ($null -eq $form) { $form = $extra; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
+                }
+                if ($null -ne $cands) {
+                    foreach ($c in $cands) {
+                        $meaning = $typoForms[$c] -join '|'
+                        if ($null -eq $form) { $form = $c; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
+                    }
+                }
+            }
+            if ($seen -eq '?') { $form = $null }
             if ($null -ne $form) {
                 foreach ($g in $Lexicon.TypoGroups[$form]) {
                     if (-not $hits.ContainsKey($g)) { $hits[$g] = $i; $typos[$g] = $w }
@@ -165,7 +188,7 @@ function New-CommandRequest {
         }
         if ($null -ne $groups -and $groups.Contains('filler')) { $filler[$i] = $true }
     }
-    $clean = New-Object 'System.Collections.Generic.List[string]'
+    $clean = [System.Collections.Generic.List[string]]::new($count)
     $firstIndex = -1
     for ($i = 0; $i -lt $count; $i++) {
         if ($filler.ContainsKey($i)) { continue }
@@ -180,7 +203,7 @@ function New-CommandRequest {
     return @{
         Text = $Text; Lower = $lower; T = ' ' + $lower + ' '; N = $n
         Words = $words; Clean = $clean; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
-        HasDigit = ($n.IndexOfAny([char[]]'0123456789') -ge 0)
+        HasDigit = ($n.IndexOfAny($script:RequestDigits) -ge 0)
         First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated
         Guarded = ($question -or $literal -or $negated)
     }
@@ -192,6 +215,23 @@ function Test-HitOrder {
     return ($Req.Hits.ContainsKey($A) -and $Req.Last.ContainsKey($B) -and $Req.Hits[$A] -lt $Req.Last[$B])
 }
 
+# An ordered table of rules, with each group's rules listed so that a request only
+# tries the rules its words can make hold.
+function New-RuleTable {
+    param($Rules)
+    $index = @{}
+    $always = New-Object 'System.Collections.Generic.List[int]'
+    for ($i = 0; $i -lt $Rules.Count; $i++) {
+        $on = $Rules[$i].On
+        if ($null -eq $on) { $always.Add($i); continue }
+        foreach ($k in $on) {
+            if (-not $index.ContainsKey($k)) { $index[$k] = New-Object 'System.Collections.Generic.List[int]' }
+            $index[$k].Add($i)
+        }
+    }
+    return [pscustomobject]@{ Rules = $Rules; Index = $index; Always = $always.ToArray() }
+}
+
 # The rules of an ordered table tried on a request: the first that holds acts and ends
 # the request, unless its Run returns $false (a rule that may go on). A rule holds when
 # one of its On groups is there (or it has none), all of its All groups, none of its
@@ -199,15 +239,21 @@ function Test-HitOrder {
 # a search, a note, a folder name or a negation about it. A dangerous rule reached
 # only through a typo asks first whether that was meant. True when a rule acted.
 function Invoke-RuleTable {
-    param($Rules, $Req)
+    param($Table, $Req)
     $hits = $Req.Hits
-    foreach ($rule in $Rules) {
-        $on = $rule.On
-        if ($null -ne $on) {
-            $found = $false
-            foreach ($k in $on) { if ($hits.ContainsKey($k)) { $found = $true; break } }
-            if (-not $found) { continue }
-        }
+    $index = $Table.Index
+    $candidates = [System.Collections.Generic.List[int]]::new($Table.Always)
+    foreach ($k in $hits.Keys) {
+        $list = $index[$k]
+        if ($null -ne $list) { $candidates.AddRange($list) }
+    }
+    $candidates.Sort()
+    $rules = $Table.Rules
+    $previous = -1
+    foreach ($i in $candidates) {
+        if ($i -eq $previous) { continue }
+        $previous = $i
+        $rule = $rules[$i]
         if ($rule.Guard -and $Req.Guarded) { continue }
         if ($null -ne $rule.All) {
             $found = $true

@@ -540,8 +540,8 @@ function Get-CommandRules {
                 $null = Say "Merci, ça me fait plaisir ! Je fais de mon mieux — et avec l'IA connectée (Réglages IA), je réponds encore mieux."
             })
     )
-    $script:CommandRules = $rules
-    return $rules
+    $script:CommandRules = New-RuleTable $rules
+    return $script:CommandRules
 }
 
 # The groups that name a PC action: a part of a request joined by "et" or "puis" is an

@@ -10,4 +10,5 @@ $script:ActionAnimWindow = $null
 $script:CommandLexicon = $null
 $script:CommandRules = $null
 $script:AgentRules = $null
+$script:AgentRuleGroups = $null
 $script:AgentPlans = $null

@@ -119,6 +119,23 @@ function Get-CommandKnownWords {
         'merde', 'marci', 'salue', 'salle', 'bonsai', 'copain', 'chose', 'chercheur', 'recette', 'drole', 'ecole', 'fermier',
         'termine', 'forte', 'porte', 'ferry', 'quitte', 'quotidien', 'dossiers', 'classe', 'classes', 'tries', 'trois',
         'verre', 'veille', 'vielle', 'meteore', 'metres', 'mettre', 'lettre', 'ranges', 'danger', 'manger', 'banger',
-        'trier', 'tirer', 'trie', 'etait', 'eteint', 'atteindre', 'peindre', 'teindre', 'capturer', 'couper', 'souper'
+        'trier', 'tirer', 'trie', 'etait', 'eteint', 'atteindre', 'peindre', 'teindre', 'capturer', 'couper', 'souper',
+        # Frequent words, so that they are not looked up as typos at all.
+        'avec', 'pour', 'dans', 'mais', 'tout', 'tous', 'toute', 'toutes', 'cette', 'comme', 'faire', 'etre', 'avoir',
+        'suis', 'sont', 'fait', 'bien', 'quoi', 'elle', 'elles', 'nous', 'vous', 'leur', 'leurs', 'notre', 'votre',
+        'sans', 'sous', 'chez', 'vers', 'avant', 'apres', 'depuis', 'encore', 'toujours', 'jamais', 'aussi', 'alors',
+        'donc', 'parce', 'quand', 'merci', 'maman', 'papa', 'appeler', 'acheter', 'demain', 'aujourd', 'hier', 'soir',
+        'matin', 'midi', 'minuit', 'semaine', 'lundi', 'mardi', 'mercredi', 'vendredi', 'samedi', 'dimanche',
+        'fichier', 'fichiers', 'prix', 'recette', 'crepes', 'gateau', 'dentiste', 'medecin', 'rendez', 'travail',
+        'maison', 'voiture', 'chien', 'chat', 'chats', 'enfants', 'ecole', 'film', 'films', 'chanson', 'jeux', 'video',
+        'quelle', 'quel', 'quels', 'quelles', 'celui', 'celle', 'ceux', 'dire', 'donne', 'donner', 'voir', 'veux', 'peux',
+        'peut', 'faut', 'besoin', 'envie', 'temps', 'trop', 'tres', 'peu', 'beaucoup', 'petit', 'grand', 'grande', 'nouveau',
+        'nouvelle', 'premier', 'derniere', 'dernier', 'autre', 'autres', 'meme', 'chose', 'choses', 'rien', 'personne',
+        'ciel', 'bleu', 'rouge', 'vert', 'noir', 'noirs', 'blanc', 'pomme', 'pommes', 'tarte', 'pain', 'ps5', 'jour',
+        'jours', 'heure', 'annee', 'mois', 'ville', 'paris', 'lyon', 'marseille', 'france', 'victor', 'hugo', 'truc',
+        'machin', 'blabla', 'blablabla', 'salon', 'cuisine', 'moment', 'suite', 'mode', 'page', 'site', 'sites', 'appli',
+        'applis', 'programme', 'logiciel', 'internet', 'musique', 'photos', 'disque', 'place', 'windows', 'norvane',
+        'chrome', 'firefox', 'edge', 'word', 'excel', 'outlook', 'teams', 'zoom', 'steam', 'vide', 'vider', 'videz',
+        'font', 'fait', 'fais', 'faites', 'donc', 'voila', 'cela', 'ceci', 'quoi', 'fort', 'genre', 'juste', 'vraiment'
     )
 }
