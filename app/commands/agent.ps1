@@ -258,7 +258,7 @@ function Get-AgentRules {
                 $null = Say "Dossier favori retenu : $fav"
             })
         (New-Rule 'ideas' -On 'ideas' -Run { $null = Say-AgentIdeas })
-        (New-Rule 'plans' -On 'chores', 'game', 'prepare', 'evening', 'good-night', 'sort', 'clean' -GoOn -Run {
+        (New-Rule 'plans' -On 'chores', 'game', 'prepare', 'evening', 'good-night', 'sort', 'clean' -Guard -GoOn -Run {
                 param($r)
                 foreach ($plan in (Get-AgentPlans)) {
                     if (& $plan.trigger $r) {

@@ -181,10 +181,19 @@ function Format-Delay {
 
 $script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
     "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
-$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:re)?cherch(?:e|er|es|ez)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?google(?![\p{L}\p{N}])')
+$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:re)?cherch(?:e|er|es|ez)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?google(?![\p{L}\p{N}])')
 $script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:ferm|quitt)(?:er|ez|es|e)(?![\p{L}\p{N}])')
 $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
 $script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
+
+# The text as typed without the word read through a typo as the group's keyword (the
+# verb "ferm" of "ferm chrome" is no part of the program's name).
+function Remove-TypoWord {
+    param($Req, [string]$Group)
+    if (-not $Req.Typos.ContainsKey($Group)) { return $Req.Text }
+    $word = [regex]::Escape([string]$Req.Typos[$Group])
+    return [regex]::Replace($Req.Text, '(?i)(?<![\p{L}\p{N}])' + $word + '(?![\p{L}\p{N}])', ' ')
+}
 
 # The text as typed without its polite and filler words, white space collapsed.
 function Remove-ObjectFiller {
@@ -377,6 +386,15 @@ function Invoke-OpenRule {
     }
 }
 
+# True when the verb of the group says what something does ("mon pc s'éteint", "l'écran
+# est éteint"), not what the user asks.
+function Test-Statement {
+    param($Req, [string]$Group)
+    $i = [int]$Req.Hits[$Group]
+    if ($i -lt 1) { return $false }
+    return (@('s', 'se', 'est', 'sont', 'etait', 'suis', 'il', 'elle', 'ca', 'qui') -contains $Req.Words[$i - 1])
+}
+
 # Two power actions and nothing to choose between them: each is offered in turn.
 function Invoke-PowerChoice {
     param($Req)
@@ -390,7 +408,7 @@ function Invoke-PowerChoice {
     }
 }
 
-$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:prends?\s+(?:en\s+)?note|note[sz]?(?:[- ]moi)?|noter)\s*(?:que\s+|qu['’]|:)?\s+(.+)$")
+$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:prends?\s+(?:en\s+)?note|note[sz]?(?:[- ]moi)?|noter)(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+)(.+)$")
 $script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)cr[ée]e[rsz]?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?dossier\s+(?:nomm[ée]\s+|appel[ée]\s+)?(.+)$")
 $script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 $script:CommandAskAI = New-Object System.Text.RegularExpressions.Regex("^demande a l'?ia\s+(.+)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
@@ -437,8 +455,11 @@ function Get-CommandRules {
                 foreach ($k in 'off', 'restart', 'sleep', 'lock') { if ($r.Hits.ContainsKey($k)) { $c++ } }
                 return ($c -gt 1)
             } -Run { param($r) Invoke-PowerChoice $r })
-        (New-Rule 'power-off' -On 'off' -Guard -Meaning 'éteindre le PC' -Test { param($r) -not ($r.Hits.ContainsKey('not-pc') -and -not $r.Hits.ContainsKey('pc')) } -Run { param($r) Invoke-PowerRule $r 'eteindre' })
-        (New-Rule 'restart' -On 'restart' -Guard -Meaning 'redémarrer le PC' -Run { param($r) Invoke-PowerRule $r 'redemarrer' })
+        (New-Rule 'power-off' -On 'off' -Guard -Meaning 'éteindre le PC' -Test {
+                param($r)
+                -not ($r.Hits.ContainsKey('not-pc') -and -not $r.Hits.ContainsKey('pc')) -and -not (Test-Statement $r 'off')
+            } -Run { param($r) Invoke-PowerRule $r 'eteindre' })
+        (New-Rule 'restart' -On 'restart' -Guard -Meaning 'redémarrer le PC' -Test { param($r) -not (Test-Statement $r 'restart') } -Run { param($r) Invoke-PowerRule $r 'redemarrer' })
         (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { Power-Action 'veille' })
         (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { Power-Action 'verrouiller' })
         (New-Rule 'screenshot' -On 'capture' -Guard -Run {
@@ -458,9 +479,9 @@ function Get-CommandRules {
                 if ((Get-RequestDirection $r) -gt 0) { Change-Brightness 20 } else { Change-Brightness -20 }
             })
         (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
-        (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery $r.Text) })
+        (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
         (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
-        (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget $r.Text) })
+        (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
         (New-Rule 'visit-site' -On 'visit' -Guard -GoOn -Run {
                 param($r)
                 foreach ($key in $Sites.Keys) {

@@ -97,7 +97,7 @@ function Get-CommandWordGroups {
         'game'          = 'mode jeu; routine jeu; mode gaming; mode gamer'
         'prepare'       = 'prepar(e|er|es|ez)'
         'play'          = 'jouer; jeu; jeux; gaming'
-        'evening'       = 'routine du soir; eteins tout; eteint tout'
+        'evening'       = 'routine du soir; eteins tout'
         'good-night'    = 'bonne nuit'
         'to-sleep'      = 'dormir'
         'install'       = 'installe toi; installer l app; recherche windows'
