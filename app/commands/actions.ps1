@@ -44,13 +44,13 @@ function Power-Shutdown30 {
 # 30 minutes of shutdown is the sidebar's own action.
 function Power-Delayed {
     param([string]$Action, [double]$Seconds)
-    $s = [long][Math]::Round($Seconds)
-    if ($Action -eq 'eteindre' -and $s -eq 1800) { Power-Shutdown30; return }
     # What shutdown.exe accepts: up to ten years.
-    if ($s -lt 1 -or $s -gt 315360000) {
+    if (-not ($Seconds -ge 1 -and $Seconds -le 315360000)) {
         $null = Say 'Ce délai ne va pas : donne-moi un délai entre quelques secondes et quelques jours.'
         return
     }
+    $s = [long][Math]::Round($Seconds)
+    if ($Action -eq 'eteindre' -and $s -eq 1800) { Power-Shutdown30; return }
     $when = Format-Delay $s
     if ($Action -eq 'redemarrer') {
         $question = "Redémarrer le PC dans $when ?"; $title = "Redémarrage dans $when..."; $switch = '/r'
@@ -217,7 +217,12 @@ function Start-TimerMinutes {
 function Start-TimerSeconds {
     param([long]$Seconds, [string]$Message)
     if ($Seconds -le 0) { $Seconds = 300 }
-    $end = (Get-Date).AddSeconds([double]$Seconds)
+    try {
+        $end = (Get-Date).AddSeconds([double]$Seconds)
+    } catch {
+        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        return
+    }
     $script:TimerEnd = $end
     $script:TimerMessage = $null
     if ($Message) { $script:TimerMessage = $Message }
