@@ -1,12 +1,15 @@
 # Time per request through the real Run-Command and agent rules, over a fixed
-# mix of requests. The chat, the system layer, the AI call and the windows are
+# mix of requests, per kind, in the steady state of an app in use; also the first
+# request of all (it builds the tables) and each request's first run. The chat, the system layer, the AI call and the windows are
 # the recording stand-ins of the tests, so nothing reaches the PC or the
 # network; files are only written in a temporary home.
 # Writes one JSON record to -Out.
 param(
     [Parameter(Mandatory)][string]$Out,
     [int]$Count = 1000,
-    [int]$Warmup = 100
+    # Passes over the whole mix before the timed part: PowerShell compiles a script
+    # block after its 16th run, so 20 passes give the steady state of an app in use.
+    [int]$Warmup = 20
 )
 $ErrorActionPreference = 'Stop'
 $root = Split-Path -Parent $PSScriptRoot
@@ -101,7 +104,11 @@ function Invoke-One {
 }
 
 $escaped = 0
-for ($i = 0; $i -lt $Warmup; $i++) { $null = Invoke-One $mix[$i % $mix.Count] }
+# The very first request builds the lexicon and the tables; then each kind of request
+# once, as a user meets it for the first time, still interpreted.
+$firstMs = Invoke-One @{ T = 'bonjour' }
+$cold = @(@(foreach ($entry in $mix) { Invoke-One $entry }) | Sort-Object)
+for ($p = 1; $p -lt $Warmup; $p++) { foreach ($entry in $mix) { $null = Invoke-One $entry } }
 $times = New-Object 'System.Collections.Generic.List[double]'
 $byKind = [ordered]@{}
 foreach ($entry in $mix) { if (-not $byKind.Contains($entry.K)) { $byKind[$entry.K] = New-Object 'System.Collections.Generic.List[double]' } }
@@ -151,6 +158,8 @@ $record = [ordered]@{
     p99Ms    = Get-Quantile $noFiles 0.99
     maxMs    = $sorted[$sorted.Count - 1]
     totalMs  = $wall.Elapsed.TotalMilliseconds
+    firstMs  = $firstMs
+    coldMedianMs = Get-Median $cold
     pastedChars = $pasted.Length
     pastedMs = $pastedMs
     kinds    = $kinds

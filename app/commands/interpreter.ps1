@@ -123,7 +123,11 @@ function Run-Command {
     if ($null -eq $rules) { $rules = Get-CommandRules }
     $req = New-CommandRequest $text $lexicon
     $null = SayUser $text
-    if (Try-AgentCommand $text $req.N $req) { return }
+    # The agent's rules come first; a request without any of their words skips them.
+    if ($null -eq $script:AgentRuleGroups) { $null = Get-AgentRules }
+    $agent = $false
+    foreach ($k in $req.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $agent = $true; break } }
+    if ($agent -and (Try-AgentCommand $text $req.N $req)) { return }
     if ($req.Hits.ContainsKey('and') -and (Invoke-CompoundRequest $req $lexicon)) { return }
     if (Invoke-RuleTable $rules $req) { return }
 

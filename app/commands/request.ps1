@@ -10,6 +10,7 @@ $script:RequestDigitEdge = New-Object System.Text.RegularExpressions.Regex('(?<=
 $script:RequestSpaces = New-Object System.Text.RegularExpressions.Regex('\s+')
 
 $script:RequestDigits = [char[]]'0123456789'
+$script:RequestDirections = @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))
 
 # Typos are looked for only in the first words: a long pasted text is not a command.
 $script:RequestTypoWords = 64
@@ -89,7 +90,8 @@ function New-Lexicon {
 
 # The request record. Text: as typed; Lower: lower-case and trimmed; N: Lower without
 # accents; Words: the words of N (digits and letters apart: "18h30" is 18 h 30);
-# Hits: group -> index of its first word; Last: group -> index of its last word;
+# Hits: group -> index of its first word; Last: group -> index of its last word; Dir:
+# the direction asked for a volume or a brightness;
 # Typos: group -> the typed word, for groups found only through a typo; Filler: the
 # indexes of polite and filler words; Clean: the words without them.
 function New-CommandRequest {
@@ -200,10 +202,23 @@ function New-CommandRequest {
     $question = $hits.ContainsKey('ask') -or ($hits.ContainsKey('ask-start') -and $hits['ask-start'] -eq $firstIndex)
     $literal = $hits.ContainsKey('literal') -and $hits['literal'] -eq $firstIndex
     $negated = $hits.ContainsKey('ne') -and $hits.ContainsKey('not') -and $hits['ne'] -lt $last['not'] -and $last['not'] - $hits['ne'] -le 3
+    $hasDigit = $n.IndexOfAny($script:RequestDigits) -ge 0
+    if ($hasDigit) { $hits['digit'] = 0 }
+    # +1 to turn up, -1 to turn down, 0 when nothing says. A verb decides first, then a
+    # complaint ("trop fort" turns down), then "plus fort"/"plus bas", then a lone word;
+    # at one level the first word said wins.
+    $dir = 0
+    foreach ($level in $script:RequestDirections) {
+        $up = $hits.ContainsKey($level[0])
+        $down = $hits.ContainsKey($level[1])
+        if ($up -and $down) { if ($hits[$level[0]] -lt $hits[$level[1]]) { $dir = 1 } else { $dir = -1 }; break }
+        if ($up) { $dir = 1; break }
+        if ($down) { $dir = -1; break }
+    }
     return @{
-        Text = $Text; Lower = $lower; T = ' ' + $lower + ' '; N = $n
+        Text = $Text; Lower = $lower; Dir = $dir; T = ' ' + $lower + ' '; N = $n
         Words = $words; Clean = $clean; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
-        HasDigit = ($n.IndexOfAny($script:RequestDigits) -ge 0)
+        HasDigit = $hasDigit
         First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated
         Guarded = ($question -or $literal -or $negated)
     }

@@ -16,7 +16,7 @@ function Get-CommandLexicon {
         foreach ($key in $aliases.Keys) {
             if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
         }
-        $noTypo = @('filler', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
+        $noTypo = @('filler', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
         $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
     }
     return $script:CommandLexicon
@@ -81,6 +81,8 @@ function Get-RequestDuration {
         $w = $Words[$i]
         if ($w -eq 'quart' -or $w -eq 'quarts') { $total += 900; $found = $true; $i++; continue }
         if (($w -eq 'demi' -or $w -eq 'demie') -and $i + 1 -lt $count -and $script:DurationUnits[$Words[$i + 1]] -eq 3600) { $total += 1800; $found = $true; $i += 2; continue }
+        # Most words are no number: no need to read them as one.
+        if (-not [char]::IsDigit($w[0]) -and -not $script:NumberWords.ContainsKey($w)) { $i++; continue }
         $num = Read-NumberAt $Words $i
         if ($null -eq $num) { $i++; continue }
         $value = [double]$num[0]
@@ -105,7 +107,7 @@ function Get-RequestDuration {
         $i = $j + 1
         if ($i + 1 -lt $count -and $Words[$i] -eq 'et' -and ($Words[$i + 1] -eq 'demi' -or $Words[$i + 1] -eq 'demie')) { $total += $unit / 2; $i += 2; continue }
         # "1 h 15" and "2 minutes 30": the lone number after a unit counts in the next smaller unit.
-        if ($unit -gt 1) {
+        if ($unit -gt 1 -and $i -lt $count -and ([char]::IsDigit($Words[$i][0]) -or $script:NumberWords.ContainsKey($Words[$i]))) {
             $tail = Read-NumberAt $Words $i
             if ($null -ne $tail) {
                 $after = $null
@@ -246,22 +248,6 @@ function Get-ReminderText {
 
 # ---------------------------------------------------------------- decisions
 
-# +1 to turn up, -1 to turn down, 0 when nothing says. A verb decides first, then a
-# complaint ("trop fort" turns down), then "plus fort"/"plus bas", then a lone word;
-# at one level the first word said wins.
-function Get-RequestDirection {
-    param($Req)
-    $h = $Req.Hits
-    foreach ($level in @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))) {
-        $up = $h.ContainsKey($level[0])
-        $down = $h.ContainsKey($level[1])
-        if ($up -and $down) { if ($h[$level[0]] -lt $h[$level[1]]) { return 1 } else { return -1 } }
-        if ($up) { return 1 }
-        if ($down) { return -1 }
-    }
-    return 0
-}
-
 # The delay of a power request, in seconds: "dans 30 minutes", "dans une heure", or up
 # to a time of day ("à 23h"). Nothing when none is said.
 function Get-PowerDelay {
@@ -326,12 +312,11 @@ function Convert-CalculationWords {
     $i = 0
     while ($i -lt $words.Count) {
         $w = $words[$i]
-        if (-not [char]::IsDigit($w[0])) {
+        if (-not [char]::IsDigit($w[0]) -and $script:NumberWords.ContainsKey($w)) {
             $num = Read-NumberAt $words $i
             if ($null -ne $num) { [void]$out.Append(' ').Append(([double]$num[0]).ToString([Globalization.CultureInfo]::InvariantCulture)); $i = [int]$num[1]; continue }
-        } else {
+        } elseif ([char]::IsDigit($w[0])) {
             [void]$out.Append(' ').Append($w)
-            # "12,5" and "12.5" are split into two words: put the point back.
             $i++
             continue
         }
@@ -386,14 +371,9 @@ function Invoke-OpenRule {
     }
 }
 
-# True when the verb of the group says what something does ("mon pc s'éteint", "l'écran
-# est éteint"), not what the user asks.
-function Test-Statement {
-    param($Req, [string]$Group)
-    $i = [int]$Req.Hits[$Group]
-    if ($i -lt 1) { return $false }
-    return (@('s', 'se', 'est', 'sont', 'etait', 'suis', 'il', 'elle', 'ca', 'qui') -contains $Req.Words[$i - 1])
-}
+# The words before a power verb that make it say what something does ("mon pc s'éteint",
+# "l'écran est éteint"), not what the user asks.
+$script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il', 'elle', 'ca', 'qui')
 
 # Two power actions and nothing to choose between them: each is offered in turn.
 function Invoke-PowerChoice {
@@ -419,7 +399,7 @@ function Get-CommandRules {
     if ($null -ne $script:CommandRules) { return $script:CommandRules }
     $rules = @(
         # A pending question confirmed by one word.
-        (New-Rule 'pending' -Test { param($r) $script:LastQuestion -and $script:CommandPending.IsMatch($r.N) } -Run {
+        (New-Rule 'pending' -On 'confirm' -Test { param($r) $script:LastQuestion -and $script:CommandPending.IsMatch($r.N) } -Run {
                 $question = $script:LastQuestion
                 $script:LastQuestion = $null
                 Search-Web $question
@@ -437,13 +417,12 @@ function Get-CommandRules {
                 New-DesktopFolder $folderName
             })
         (New-Rule 'cancel-timer' -On 'stop' -All 'timer-noun' -Guard -Test { param($r) Test-HitOrder $r 'stop' 'timer-noun' } -Run { Stop-Countdown })
-        (New-Rule 'cancel-power' -On 'stop', 'off', 'restart' -Test {
+        (New-Rule 'cancel-power' -On 'stop' -All 'power-word' -Test {
                 param($r)
-                if ($r.Question) { return $false }
-                if ((Test-HitOrder $r 'stop' 'power-word')) { return $true }
-                # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
-                return ($r.Negated -and ($r.Hits.ContainsKey('off') -or $r.Hits.ContainsKey('restart')))
+                -not $r.Question -and $r.Hits['stop'] -lt $r.Last['power-word']
             } -Run { Invoke-CancelShutdown })
+        # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
+        (New-Rule 'keep-power' -On 'off', 'restart' -Test { param($r) $r.Negated -and -not $r.Question } -Run { Invoke-CancelShutdown })
         (New-Rule 'undo-sort' -On 'undo' -All 'sort' -Guard -Run { Undo-Organize })
         (New-Rule 'sort' -On 'sort' -Guard -Meaning 'ranger tes fichiers' -Run {
                 param($r)
@@ -457,9 +436,22 @@ function Get-CommandRules {
             } -Run { param($r) Invoke-PowerChoice $r })
         (New-Rule 'power-off' -On 'off' -Guard -Meaning 'éteindre le PC' -Test {
                 param($r)
-                -not ($r.Hits.ContainsKey('not-pc') -and -not $r.Hits.ContainsKey('pc')) -and -not (Test-Statement $r 'off')
-            } -Run { param($r) Invoke-PowerRule $r 'eteindre' })
-        (New-Rule 'restart' -On 'restart' -Guard -Meaning 'redémarrer le PC' -Test { param($r) -not (Test-Statement $r 'restart') } -Run { param($r) Invoke-PowerRule $r 'redemarrer' })
+                # Not "éteins le son", and not what the PC does ("mon pc s'éteint").
+                if ($r.Hits.ContainsKey('not-pc') -and -not $r.Hits.ContainsKey('pc')) { return $false }
+                $i = $r.Hits['off']
+                return ($i -lt 1 -or $script:CommandStatementWords -notcontains $r.Words[$i - 1])
+            } -Run {
+                param($r)
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
+            })
+        (New-Rule 'restart' -On 'restart' -Guard -Meaning 'redémarrer le PC' -Test {
+                param($r)
+                $i = $r.Hits['restart']
+                return ($i -lt 1 -or $script:CommandStatementWords -notcontains $r.Words[$i - 1])
+            } -Run {
+                param($r)
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'redemarrer' } else { Power-Action 'redemarrer' }
+            })
         (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { Power-Action 'veille' })
         (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { Power-Action 'verrouiller' })
         (New-Rule 'screenshot' -On 'capture' -Guard -Run {
@@ -468,15 +460,15 @@ function Get-CommandRules {
             })
         (New-Rule 'recycle-bin' -On 'bin' -Guard -Meaning 'vider la corbeille' -Run { Empty-Recycle })
         (New-Rule 'temp-files' -On 'clean' -Guard -Meaning 'nettoyer les fichiers temporaires' -Run { Clean-Temp })
-        (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) (Get-RequestDirection $r) -ne 0 } -Run {
+        (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 } -Run {
                 param($r)
-                if ((Get-RequestDirection $r) -gt 0) { Set-VolumeKey 175 'Volume monté' } else { Set-VolumeKey 174 'Volume baissé' }
+                if ($r.Dir -gt 0) { Set-VolumeKey 175 'Volume monté' } else { Set-VolumeKey 174 'Volume baissé' }
             })
         (New-Rule 'mute' -On 'mute' -Guard -Run { Set-VolumeKey 173 'Son coupé / remis' })
         # Without a direction the brightness goes down, as it always did.
         (New-Rule 'brightness' -On 'brightness' -Guard -Run {
                 param($r)
-                if ((Get-RequestDirection $r) -gt 0) { Change-Brightness 20 } else { Change-Brightness -20 }
+                if ($r.Dir -gt 0) { Change-Brightness 20 } else { Change-Brightness -20 }
             })
         (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
         (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
@@ -534,7 +526,7 @@ function Get-CommandRules {
                         "Que dit une imprimante dans l'eau ? J'ai papier !"))
             })
         # Goes on when there is no digit or no operator.
-        (New-Rule 'calculation' -GoOn -Test {
+        (New-Rule 'calculation' -On 'calc', 'op', 'digit' -GoOn -Test {
                 param($r)
                 $r.Hits.ContainsKey('calc') -or ($r.HasDigit -and $script:CalcNumericOnly.IsMatch($r.N)) -or ($r.Hits.ContainsKey('op') -and ($r.HasDigit -or $r.Hits.ContainsKey('number')))
             } -Run { param($r) Invoke-CalculationRule $r })

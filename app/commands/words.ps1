@@ -12,6 +12,8 @@ function Get-CommandWordGroups {
         'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
         'literal'       = 'cherch(e|er|es|ez); recherch(e|er|es|ez); note; noter; prends note; prend note; cr(e|ee)(|r|s|z); fais un dossier; ' +
                           'rappel; rappelle moi; rappelle nous; rappelles moi; fais moi penser; reveille moi'
+        # A pending question confirmed ("digit" is given to every request holding a digit).
+        'confirm'       = 'oui; ok; vas y; vasy; d accord; cherche'
         'ne'            = 'ne; n'
         'not'           = 'pas; jamais'
         # Actions.
