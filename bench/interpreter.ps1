@@ -26,7 +26,6 @@ function Get-AppFunctionText {
 . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
 . ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
 function Show-Settings { Add-Event 'Show-Settings' }
-function Start-PlatformLauncher { param($path, $argument) Add-Event "Launcher $path $argument" }
 
 # The chat and the keys, recorded as cheaply as can be: what is timed is the app's
 # own work, not the recorders' (in the app a bubble is a WPF element).

@@ -129,7 +129,8 @@ function Empty-Recycle {
 function Take-Screenshot {
     Show-ActionAnimation 'capture' "Capture d'écran..."
     try {
-        $path = Join-Path $script:Pictures ('capture-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.png')
+        # Two captures in one second (a double click) keep both.
+        $path = Get-FreeFilePath $script:Pictures ('capture-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.png')
         Save-PlatformScreenshot $path
         $null = Say "Capture enregistrée : $path"
         Start-PlatformProcess 'explorer.exe' ('/select,"' + $path + '"')
@@ -326,7 +327,7 @@ function Search-Web {
         $Query = Ask 'Tu cherches quoi sur Google ?' ''
         if ([string]::IsNullOrWhiteSpace($Query)) { return }
     }
-    Open-PlatformItem ('https://www.google.com/search?q=' + (ConvertTo-UriData $Query))
+    Start-PlatformProcess ('https://www.google.com/search?q=' + (ConvertTo-UriData $Query))
     $null = Say "Recherche : $Query"
 }
 
@@ -334,6 +335,6 @@ function Search-Web {
 function Open-Site {
     param([string]$Key)
     Show-ActionAnimation 'ouvrir' ("J'ouvre " + $Key + '...')
-    Open-PlatformItem $Sites[$Key]
+    Start-PlatformProcess $Sites[$Key]
     $null = Say "$Key ouvert."
 }

@@ -34,7 +34,7 @@ function Get-AgentPlans {
             steps = @(
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
                 (New-AgentStep 'Monter le volume' { Set-VolumeKey 175 'Volume monté' }),
-                (New-AgentStep 'Ouvrir Discord' { Open-PlatformItem $Sites['discord']; $null = Say 'Discord ouvert.' }),
+                (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $Sites['discord']; $null = Say 'Discord ouvert.' }),
                 (New-AgentStep "Te montrer l'état de ton PC" $info))
         },
         [pscustomobject]@{
@@ -201,7 +201,7 @@ function Invoke-AgentInstall {
     $exe = [string]$env:NORVANE_EXE
     if ($exe.Trim().Length -gt 0 -and [IO.File]::Exists($exe)) {
         $null = Say 'Je lance l''installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.'
-        $null = Start-PlatformLauncher $exe '--install'
+        $null = Start-PlatformProcess $exe '--install'
         return
     }
     $null = Say 'Relance Norvane.exe téléchargé et clique Oui à l''installation.'
@@ -215,12 +215,7 @@ function Get-AgentRules {
         (New-Rule 'name' -On 'name' -Test { param($r) $script:AgentNamePattern.IsMatch($r.Text) } -Run {
                 param($r)
                 $name = $script:AgentNamePattern.Match($r.Text).Groups[1].Value
-                $mem = Get-AgentMemory
-                $mem.prenom = $name
-                $null = Save-AgentMemory $mem
-                $s = Get-Settings
-                $s.prenom = $name
-                $null = Save-Settings $s
+                Set-UserFirstName $name
                 $null = Say "Enchanté, $name ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux."
             })
         # Every form erases the whole memory and the settings' name; nothing brings it

@@ -355,7 +355,7 @@ function Invoke-OpenRule {
     }
     if ($null -ne $app) {
         Show-ActionAnimation 'ouvrir' ("J'ouvre " + $app + '...')
-        Open-PlatformItem $Apps[$app]
+        Start-PlatformProcess $Apps[$app]
         $null = Say "$app ouvert."
         return
     }

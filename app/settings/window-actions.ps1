@@ -127,8 +127,6 @@ function Invoke-SettingsSave($form) {
     foreach ($key in @((Get-SettingsDefaults).Keys)) { $before[$key] = $s.$key }
     $saved = $false
     try {
-        $name = ([string]$form.prenom).Trim()
-        $s.prenom = $name
         $s.voixReponses = [bool]$form.voixReponses
         $s.voixVitesse = Get-SettingsSpeed $form.voixVitesse $s.voixVitesse
         $s.demarrageWindows = [bool]$form.demarrageWindows
@@ -139,14 +137,8 @@ function Invoke-SettingsSave($form) {
         $s.confirmationsAgent = [bool]$form.confirmationsAgent
         $s.memoireActive = [bool]$form.memoireActive
         $s.sombre = [bool]$form.sombre
-        Save-Settings $s
-        $saved = $true
-        # An empty name clears only the settings' name; the memory keeps its own.
-        if ($name.Length -gt 0) {
-            $m = Get-AgentMemory
-            $m.prenom = $name
-            Save-AgentMemory $m
-        }
+        # Saves the settings with the name; an empty name clears only the settings' one.
+        Set-UserFirstName (([string]$form.prenom).Trim()) ([ref]$saved)
         [void](Apply-StartupSetting)
         if ([bool]$form.sombre -ne [bool]$script:Dark) {
             $script:Dark = [bool]$form.sombre
@@ -229,15 +221,10 @@ function Invoke-SettingsForgetAccounts {
     Close-SettingsWindow
 }
 
-# Starts the launcher with one of its switches (--install, --uninstall), no wait.
-function Start-PlatformLauncher([string]$path, [string]$argument) {
-    Start-Process -FilePath $path -ArgumentList $argument | Out-Null
-}
-
 function Invoke-SettingsInstall {
     $exe = [string]$env:NORVANE_EXE
     if ($exe.Trim().Length -gt 0 -and [IO.File]::Exists($exe)) {
-        Start-PlatformLauncher $exe '--install'
+        Start-PlatformProcess $exe '--install'
         [void](Say 'Installation lancée : raccourcis Bureau et Menu Démarrer, puis cherche « Norvane » dans Windows.')
     } else {
         [void](Say "Je ne retrouve pas Norvane.exe pour installer. Relance l'app depuis le fichier téléchargé.")
@@ -251,26 +238,14 @@ function Invoke-SettingsUninstall {
         return
     }
     if (-not (Confirm "Lancer la désinstallation ? L'app va se fermer.")) { return }
-    Start-PlatformLauncher $exe '--uninstall'
+    Start-PlatformProcess $exe '--uninstall'
     Close-SettingsWindow
     if ($null -ne $script:MainWindow) { $script:MainWindow.Close() }
 }
 
-function Select-PlatformWatchedFolder([string]$initial) {
-    Add-Type -AssemblyName System.Windows.Forms
-    $dialog = New-Object System.Windows.Forms.FolderBrowserDialog
-    try {
-        if ($initial -and [IO.Directory]::Exists($initial)) { $dialog.SelectedPath = $initial }
-        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
-        return $null
-    } finally {
-        $dialog.Dispose()
-    }
-}
-
 function Invoke-SettingsPickFolder {
     $box = $script:SetControls['dossierSurveille']
-    $chosen = Select-PlatformWatchedFolder ([string]$box.Text)
+    $chosen = Select-PlatformFolder ([string]$box.Text)
     if (-not [string]::IsNullOrEmpty($chosen)) { $box.Text = $chosen }
 }
 

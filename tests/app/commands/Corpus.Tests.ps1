@@ -370,9 +370,9 @@ BeforeAll {
     function Stop-Countdown { Add-Event 'cancel timer' }
     function Close-AppByName { param($Name) Add-Event "close [$Name]" }
     function Open-Site { param($Key) Add-Event "site $Key" }
-    function Open-PlatformItem { param($Target) Add-Event "app $Target" }
     function Start-PlatformProcess {
         param($FilePath, $Arguments)
+        if (-not $Arguments) { Add-Event "app $FilePath"; return }
         $folders = @{ $script:Downloads = 'DL'; $script:Desktop = 'DESK'; $script:DocumentsStandin = 'DOCS'; $script:Pictures = 'PICS' }
         Add-Event ('folder ' + $folders[$Arguments.Trim('"')])
     }
