@@ -1,11 +1,5 @@
 ﻿# The command interpreter: turns one request into one reaction.
 
-# True when the pattern matches anywhere in the text, ignoring case.
-function Test-Pattern {
-    param([string]$Text, [string]$Pattern)
-    return [regex]::IsMatch([string]$Text, $Pattern, [Text.RegularExpressions.RegexOptions]::IgnoreCase)
-}
-
 # Appends one exchange record and keeps only the last 16 entries.
 function Add-ChatHistory {
     param([string]$Role, [string]$Content)
