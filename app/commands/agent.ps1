@@ -116,14 +116,16 @@ function Get-AgentTopHabits {
     param([int]$Count)
     $habits = (Get-AgentMemory).habitudes
     if ($null -eq $habits -or -not ($habits -is [System.Collections.IDictionary])) { return @() }
-    $entries = @()
-    $index = 0
+    # Each habit goes in after every one with a count as high: a stable sort, highest first.
+    $sorted = New-Object 'System.Collections.Generic.List[object]'
     foreach ($key in @($habits.Keys)) {
-        $entries += [pscustomobject]@{ Key = [string]$key; Value = [int]$habits[$key]; Index = $index }
-        $index++
+        $entry = [pscustomobject]@{ Key = [string]$key; Value = [int]$habits[$key] }
+        $at = $sorted.Count
+        while ($at -gt 0 -and $sorted[$at - 1].Value -lt $entry.Value) { $at-- }
+        $sorted.Insert($at, $entry)
     }
-    $sorted = @($entries | Sort-Object -Property @{ Expression = 'Value'; Descending = $true }, @{ Expression = 'Index'; Ascending = $true })
-    return @($sorted | Select-Object -First $Count)
+    if ($sorted.Count -gt $Count) { $sorted.RemoveRange($Count, $sorted.Count - $Count) }
+    return $sorted.ToArray()
 }
 
 # The suggestion texts, never empty; a check that cannot run adds nothing.
