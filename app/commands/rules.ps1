@@ -259,7 +259,8 @@ function Get-PowerDelay {
     if ($Req.Hits.ContainsKey('at')) {
         $now = Get-Date
         $at = Get-RequestClock $Req.Words $now
-        if ($null -ne $at) { return [Math]::Round(($at - $now).TotalSeconds) }
+        # In whole minutes: "à 23h" is said "dans 12 h 52", not to the second.
+        if ($null -ne $at) { return 60 * [Math]::Max(1, [Math]::Round(($at - $now).TotalMinutes)) }
     }
     return $null
 }
@@ -269,6 +270,16 @@ function Invoke-PowerRule {
     $delay = $null
     if ($Action -eq 'eteindre' -or $Action -eq 'redemarrer') { $delay = Get-PowerDelay $Req }
     if ($null -eq $delay -or $delay -eq 30) { Power-Action $Action } else { Power-Delayed $Action $delay }
+}
+
+# Sleep and lock happen now or not at all: asked for later, they are not done now.
+function Invoke-NowOnlyPower {
+    param($Req, [string]$Action)
+    if (($Req.Hits.ContainsKey('delay') -or $Req.Hits.ContainsKey('at')) -and $null -ne (Get-PowerDelay $Req)) {
+        $null = Say 'Je ne sais faire ça que tout de suite : redis-le-moi au bon moment, ou demande-moi un minuteur pour y penser.'
+        return
+    }
+    Power-Action $Action
 }
 
 # A timer, a reminder at a time of day, or a reminder after a delay.
@@ -452,8 +463,8 @@ function Get-CommandRules {
                 param($r)
                 if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'redemarrer' } else { Power-Action 'redemarrer' }
             })
-        (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { Power-Action 'veille' })
-        (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { Power-Action 'verrouiller' })
+        (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { param($r) Invoke-NowOnlyPower $r 'veille' })
+        (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { param($r) Invoke-NowOnlyPower $r 'verrouiller' })
         (New-Rule 'screenshot' -On 'capture' -Guard -Run {
                 $null = Record-AgentAction "capture d'ecran"
                 Take-Screenshot
