@@ -18,14 +18,14 @@ $script:RequestTypoWords = 64
 # Expands "rang(e|er|ement)" into range, ranger, rangement; one group per word,
 # every word of a phrase expanded on its own.
 function Expand-KeywordForms {
-    param([string]$Spec)
+    param([string]$Written)
     $out = [System.Collections.Generic.List[string]]::new()
-    $open = $Spec.IndexOf('(')
-    if ($open -lt 0) { $out.Add($Spec); return , $out }
-    $close = $Spec.IndexOf(')', $open)
-    $head = $Spec.Substring(0, $open)
-    $tail = $Spec.Substring($close + 1)
-    foreach ($alt in $Spec.Substring($open + 1, $close - $open - 1).Split('|')) {
+    $open = $Written.IndexOf('(')
+    if ($open -lt 0) { $out.Add($Written); return , $out }
+    $close = $Written.IndexOf(')', $open)
+    $head = $Written.Substring(0, $open)
+    $tail = $Written.Substring($close + 1)
+    foreach ($alt in $Written.Substring($open + 1, $close - $open - 1).Split('|')) {
         foreach ($rest in (Expand-KeywordForms ($alt + $tail))) { $out.Add($head + $rest) }
     }
     return , $out
@@ -33,7 +33,7 @@ function Expand-KeywordForms {
 
 # The lexicon: each word form to its groups, each phrase by its first word, every word
 # that is never taken for a typo, and the index of typos (see New-CommandRequest).
-# Groups is an ordered map: group name -> specs separated by ';'. Built once; kept to
+# Groups is an ordered map: group name -> forms separated by ';'. Built once; kept to
 # plain loops, since it is built while the user waits for the first answer.
 function New-Lexicon {
     param($Groups, [string[]]$KnownWords, [string[]]$NoTypoGroups)
@@ -45,10 +45,10 @@ function New-Lexicon {
     $typo = @{}
     foreach ($group in $Groups.Keys) {
         $typoOk = -not $noTypo.Contains($group)
-        foreach ($spec in ([string]$Groups[$group]).Split(';')) {
-            $spec = $spec.Trim()
-            if ($spec.Length -eq 0) { continue }
-            foreach ($form in (Expand-KeywordForms $spec)) {
+        foreach ($written in ([string]$Groups[$group]).Split(';')) {
+            $written = $written.Trim()
+            if ($written.Length -eq 0) { continue }
+            foreach ($form in (Expand-KeywordForms $written)) {
                 $words = [System.Collections.Generic.List[string]]::new()
                 foreach ($w in $script:RequestWordSplit.Split($form)) { if ($w.Length -gt 0) { $words.Add($w); [void]$known.Add($w) } }
                 if ($words.Count -eq 1) {
