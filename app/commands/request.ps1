@@ -249,10 +249,11 @@ function New-RuleTable {
 
 # The rules of an ordered table tried on a request: the first that holds acts and ends
 # the request, unless its Run returns $false (a rule that may go on). A rule holds when
-# one of its On groups is there (or it has none), all of its All groups, none of its
-# None groups, its Test, and, for a guarded rule, when the request is not a question,
-# a search, a note, a folder name or a negation about it. A dangerous rule reached
-# only through a typo asks first whether that was meant. True when a rule acted.
+# one of its On groups is there (two of them for Several), all of its All groups, none
+# of its None groups, a negation for Negated, its Test, and, for a guarded rule, when
+# the request is not a question, a search, a note, a folder name or a negation. A
+# dangerous rule reached only through a typo asks first whether that was meant. True
+# when a rule acted.
 function Invoke-RuleTable {
     param($Table, $Req)
     $hits = $Req.Hits
@@ -270,6 +271,12 @@ function Invoke-RuleTable {
         $previous = $i
         $rule = $rules[$i]
         if ($rule.Guard -and $Req.Guarded) { continue }
+        if ($rule.Negated -and -not $Req.Negated) { continue }
+        if ($rule.Several) {
+            $n = 0
+            foreach ($k in $rule.On) { if ($hits.ContainsKey($k)) { $n++ } }
+            if ($n -lt 2) { continue }
+        }
         if ($null -ne $rule.All) {
             $found = $true
             foreach ($k in $rule.All) { if (-not $hits.ContainsKey($k)) { $found = $false; break } }
@@ -312,8 +319,11 @@ function Get-TypoOnlyWord {
 # A rule of a table; see Invoke-RuleTable.
 function New-Rule {
     param([string]$Name, [string[]]$On, [scriptblock]$Run, [string[]]$All, [string[]]$None, [scriptblock]$Test,
-        [switch]$Guard, [switch]$GoOn, [string]$Meaning)
+        [switch]$Guard, [switch]$GoOn, [string]$Meaning, [switch]$Negated, [switch]$Several)
     $m = $null
     if ($Meaning) { $m = $Meaning }
-    return [pscustomobject]@{ Name = $Name; On = $On; All = $All; None = $None; Test = $Test; Run = $Run; Guard = [bool]$Guard; GoOn = [bool]$GoOn; Meaning = $m }
+    return [pscustomobject]@{
+        Name = $Name; On = $On; All = $All; None = $None; Test = $Test; Run = $Run; Guard = [bool]$Guard; GoOn = [bool]$GoOn
+        Meaning = $m; Negated = [bool]$Negated; Several = [bool]$Several
+    }
 }

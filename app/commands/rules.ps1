@@ -433,18 +433,13 @@ function Get-CommandRules {
                 -not $r.Question -and $r.Hits['stop'] -lt $r.Last['power-word']
             } -Run { Invoke-CancelShutdown })
         # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
-        (New-Rule 'keep-power' -On 'off', 'restart' -Test { param($r) $r.Negated -and -not $r.Question } -Run { Invoke-CancelShutdown })
+        (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) -not $r.Question } -Run { Invoke-CancelShutdown })
         (New-Rule 'undo-sort' -On 'undo' -All 'sort' -Guard -Run { Undo-Organize })
         (New-Rule 'sort' -On 'sort' -Guard -Meaning 'ranger tes fichiers' -Run {
                 param($r)
                 if ($r.Hits.ContainsKey('desktop')) { Organize-Folder $script:Desktop } else { Organize-Folder $script:Downloads }
             })
-        (New-Rule 'power-choice' -On 'off', 'restart', 'sleep', 'lock' -Guard -Test {
-                param($r)
-                $c = 0
-                foreach ($k in 'off', 'restart', 'sleep', 'lock') { if ($r.Hits.ContainsKey($k)) { $c++ } }
-                return ($c -gt 1)
-            } -Run { param($r) Invoke-PowerChoice $r })
+        (New-Rule 'power-choice' -On 'off', 'restart', 'sleep', 'lock' -Several -Guard -Run { param($r) Invoke-PowerChoice $r })
         (New-Rule 'power-off' -On 'off' -Guard -Meaning 'éteindre le PC' -Test {
                 param($r)
                 # Not "éteins le son", and not what the PC does ("mon pc s'éteint").
