@@ -23,16 +23,7 @@ function Invoke-SortOtherFolder {
 function Invoke-CreateDesktopFolder {
     $name = Get-TypedName (Ask 'Nom du nouveau dossier :' 'Nouveau dossier')
     if ($null -eq $name) { return }
-    # Only a plain child of the Desktop, as for the chat request.
-    $refusal = Test-SafeChildName $name
-    if ($refusal) { $null = Say $refusal; return }
-    $path = Join-Path $script:Desktop $name
-    if (Test-PathTaken $path) {
-        $null = Say 'Ce dossier existe déjà.'
-        return
-    }
-    [void][IO.Directory]::CreateDirectory($path)
-    $null = Say "Dossier créé : $path"
+    New-DesktopFolder $name -FromSidebar
 }
 
 function Invoke-CreateDesktopTextFile {
@@ -77,7 +68,7 @@ function Invoke-TimerDialog {
     if ($null -eq $answer -or ([string]$answer) -notmatch '\A[0-9]+\z') { return }
     $minutes = Get-TimerMinutes ([string]$answer)
     if ($null -eq $minutes) {
-        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        Say-TimerTooLong
         return
     }
     Start-TimerMinutes $minutes
@@ -214,9 +205,9 @@ function Get-SidebarTable {
     & $section 'Mon PC'
     & $button 'Infos de mon PC' { Show-PCInfo }
     & $button 'Minuteur…' { Invoke-TimerDialog }
-    & $button 'Volume +' { Set-VolumeKey 175 'Volume monté' }
-    & $button 'Volume -' { Set-VolumeKey 174 'Volume baissé' }
-    & $button 'Muet' { Set-VolumeKey 173 'Son coupé / remis' }
+    & $button 'Volume +' { Invoke-Volume Up }
+    & $button 'Volume -' { Invoke-Volume Down }
+    & $button 'Muet' { Invoke-Volume Mute }
     & $button 'Luminosité +' { Change-Brightness 20 }
     & $button 'Luminosité -' { Change-Brightness -20 }
     & $button 'Nettoyer les temporaires' { Clean-Temp }
