@@ -79,10 +79,11 @@ function Invoke-CancelShutdown {
     $null = Say 'Extinction / redémarrage annulé.'
 }
 
+# A program of the $Apps table, by the name the chat knows it by.
 function Open-SideProgram {
-    param([string]$Program, [string]$Title)
+    param([string]$AppName, [string]$Title)
     Show-ActionAnimation 'ouvrir' $Title
-    Start-PlatformProcess $Program ''
+    Start-PlatformProcess $Apps[$AppName] ''
 }
 
 function Open-BrowserChip {
@@ -188,12 +189,12 @@ function Get-SidebarTable {
     foreach ($key in 'youtube', 'google', 'gmail', 'twitch', 'discord', 'spotify', 'netflix', 'vinted') {
         & $button $key { param($sender, $e) Open-Site ([string]$sender.Tag) } $false $key
     }
-    & $button 'Bloc-notes' { Open-SideProgram 'notepad.exe' "J'ouvre le Bloc-notes..." }
-    & $button 'Calculatrice' { Open-SideProgram 'calc.exe' "J'ouvre la Calculatrice..." }
-    & $button 'Explorateur' { Open-SideProgram 'explorer.exe' "J'ouvre l'Explorateur..." }
-    & $button 'Paramètres Windows' { Start-PlatformProcess 'ms-settings:' }
-    & $button 'Paint' { Open-SideProgram 'mspaint.exe' "J'ouvre Paint..." }
-    & $button 'Gestionnaire des tâches' { Open-SideProgram 'taskmgr.exe' "J'ouvre le Gestionnaire des tâches..." }
+    & $button 'Bloc-notes' { Open-SideProgram 'bloc-notes' "J'ouvre le Bloc-notes..." }
+    & $button 'Calculatrice' { Open-SideProgram 'calculatrice' "J'ouvre la Calculatrice..." }
+    & $button 'Explorateur' { Open-SideProgram 'explorateur' "J'ouvre l'Explorateur..." }
+    & $button 'Paramètres Windows' { Start-PlatformProcess $Apps['paramètres'] }
+    & $button 'Paint' { Open-SideProgram 'paint' "J'ouvre Paint..." }
+    & $button 'Gestionnaire des tâches' { Open-SideProgram 'gestionnaire des tâches' "J'ouvre le Gestionnaire des tâches..." }
     & $button 'Rechercher sur Google…' { Search-Web '' }
     & $button 'Fermer une app…' { Close-AppByName '' }
     & $section 'Intelligence artificielle'
