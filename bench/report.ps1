@@ -109,12 +109,22 @@ Add-Target 'memory across a long conversation (thousands of bubbles)' 'not measu
 # ---------------------------------------------------------------- interpreter
 if (Test-Record 'interpreter.json') {
     $it = Read-Record 'interpreter.json'
-    $kinds = @($it.kinds | Sort-Object -Property medianMs -Descending)
     $rows = New-Object System.Collections.ArrayList
-    [void]$rows.Add(@("all requests ($($it.requests), $($it.distinct) kinds)", (Format-Ms $it.medianMs), ('p90 ' + (Format-Ms $it.p90Ms) + ', max ' + (Format-Ms $it.maxMs) + ", errors escaping Run-Command: $($it.escaped)")))
-    foreach ($k in $kinds) { [void]$rows.Add(@(('  « ' + $k.text + ' »'), (Format-Ms $k.medianMs), "$($k.runs) runs")) }
-    Write-Table 'Interpreter, per request through Run-Command (medians), slowest kind first' @('Request', 'Median', 'Note') $rows
-    Add-Target 'interpreter, median per request (spread over kinds)' ((Format-Ms $it.medianMs) + ' (' + (Format-Ms $kinds[-1].medianMs) + ' to ' + (Format-Ms $kinds[0].medianMs) + ')') 'figures per kind (no target)' $true
+    [void]$rows.Add(@("all requests ($($it.requests), $($it.distinct) requests in the mix)", (Format-Ms $it.medianMs), ('p90 ' + (Format-Ms $it.p90Ms) + ', max ' + (Format-Ms $it.maxMs) + ", errors escaping Run-Command: $($it.escaped)")))
+    $medians = @()
+    if ($it.kinds) {
+        foreach ($k in $it.kinds.PSObject.Properties) {
+            [void]$rows.Add(@("  $($k.Name) ($($k.Value.requests) requests)", (Format-Ms $k.Value.medianMs), ('p99 ' + (Format-Ms $k.Value.p99Ms))))
+            $medians += [double]$k.Value.medianMs
+        }
+        [void]$rows.Add(@('  all but the requests that write files', '', ('p99 ' + (Format-Ms $it.p99Ms))))
+        [void]$rows.Add(@('  first request of all / first run of each request', ((Format-Ms $it.firstMs) + ' / ' + (Format-Ms $it.coldMedianMs)), 'median of the first runs'))
+        [void]$rows.Add(@("  one pasted text of $(Format-Int $it.pastedChars) characters", (Format-Ms $it.pastedMs), ''))
+    }
+    Write-Table 'Interpreter, per request through Run-Command, in the steady state (medians), by kind' @('Request', 'Median', 'Note') $rows
+    $spread = ''
+    if ($medians.Count) { $spread = ' (kinds ' + (Format-Ms ($medians | Measure-Object -Minimum).Minimum) + ' to ' + (Format-Ms ($medians | Measure-Object -Maximum).Maximum) + ')' }
+    Add-Target 'interpreter, median per request' ((Format-Ms $it.medianMs) + $spread) 'figures per kind (no target)' $true
 }
 
 # ---------------------------------------------------------------- organizer
