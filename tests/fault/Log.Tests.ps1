@@ -118,7 +118,7 @@ AfterAll {
     }
 }
 
-Describe 'The shared log under concurrent writers' {
+Describe 'The shared log under concurrent writers' -Tag 'LinuxOnly: its writers stand in for the launcher and for the append-only right through Linux calls (perl, libc)' {
     It 'keeps every line of <AppWriters> app and <LauncherWriters> launcher-style processes whole, once and in order' -TestCases @(
         @{ AppWriters = 3; LauncherWriters = 2; Lines = 2000 }
     ) {
