@@ -20,6 +20,8 @@ $runTemp = Join-Path ([IO.Path]::GetTempPath()) ('norvane-pester-' + [guid]::New
 [void][IO.Directory]::CreateDirectory($runTemp)
 foreach ($name in $tempVars) { [Environment]::SetEnvironmentVariable($name, $runTemp) }
 
+# Progress bars of web requests only clutter a test log.
+$ProgressPreference = 'SilentlyContinue'
 $config = New-PesterConfiguration
 $config.Run.Path = Join-Path $root 'tests'
 if ($Path) { $config.Run.Path = $Path }
@@ -40,7 +42,9 @@ function Get-SideTags($Test) {
     while ($block) { $tags += @($block.Tag); $block = $block.Parent }
     return @($tags | Where-Object { $_ -like 'LinuxOnly*' -or $_ -like 'WindowsOnly*' })
 }
-$notHere = New-Object System.Collections.Generic.List[string]
+# Per test (a table's rows together): its reason and how many were kept.
+$notHere = [ordered]@{}
+$keptCount = 0
 foreach ($test in @($result.Tests)) {
     foreach ($tag in @(Get-SideTags $test)) {
         # A side tag must say why; a bare one would hide a test without a reason.
@@ -51,15 +55,23 @@ foreach ($test in @($result.Tests)) {
     }
     if ($test.Result -eq 'NotRun') {
         $why = @(Get-SideTags $test | Where-Object { $_ -like ($otherSide + '*') }) | Select-Object -First 1
-        if ($why) { $notHere.Add(('  {0} ({1})' -f $test.ExpandedPath, $why)) }
+        if ($why) {
+            $keptCount++
+            $key = $test.Path -join '.'
+            if ($notHere.Contains($key)) { $notHere[$key].Count++ } else { $notHere[$key] = [pscustomobject]@{ Why = $why; Count = 1 } }
+        }
     }
 }
 if ($notHere.Count) {
     Write-Host ("Not run on {0}, with the reason of each:" -f $side)
-    foreach ($line in $notHere) { Write-Host $line }
+    foreach ($key in $notHere.Keys) {
+        $rows = ''
+        if ($notHere[$key].Count -gt 1) { $rows = ' (' + $notHere[$key].Count + ' cases)' }
+        Write-Host ('  {0}{1}: {2}' -f $key, $rows, $notHere[$key].Why)
+    }
 }
 Write-Host ('Pester on {0}: {1} tests run, {2} passed, {3} failed, {4} skipped; {5} kept for the other side.' -f `
-        $side, ($result.PassedCount + $result.FailedCount), $result.PassedCount, $result.FailedCount, $result.SkippedCount, $notHere.Count)
+        $side, ($result.PassedCount + $result.FailedCount), $result.PassedCount, $result.FailedCount, $result.SkippedCount, $keptCount)
 
 # The keys, secrets and tokens written in the tests themselves.
 $secrets = @{}

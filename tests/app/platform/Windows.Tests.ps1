@@ -172,7 +172,7 @@ Describe 'Start with Windows' -Tag 'WindowsOnly: the registry of the Windows use
         $script:RunKey = 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
         # Read by Windows' own reg.exe, apart from the app's process.
         function Get-RunValue {
-            $out = @(& reg.exe query $script:RunKey /v Norvane 2>$null)
+            $out = @(& (Join-Path ([Environment]::SystemDirectory) 'reg.exe') query $script:RunKey /v Norvane 2>$null)
             foreach ($line in $out) {
                 if ($line -match '^\s+Norvane\s+REG_SZ\s+(.*)$') { return $Matches[1] }
             }
@@ -206,6 +206,48 @@ Describe 'The shortcut script' -Tag 'WindowsOnly: the Windows shell''s link obje
         $script:Programs = Join-Path ([Environment]::GetFolderPath('Programs')) 'Norvane'
         $script:Links = @((Join-Path $script:Desktop 'Norvane.lnk'), (Join-Path $script:Programs 'Norvane.lnk'))
         $script:Install = New-Scratch
+        # Reads a shortcut back through the shell's own link object, the way
+        # Windows sees it. Not its AppUserModelID: Wine 8's link property store
+        # takes the value without keeping it and cannot give it back.
+        Add-Type -TypeDefinition @"
+using System;
+using System.Runtime.InteropServices;
+using System.Runtime.InteropServices.ComTypes;
+using System.Text;
+[ComImport, Guid("00021401-0000-0000-C000-000000000046")] public class ReaderShellLink { }
+[ComImport, InterfaceType(ComInterfaceType.InterfaceIsIUnknown), Guid("000214F9-0000-0000-C000-000000000046")]
+public interface IReaderShellLinkW {
+    void GetPath([Out, MarshalAs(UnmanagedType.LPWStr)] StringBuilder pszFile, int cch, IntPtr pfd, uint fFlags);
+    void GetIDList(out IntPtr ppidl);
+    void SetIDList(IntPtr pidl);
+    void GetDescription([Out, MarshalAs(UnmanagedType.LPWStr)] StringBuilder pszName, int cch);
+    void SetDescription([MarshalAs(UnmanagedType.LPWStr)] string pszName);
+    void GetWorkingDirectory([Out, MarshalAs(UnmanagedType.LPWStr)] StringBuilder pszDir, int cch);
+    void SetWorkingDirectory([MarshalAs(UnmanagedType.LPWStr)] string pszDir);
+    void GetArguments([Out, MarshalAs(UnmanagedType.LPWStr)] StringBuilder pszArgs, int cch);
+    void SetArguments([MarshalAs(UnmanagedType.LPWStr)] string pszArgs);
+    void GetHotkey(out short pwHotkey);
+    void SetHotkey(short wHotkey);
+    void GetShowCmd(out int piShowCmd);
+    void SetShowCmd(int iShowCmd);
+    void GetIconLocation([Out, MarshalAs(UnmanagedType.LPWStr)] StringBuilder pszIconPath, int cch, out int piIcon);
+}
+public class NorvaneLink { public string Target, Folder, Icon, Description; }
+public static class NorvaneLinkReader {
+    public static NorvaneLink Read(string path) {
+        object link = new ReaderShellLink();
+        ((IPersistFile)link).Load(path, 0);
+        IReaderShellLinkW shell = (IReaderShellLinkW)link;
+        NorvaneLink read = new NorvaneLink();
+        StringBuilder text = new StringBuilder(1024);
+        shell.GetPath(text, text.Capacity, IntPtr.Zero, 0); read.Target = text.ToString();
+        text.Clear(); shell.GetWorkingDirectory(text, text.Capacity); read.Folder = text.ToString();
+        text.Clear(); shell.GetDescription(text, text.Capacity); read.Description = text.ToString();
+        int index; text.Clear(); shell.GetIconLocation(text, text.Capacity, out index); read.Icon = text.ToString() + "," + index;
+        return read;
+    }
+}
+"@
     }
     AfterAll {
         foreach ($link in $script:Links) { Remove-Item -LiteralPath $link -Force -ErrorAction SilentlyContinue }
@@ -220,13 +262,12 @@ Describe 'The shortcut script' -Tag 'WindowsOnly: the Windows shell''s link obje
         $script = Join-Path $script:RepoRoot 'launcher/assets/shortcut.ps1'
         $out = & (Get-TestPowerShell) -NoProfile -NonInteractive -ExecutionPolicy Bypass -File $script -Exe $exe -Icon $icon -AppId 'Norvane.Assistant' 2>&1
         $LASTEXITCODE | Should -Be 0 -Because ($out -join "`n")
-        $shell = New-Object -ComObject WScript.Shell
         foreach ($link in $script:Links) {
             [IO.File]::Exists($link) | Should -BeTrue -Because "$link must exist"
-            $read = $shell.CreateShortcut($link)
-            $read.TargetPath | Should -BeExactly $exe
-            $read.WorkingDirectory | Should -BeExactly $script:Install
-            $read.IconLocation | Should -BeExactly "$icon,0"
+            $read = [NorvaneLinkReader]::Read($link)
+            $read.Target | Should -BeExactly $exe
+            $read.Folder | Should -BeExactly $script:Install
+            $read.Icon | Should -BeExactly "$icon,0"
             $read.Description | Should -BeExactly 'Norvane - ton assistant personnel'
         }
     }
