@@ -31,17 +31,17 @@ function Show-FatalError {
     $source = $null
     # Windows breaks the position text with CR LF, the log's own end of entry.
     try { $position = ([string]$ErrorRecord.InvocationInfo.PositionMessage).Replace("`r`n", "`n") } catch { }
-    try {
-        $source = Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
-    } catch { }
+    $source = Invoke-BestEffort 'source de l''erreur fatale' {
+        Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
+    }
     $line = 'ERREUR FATALE : ' + $message + ' | ' + $position
     if ($source) { $line += ' | source ' + $source }
     Write-NorvaneLog $line
     $text = Get-FatalErrorText $message $script:NorvaneLog $source
     try {
-        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons 'OK' -Icon 'Error')
+        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons $script:BoxButtonsOk -Icon $script:BoxIconError)
     } catch {
-        try { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') } catch { }
+        Invoke-BestEffort 'boite Windows Forms' { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') }
     }
 }
 

@@ -13,9 +13,6 @@ $script:GoogleLoginTimeoutMs = 180000
 # The folder of the running app script: the launcher copies the client files there.
 $script:GoogleScriptDir = $PSScriptRoot
 
-$script:UserLabel = 'Invite'
-$script:GoogleEmail = $null
-
 $script:GoogleNoClientMessage = "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
 $script:GoogleTimeoutMessage = 'Delai depasse : aucune reponse de Google en 3 minutes. Reessaie, ou continue en invite.'
 $script:GoogleBrowserPage = "<html><body style='font-family:sans-serif;text-align:center;padding-top:60px'><h2>Norvane</h2><p>Tu peux fermer cet onglet et revenir a l'app.</p></body></html>"
@@ -34,6 +31,11 @@ function Get-GoogleConfig {
     }
     return $null
 }
+
+# The client's two items, each from its environment variable or its file
+# (beside the launcher, copied into the work folder, or in the data folder).
+function Get-GoogleClientId { return (Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID') }
+function Get-GoogleClientSecret { return (Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET') }
 
 function ConvertTo-Base64Url {
     param([byte[]]$Bytes)
@@ -137,7 +139,8 @@ function Invoke-GoogleTokenRequest {
     param($Fields)
     $pairs = New-Object System.Collections.Generic.List[string]
     foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key]))) }
-    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -ErrorAction Stop
+    # A redirect would post the code, the verifier and the secret again to wherever it points.
+    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -MaximumRedirection 0 -ErrorAction Stop
     if ($null -eq $reply -or $reply -is [string] -or -not [string]$reply.access_token) {
         throw "la reponse du jeton ne contient pas de access_token."
     }
@@ -146,7 +149,8 @@ function Invoke-GoogleTokenRequest {
 
 function Get-GoogleUserinfo {
     param([string]$AccessToken)
-    $user = Invoke-RestMethod -Uri $script:GoogleUserinfoEndpoint -Method Get -Headers @{ Authorization = 'Bearer ' + $AccessToken } -UseBasicParsing -ErrorAction Stop
+    # Nor may the access token follow a redirect.
+    $user = Invoke-RestMethod -Uri $script:GoogleUserinfoEndpoint -Method Get -Headers @{ Authorization = 'Bearer ' + $AccessToken } -UseBasicParsing -MaximumRedirection 0 -ErrorAction Stop
     if ($null -eq $user -or $user -is [string]) { throw 'la reponse userinfo est illisible.' }
     return $user
 }
@@ -167,9 +171,9 @@ function Start-GoogleLogin {
     $secrets = @()
     $listener = $null
     try {
-        $clientId = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
+        $clientId = Get-GoogleClientId
         if (-not $clientId) { return (New-GoogleFailure $script:GoogleNoClientMessage) }
-        $clientSecret = Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET'
+        $clientSecret = Get-GoogleClientSecret
         $verifier = ConvertTo-Base64Url (New-GoogleRandomBytes 32)
         $challenge = Get-PkceChallenge $verifier
         $state = ConvertTo-Base64Url (New-GoogleRandomBytes 16)
@@ -235,9 +239,9 @@ function Start-GoogleReconnect {
     }
     $secrets = @($stored)
     try {
-        $clientId = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
+        $clientId = Get-GoogleClientId
         if ($clientId -and $stored) {
-            $clientSecret = Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET'
+            $clientSecret = Get-GoogleClientSecret
             $secrets += $clientSecret
             Enable-GoogleTls12
             $fields = [ordered]@{
