@@ -12,6 +12,7 @@ BeforeAll {
     . "$PSScriptRoot/FaultCommon.ps1"
     . "$PSScriptRoot/StoreRecords.ps1"
     $script:Saver = Join-Path $PSScriptRoot 'store-saver.ps1'
+    . "$PSScriptRoot/../app/fixtures/child-processes.ps1"
 
     # The saver in a process group of its own: the pwsh command here is a small
     # launcher whose child runs the script, and a kill must reach both.
@@ -20,6 +21,8 @@ BeforeAll {
         $psi = New-Object System.Diagnostics.ProcessStartInfo
         $psi.FileName = 'setsid'
         $psi.Arguments = ('pwsh -NoProfile -NonInteractive -File "{0}" -Store {1} -DataDir "{2}" -Ready "{3}" -Size {4} -Count {5} -Tag "{6}"' -f $script:Saver, $Store, $script:JournalDir, $Ready, $Size, $Count, $Tag)
+        # Windows has no process groups: the saver runs straight from this PowerShell.
+        if ($IsWindows) { $psi.FileName = Get-TestPowerShell; $psi.Arguments = $psi.Arguments.Substring(5) }
         $psi.UseShellExecute = $false
         $psi.RedirectStandardError = $true
         return [System.Diagnostics.Process]::Start($psi)
@@ -68,7 +71,7 @@ BeforeAll {
 
 AfterAll { Remove-FaultRoot }
 
-Describe 'A save killed with SIGKILL' {
+Describe 'A save killed with SIGKILL' -Tag 'LinuxOnly: stops the saver and its launcher as a process group with SIGKILL' {
     BeforeEach { $null = New-FaultHome }
 
     It '<Store>: after each kill the file is the old or the new record, whole' -ForEach $StoreNames {
@@ -92,7 +95,7 @@ Describe 'A save killed with SIGKILL' {
     }
 }
 
-Describe 'Two apps saving the same store at once' {
+Describe 'Two apps saving the same store at once' -Tag "LinuxOnly: Wine 8's ReplaceFile leaves the file's name missing for a moment (most reads during a loop of bare replaces), so the outcome would be Wine's" {
     BeforeEach { $null = New-FaultHome }
 
     It '<Store>: every read while both save, and the last file, is one whole record' -ForEach $StoreNames {
@@ -119,7 +122,7 @@ Describe 'Two apps saving the same store at once' {
     }
 }
 
-Describe 'Saves on a full file system' {
+Describe 'Saves on a full file system' -Tag 'LinuxOnly: the full file system is a small tmpfs mounted for the test' {
     BeforeAll {
         $script:Mount = Join-Path $script:FaultRoot 'petit-disque'
         [void][IO.Directory]::CreateDirectory($script:Mount)
