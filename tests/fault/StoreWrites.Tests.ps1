@@ -12,7 +12,6 @@ BeforeAll {
     . "$PSScriptRoot/FaultCommon.ps1"
     . "$PSScriptRoot/StoreRecords.ps1"
     $script:Saver = Join-Path $PSScriptRoot 'store-saver.ps1'
-    . "$PSScriptRoot/../app/fixtures/child-processes.ps1"
 
     # The saver in a process group of its own: the pwsh command here is a small
     # launcher whose child runs the script, and a kill must reach both.
@@ -21,8 +20,6 @@ BeforeAll {
         $psi = New-Object System.Diagnostics.ProcessStartInfo
         $psi.FileName = 'setsid'
         $psi.Arguments = ('pwsh -NoProfile -NonInteractive -File "{0}" -Store {1} -DataDir "{2}" -Ready "{3}" -Size {4} -Count {5} -Tag "{6}"' -f $script:Saver, $Store, $script:JournalDir, $Ready, $Size, $Count, $Tag)
-        # Windows has no process groups: the saver runs straight from this PowerShell.
-        if ($IsWindows) { $psi.FileName = Get-TestPowerShell; $psi.Arguments = $psi.Arguments.Substring(5) }
         $psi.UseShellExecute = $false
         $psi.RedirectStandardError = $true
         return [System.Diagnostics.Process]::Start($psi)
