@@ -283,7 +283,7 @@ def ocr_words(image):
         if len(cols) < 12 or not cols[11].strip():
             continue
         try:
-            if float(cols[10]) < 30:
+            if float(cols[10]) < 0:
                 continue
         except ValueError:
             continue
