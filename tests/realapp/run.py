@@ -15,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 import traceback
 import urllib.request
 
@@ -73,6 +74,15 @@ class Run:
         self.s.wait_text("Bonjour ! Qu'est-ce que je fais pour ton PC ?", self.main.box)
         self.s.wait_text("Invite", walk.sidebar(self.main))
 
+    def pills(self):
+        """the AI badge, the top bar's buttons and the suggestion chips are pills with half-circle ends"""
+        main = self.main
+        top = (main.x + main.w // 2, main.y, main.x + main.w, main.y + 80)
+        chips = (main.x + 300, main.y + main.h - 200, main.x + main.w, main.y + main.h - 120)
+        faults = walk.pill_faults(self.s, top, ["IA connectée", "Paramètres", "Sombre"])
+        faults += walk.pill_faults(self.s, chips, ["Range mes fichiers", "Mode jeu"])
+        assert not faults, "not pills:\n  " + "\n  ".join(faults)
+
     def sort_downloads(self):
         """"range mes téléchargements", Yes: every file in its category folder, the journal written"""
         s, main = self.s, self.main
@@ -125,16 +135,21 @@ class Run:
         assert light > 150, f"the light theme's mean luminance is {light:.0f}"
 
     def settings(self):
-        """the settings window opens, shows the guest account, and closes"""
+        """the settings window opens, shows the guest account, its buttons are pills, and it closes"""
         win = walk.open_settings(self.s, self.main)
         self.s.wait_text("Connecté : Invite", win.box)
+        faults = walk.pill_faults(self.s, win.box, ["Oublier les comptes Google", "Réglages IA"])
         walk.cancel(self.s, win)
+        assert not faults, "not pills:\n  " + "\n  ".join(faults)
 
     def ai_settings(self):
-        """the AI settings window opens on the configured Ollama, and closes"""
+        """the AI settings window opens on the configured Ollama, its buttons are pills, and it closes"""
         win = walk.open_ai_settings(self.s, self.main)
         self.s.wait_text(self.peer.url.split("//")[1], win.box)
+        walk.scroll_to_text(self.s, win, "Enregistrer")
+        faults = walk.pill_faults(self.s, win.box, ["Tester", "Annuler", "Enregistrer"])
         walk.cancel(self.s, win)
+        assert not faults, "not pills:\n  " + "\n  ".join(faults)
 
     def close(self):
         """closing the main window ends the exe with code 0, and the log holds no error line"""
@@ -146,7 +161,10 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", ""))]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, sort_downloads, undo_sort, ollama_reply, theme, settings, ai_settings, close]
+    CHECKS = [start, pills, sort_downloads, undo_sort, ollama_reply, theme, settings, ai_settings, close]
+    # Checks that leave the app as they found it: after one of them fails the
+    # run goes on, as long as the main window is the only one left.
+    LOOKS = {pills, settings, ai_settings}
 
 
 def luminance(image):
@@ -176,13 +194,15 @@ def main():
                 print(f"not run: {name} (after {broken})")
                 failed += 1
                 continue
+            started = time.monotonic()
             try:
                 check(run)
-                print(f"ok: {name}", flush=True)
+                print(f"ok: {name} ({time.monotonic() - started:.0f} s)", flush=True)
                 passed += 1
             except Exception as e:
                 failed += 1
-                broken = name.split(":")[0]
+                if check not in Run.LOOKS or [w.title for w in s.windows()] != [walk.MAIN]:
+                    broken = name.split(":")[0]
                 print(f"FAILED: {name}\n  {type(e).__name__}: {e}", flush=True)
                 traceback.print_exc(limit=3)
                 keep_evidence(s)

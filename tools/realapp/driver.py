@@ -226,8 +226,15 @@ class Session:
 
     def find_text(self, phrase, box=None):
         """Screen centre of the first place where phrase stands on one line,
-        or None. Compared on letters and digits only, without case, accents
-        and spaces, since OCR often runs words together."""
+        or None."""
+        at = self.find_text_box(phrase, box)
+        return ((at[0] + at[2]) // 2, (at[1] + at[3]) // 2) if at else None
+
+    def find_text_box(self, phrase, box=None):
+        """Screen box (left, top, right, bottom) of the first place where
+        phrase stands on one line, or None. Compared on letters and digits
+        only, without case, accents and spaces, since OCR often runs words
+        together."""
         want = _letters(phrase)
         image = self.screenshot(box)
         ox, oy = (box[0], box[1]) if box else (0, 0)
@@ -243,13 +250,16 @@ class Session:
                 run = [w for start, w in spans if start < at + len(want) and start + len(_letters(w.text)) > at]
                 x0, y0 = run[0].x, min(w.y for w in run)
                 x1, y1 = run[-1].x + run[-1].w, max(w.y + w.h for w in run)
-                return (ox + (x0 + x1) // 4, oy + (y0 + y1) // 4)
+                return (ox + x0 // 2, oy + y0 // 2, ox + x1 // 2, oy + y1 // 2)
         return None
 
     def wait_text(self, phrase, box=None, timeout=60):
-        where = box() if callable(box) else box
-        return wait_until(f"the text {phrase!r} on screen",
-                          lambda: self.find_text(phrase, box() if callable(box) else where), timeout, interval=0.5)
+        return wait_until(f"the text {phrase!r} on screen", lambda: self.find_text(phrase, box), timeout,
+                          interval=0.5)
+
+    def wait_text_box(self, phrase, box=None, timeout=60):
+        return wait_until(f"the text {phrase!r} on screen", lambda: self.find_text_box(phrase, box), timeout,
+                          interval=0.5)
 
     def click_text(self, phrase, box=None, timeout=60):
         x, y = self.wait_text(phrase, box, timeout)
@@ -294,7 +304,8 @@ def ocr_words(image):
 
 
 def _letters(text):
-    return "".join(c for c in fold(text) if c.isalnum())
+    # OCR reads a capital I as a small l now and then: both count as one letter.
+    return "".join(c for c in fold(text) if c.isalnum()).replace("l", "i")
 
 
 def _lines(words):
@@ -315,7 +326,7 @@ def _ocr_variants(image):
     dark_text = gray.point(lambda v: 0 if v < 200 else 255)
     inverted = ImageOps.invert(gray).point(lambda v: 0 if v < 200 else 255)
     dark = gray.point(lambda v: 255 if v < 140 else 0)
-    inside_dark = dark.filter(ImageFilter.BoxBlur(6)).point(lambda v: 255 if v > 150 else 0)
+    inside_dark = dark.filter(ImageFilter.BoxBlur(10)).point(lambda v: 255 if v > 128 else 0)
     light = gray.point(lambda v: 255 if v > 170 else 0)
     on_dark = ImageOps.invert(ImageChops.multiply(light, inside_dark))
     mean = sum(i * n for i, n in enumerate(gray.histogram())) / (gray.width * gray.height)
