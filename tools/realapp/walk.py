@@ -208,6 +208,8 @@ def pill_fault(image, label_at):
     worst = 0
     for yy, (a, b) in rows.items():
         dy = abs(yy + 0.5 - (top + r))
+        if dy > r - 2:
+            continue  # the first and last rows are mostly anti-aliasing
         inset = r - (max(0.0, r * r - dy * dy)) ** 0.5
         worst = max(worst, abs((a - left) - inset), abs((right - b) - inset))
     if worst > 2.5:
