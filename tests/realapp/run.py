@@ -91,7 +91,7 @@ class Run:
         box = walk.confirm_box(s, main)
         s.wait_text(f"Ranger {len(DOWNLOADS)} fichier(s)", box.box)
         walk.answer(s, box, yes=True)
-        walk.wait_overlay(s, "Je range tes fichiers")
+        walk.watch_overlay(s, "Je range tes fichiers")
         walk.wait_bubble(s, main, f"{len(DOWNLOADS)} fichier(s) rangé(s)")
         left = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
         assert left == [], f"files left unsorted: {left}"

@@ -3,7 +3,7 @@ and the end-to-end tests. Each step waits for what the user would wait for
 and returns the window it leaves on screen."""
 import os
 
-from driver import wait_until
+from driver import find_in_image, wait_until
 
 MAIN = "Norvane — Assistant"
 LOGIN = "Norvane - Connexion"
@@ -87,10 +87,17 @@ def answer(s, box, yes):
     wait_until("the box to close", lambda: all(w.id != box.id for w in s.windows()))
 
 
-def wait_overlay(s, title_phrase):
+def watch_overlay(s, title_phrase):
+    """Waits for the action overlay, watches it until it closes by itself,
+    and returns the frame in which its title reads title_phrase (the overlay
+    lasts about two seconds, less than reading the screen may take)."""
     overlay = s.wait_window("Norvane", OVERLAY_SIZE, timeout=60)
-    s.wait_text(title_phrase, overlay.box, timeout=10)
-    return overlay
+    frames = s.watch(overlay)
+    middle = len(frames) // 2
+    for frame in frames[middle:] + frames[:middle][::-1]:
+        if find_in_image(frame, title_phrase):
+            return frame
+    raise AssertionError(f"the overlay never read {title_phrase!r} in {len(frames)} frames")
 
 
 def open_settings(s, main):
@@ -119,14 +126,16 @@ def open_ai_settings(s, main):
 
 
 def scroll_to_text(s, win, phrase, turns=12):
-    """Turns the mouse wheel over the window until phrase shows; returns
-    where it is."""
-    for _ in range(turns):
-        at = s.find_text(phrase, win.box)
-        if at:
-            return at
+    """Turns the mouse wheel over the window until phrase shows, and once
+    more so that what holds it shows whole; returns where it is."""
+    def wheel():
         s.xdo("mousemove", "--sync", str(win.x + win.w // 2), str(win.y + win.h // 2))
         s.xdo("click", "--repeat", "5", "5")
+    for _ in range(turns):
+        if s.find_text(phrase, win.box):
+            break
+        wheel()
+    wheel()
     return s.wait_text(phrase, win.box, timeout=10)
 
 
