@@ -76,10 +76,9 @@ class Word:
 class Session:
     """One private X display and one fresh Wine prefix, removed on close."""
 
-    def __init__(self, keep=None):
+    def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="norvane-realapp-")
         self.prefix = os.path.join(self.tmp, "prefix")
-        self.keep = keep
         self.procs = []
         self.app = None
         self.display = None
@@ -210,46 +209,37 @@ class Session:
         self.screenshot(window.box).save(path)
         return path
 
-    def words(self, box=None, every_reading=True):
-        """Words on screen (in box) with their screen positions. Read as black
-        on white after a threshold, so that light grey text counts too; with
-        every_reading, also those for light text on dark ground."""
-        image = self.screenshot(box)
-        ox, oy = (box[0], box[1]) if box else (0, 0)
-        found = []
-        for variant in _ocr_variants(image)[: 3 if every_reading else 1]:
-            found += [Word(w.text, ox + w.x // 2, oy + w.y // 2, w.w // 2, w.h // 2) for w in ocr_words(variant)]
-        return found
-
-    def text(self, box=None):
-        return " ".join(w.text for w in self.words(box))
-
     def find_text(self, phrase, box=None):
         """Screen centre of the first place where phrase stands on one line,
-        or None. Compared on letters and digits only, without case, accents
-        and spaces, since OCR often runs words together."""
-        want = _letters(phrase)
-        image = self.screenshot(box)
+        or None."""
+        at = self.find_text_box(phrase, box)
+        return ((at[0] + at[2]) // 2, (at[1] + at[3]) // 2) if at else None
+
+    def find_text_box(self, phrase, box=None):
+        """Screen box (left, top, right, bottom) of the first place where
+        phrase stands on one line, or None."""
+        at = find_in_image(self.screenshot(box), phrase)
+        if at is None:
+            return None
         ox, oy = (box[0], box[1]) if box else (0, 0)
-        for variant in _ocr_variants(image):
-            for line in _lines(ocr_words(variant)):
-                spans, text = [], ""
-                for w in line:
-                    spans.append((len(text), w))
-                    text += _letters(w.text)
-                at = text.find(want)
-                if at < 0:
-                    continue
-                run = [w for start, w in spans if start < at + len(want) and start + len(_letters(w.text)) > at]
-                x0, y0 = run[0].x, min(w.y for w in run)
-                x1, y1 = run[-1].x + run[-1].w, max(w.y + w.h for w in run)
-                return (ox + (x0 + x1) // 4, oy + (y0 + y1) // 4)
-        return None
+        return (ox + at[0], oy + at[1], ox + at[2], oy + at[3])
+
+    def watch(self, window, limit=40, interval=0.15):
+        """Screenshots of a short-lived window, one every interval while it
+        is on screen (at most limit), to be read once it has gone."""
+        frames = []
+        while len(frames) < limit and any(w.id == window.id for w in self.windows()):
+            frames.append(self.screenshot(window.box))
+            time.sleep(interval)
+        return frames
 
     def wait_text(self, phrase, box=None, timeout=60):
-        where = box() if callable(box) else box
-        return wait_until(f"the text {phrase!r} on screen",
-                          lambda: self.find_text(phrase, box() if callable(box) else where), timeout, interval=0.5)
+        return wait_until(f"the text {phrase!r} on screen", lambda: self.find_text(phrase, box), timeout,
+                          interval=0.5)
+
+    def wait_text_box(self, phrase, box=None, timeout=60):
+        return wait_until(f"the text {phrase!r} on screen", lambda: self.find_text_box(phrase, box), timeout,
+                          interval=0.5)
 
     def click_text(self, phrase, box=None, timeout=60):
         x, y = self.wait_text(phrase, box, timeout)
@@ -265,12 +255,28 @@ class Session:
             if p.poll() is None:
                 os.killpg(p.pid, signal.SIGTERM)
                 p.wait(10)
-        if self.keep:
-            os.makedirs(self.keep, exist_ok=True)
-            for name in ("Norvane-log.txt",):
-                if os.path.exists(os.path.join(self.exe_dir, name)):
-                    shutil.copy(os.path.join(self.exe_dir, name), self.keep)
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def find_in_image(image, phrase):
+    """Box (left, top, right, bottom) in image of the first place where
+    phrase stands on one line, or None. Compared on letters and digits only,
+    without case, accents and spaces, since OCR often runs words together."""
+    want = _letters(phrase)
+    for variant in _ocr_variants(image):
+        for line in _lines(ocr_words(variant)):
+            spans, text = [], ""
+            for w in line:
+                spans.append((len(text), w))
+                text += _letters(w.text)
+            at = text.find(want)
+            if at < 0:
+                continue
+            run = [w for start, w in spans if start < at + len(want) and start + len(_letters(w.text)) > at]
+            x0, y0 = run[0].x, min(w.y for w in run)
+            x1, y1 = run[-1].x + run[-1].w, max(w.y + w.h for w in run)
+            return (x0 // 2, y0 // 2, x1 // 2, y1 // 2)
+    return None
 
 
 def ocr_words(image):
@@ -283,7 +289,7 @@ def ocr_words(image):
         if len(cols) < 12 or not cols[11].strip():
             continue
         try:
-            if float(cols[10]) < 30:
+            if float(cols[10]) < 0:
                 continue
         except ValueError:
             continue
@@ -294,7 +300,8 @@ def ocr_words(image):
 
 
 def _letters(text):
-    return "".join(c for c in fold(text) if c.isalnum())
+    # OCR reads a capital I as a small l now and then: both count as one letter.
+    return "".join(c for c in fold(text) if c.isalnum()).replace("l", "i")
 
 
 def _lines(words):
@@ -315,7 +322,7 @@ def _ocr_variants(image):
     dark_text = gray.point(lambda v: 0 if v < 200 else 255)
     inverted = ImageOps.invert(gray).point(lambda v: 0 if v < 200 else 255)
     dark = gray.point(lambda v: 255 if v < 140 else 0)
-    inside_dark = dark.filter(ImageFilter.BoxBlur(6)).point(lambda v: 255 if v > 150 else 0)
+    inside_dark = dark.filter(ImageFilter.BoxBlur(10)).point(lambda v: 255 if v > 128 else 0)
     light = gray.point(lambda v: 255 if v > 170 else 0)
     on_dark = ImageOps.invert(ImageChops.multiply(light, inside_dark))
     mean = sum(i * n for i, n in enumerate(gray.histogram())) / (gray.width * gray.height)

@@ -50,9 +50,10 @@ def main(out):
         s.wait_text("Ranger 3 fichier", box.box)
         shot(box, "confirm.png")
         walk.answer(s, box, yes=True)
-        overlay = walk.wait_overlay(s, "Je range")
-        shot(overlay, "overlay.png")
-        s.wait_gone("Norvane", walk.OVERLAY_SIZE)
+        frame = walk.watch_overlay(s, "Je range tes fichiers")
+        shots.append(os.path.join(out, "overlay.png"))
+        frame.save(shots[-1])
+        print(shots[-1], flush=True)
 
         settings = walk.open_settings(s, main)
         shot(settings, "settings.png")

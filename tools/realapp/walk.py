@@ -3,7 +3,7 @@ and the end-to-end tests. Each step waits for what the user would wait for
 and returns the window it leaves on screen."""
 import os
 
-from driver import wait_until
+from driver import find_in_image, wait_until
 
 MAIN = "Norvane — Assistant"
 LOGIN = "Norvane - Connexion"
@@ -87,10 +87,17 @@ def answer(s, box, yes):
     wait_until("the box to close", lambda: all(w.id != box.id for w in s.windows()))
 
 
-def wait_overlay(s, title_phrase):
+def watch_overlay(s, title_phrase):
+    """Waits for the action overlay, watches it until it closes by itself,
+    and returns the frame in which its title reads title_phrase (the overlay
+    lasts about two seconds, less than reading the screen may take)."""
     overlay = s.wait_window("Norvane", OVERLAY_SIZE, timeout=60)
-    s.wait_text(title_phrase, overlay.box, timeout=10)
-    return overlay
+    frames = s.watch(overlay)
+    middle = len(frames) // 2
+    for frame in frames[middle:] + frames[:middle][::-1]:
+        if find_in_image(frame, title_phrase):
+            return frame
+    raise AssertionError(f"the overlay never read {title_phrase!r} in {len(frames)} frames")
 
 
 def open_settings(s, main):
@@ -119,14 +126,16 @@ def open_ai_settings(s, main):
 
 
 def scroll_to_text(s, win, phrase, turns=12):
-    """Turns the mouse wheel over the window until phrase shows; returns
-    where it is."""
-    for _ in range(turns):
-        at = s.find_text(phrase, win.box)
-        if at:
-            return at
+    """Turns the mouse wheel over the window until phrase shows, and once
+    more so that what holds it shows whole; returns where it is."""
+    def wheel():
         s.xdo("mousemove", "--sync", str(win.x + win.w // 2), str(win.y + win.h // 2))
         s.xdo("click", "--repeat", "5", "5")
+    for _ in range(turns):
+        if s.find_text(phrase, win.box):
+            break
+        wheel()
+    wheel()
     return s.wait_text(phrase, win.box, timeout=10)
 
 
@@ -154,3 +163,64 @@ def seed_downloads(s, names):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(name.encode("utf-8") * 10)
     return folder
+
+
+def pill_faults(s, box, labels):
+    """For each label found in box, what is wrong with the pill around it;
+    an empty list when all are pills."""
+    faults = []
+    image = s.screenshot()
+    for label in labels:
+        at = s.wait_text_box(label, box)
+        fault = pill_fault(image, (at[0] + 1, (at[1] + at[3]) // 2))
+        if fault:
+            faults.append(f"{label!r}: {fault}")
+    return faults
+
+
+def pill_fault(image, label_at):
+    """Where the rounded element whose label starts at label_at (its left
+    end, half way up, in image's coordinates) departs from a pill, whose ends are half circles of
+    half its height; None when it is one. The element is the region of its
+    fill colour around the label, taken just left of the label."""
+    from PIL import ImageDraw
+    x, y = label_at
+    crop_box = (max(0, x - 260), max(0, y - 40), min(image.width, x + 260), min(image.height, y + 40))
+    region = image.convert("RGB").crop(crop_box)
+    cx, cy = x - crop_box[0], y - crop_box[1]
+    # The fill: the first pixel left of the label that has a label-free run of
+    # 6 equal pixels beyond it.
+    px = region.load()
+    seed = None
+    for sx in range(cx, 2, -1):
+        run = [px[sx - i, cy] for i in range(6)]
+        if all(sum(abs(a - b) for a, b in zip(run[0], p)) <= 6 for p in run):
+            seed = (sx - 3, cy)
+            break
+    if seed is None:
+        return "no fill found left of the label"
+    marker = (255, 0, 255)
+    ImageDraw.floodfill(region, seed, marker, thresh=10)
+    m = region.load()
+    rows = {}
+    for yy in range(region.height):
+        xs = [xx for xx in range(region.width) if m[xx, yy] == marker]
+        if xs:
+            rows[yy] = (min(xs), max(xs))
+    top, bottom = min(rows), max(rows)
+    left = min(a for a, _ in rows.values())
+    right = max(b for _, b in rows.values())
+    if left == 0 or right == region.width - 1 or top == 0 or bottom == region.height - 1:
+        return "its fill runs into the ground around it"
+    h = bottom - top + 1
+    r = h / 2
+    worst = 0
+    for yy, (a, b) in rows.items():
+        dy = abs(yy + 0.5 - (top + r))
+        if dy > r - 2:
+            continue  # the first and last rows are mostly anti-aliasing
+        inset = r - (max(0.0, r * r - dy * dy)) ** 0.5
+        worst = max(worst, abs((a - left) - inset), abs((right - b) - inset))
+    if worst > 2.5:
+        return f"{right - left + 1}x{h}: an edge is {worst:.0f} px off the half circles of radius {r:.0f}"
+    return None
