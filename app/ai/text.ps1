@@ -1,16 +1,35 @@
-﻿# Text helpers shared by the interpreter and the AI requests.
+﻿# Text helpers shared across the app: accents set aside, and URI escaping for the
+# web search and the Google sign-in.
 
+# Built once: every request goes through Remove-Accents.
+$script:TextNonAscii = New-Object System.Text.RegularExpressions.Regex('[^\u0000-\u007F]')
+$script:TextBrokenUnicode = New-Object System.Text.RegularExpressions.Regex('[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|[\uFFFE\uFFFF]')
+$script:TextMarks = New-Object System.Text.RegularExpressions.Regex('\p{Mn}+')
+
+# Canonical decomposition, every non-spacing mark dropped, recomposition. Plain ASCII,
+# the usual case, is returned as it is.
 function Remove-Accents {
     param([string]$text)
     if (-not $text) { return '' }
+    if (-not $script:TextNonAscii.IsMatch($text)) { return $text }
     # Normalize throws on half a surrogate pair (a broken paste) and on U+FFFE/U+FFFF.
-    $text = [regex]::Replace($text, '[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|[\uFFFE\uFFFF]', [string][char]0xFFFD)
+    $text = $script:TextBrokenUnicode.Replace($text, [string][char]0xFFFD)
     $decomposed = $text.Normalize([Text.NormalizationForm]::FormD)
+    return $script:TextMarks.Replace($decomposed, '').Normalize([Text.NormalizationForm]::FormC)
+}
+
+# RFC 3986 data escaping (UTF-8 bytes; only A-Z a-z 0-9 - . _ ~ stay), the same on every .NET
+# (Uri.EscapeDataString leaves !*'() alone on older runtimes).
+function ConvertTo-UriData {
+    param([string]$Text)
     $sb = New-Object System.Text.StringBuilder
-    foreach ($ch in $decomposed.ToCharArray()) {
-        if ([Globalization.CharUnicodeInfo]::GetUnicodeCategory($ch) -ne [Globalization.UnicodeCategory]::NonSpacingMark) {
-            [void]$sb.Append($ch)
+    foreach ($b in [Text.Encoding]::UTF8.GetBytes([string]$Text)) {
+        $c = [char]$b
+        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
+            [void]$sb.Append($c)
+        } else {
+            [void]$sb.Append('%').Append($b.ToString('X2'))
         }
     }
-    return $sb.ToString().Normalize([Text.NormalizationForm]::FormC)
+    return $sb.ToString()
 }

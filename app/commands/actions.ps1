@@ -40,6 +40,31 @@ function Power-Shutdown30 {
     $null = Say "Extinction dans 30 minutes. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
 }
 
+# Shutdown or restart after the stated delay, said in the question and in the reply;
+# 30 minutes of shutdown is the sidebar's own action.
+function Power-Delayed {
+    param([string]$Action, [double]$Seconds)
+    # What shutdown.exe accepts: up to ten years.
+    if (-not ($Seconds -ge 1 -and $Seconds -le 315360000)) {
+        $null = Say 'Ce délai ne va pas : donne-moi un délai entre quelques secondes et quelques jours.'
+        return
+    }
+    $s = [long][Math]::Round($Seconds)
+    if ($Action -eq 'eteindre' -and $s -eq 1800) { Power-Shutdown30; return }
+    $when = Format-Delay $s
+    if ($Action -eq 'redemarrer') {
+        $question = "Redémarrer le PC dans $when ?"; $title = "Redémarrage dans $when..."; $switch = '/r'
+        $reply = "Redémarrage dans $when. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
+    } else {
+        $question = "Éteindre le PC dans $when ?"; $title = "Extinction dans $when..."; $switch = '/s'
+        $reply = "Extinction dans $when. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
+    }
+    if (-not (Confirm ($question + "`nAvec avertissement, annulable avec « Annuler l'extinction ». Pense à enregistrer ton travail."))) { return }
+    Show-ActionAnimation 'extinction' $title
+    Start-PlatformProcess 'shutdown.exe' ("$switch /t $s")
+    $null = Say $reply
+}
+
 # Deletes one file or one empty folder (a link is removed itself, never what it points to).
 function Remove-FileSystemEntry {
     param([string]$Path, [bool]$IsDirectory)
@@ -121,6 +146,16 @@ function Set-VolumeKey {
     $null = Say $Label
 }
 
+# The three volume actions, each with its media key and its reply, for every place that offers them.
+function Invoke-Volume {
+    param([ValidateSet('Up', 'Down', 'Mute')][string]$Kind)
+    switch ($Kind) {
+        'Up' { Set-VolumeKey 175 'Volume monté' }
+        'Down' { Set-VolumeKey 174 'Volume baissé' }
+        'Mute' { Set-VolumeKey 173 'Son coupé / remis' }
+    }
+}
+
 function Get-ClampedPercent {
     param([int]$Value)
     if ($Value -lt 0) { return 0 }
@@ -173,18 +208,74 @@ function Show-PCInfo {
     foreach ($line in $lines) { $null = Say $line }
 }
 
+# Said whenever a timer's end would fall outside what a date can hold.
+function Say-TimerTooLong {
+    $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+}
+
 function Start-TimerMinutes {
     param([long]$Minutes)
     if ($Minutes -le 0) { $Minutes = 5 }
     try {
         $end = (Get-Date).AddMinutes([double]$Minutes)
     } catch {
-        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        Say-TimerTooLong
         return
     }
     $script:TimerEnd = $end
+    $script:TimerMessage = $null
     Start-PlatformCountdownTimer
     $null = Say ("Minuteur : $Minutes minute(s). Fin à " + $end.ToString('HH:mm') + '.')
+}
+
+# A countdown in seconds ("2 minutes 30", "90 secondes"), with the reminder's text
+# said at its end when there is one.
+function Start-TimerSeconds {
+    param([long]$Seconds, [string]$Message)
+    if ($Seconds -le 0) { $Seconds = 300 }
+    try {
+        $end = (Get-Date).AddSeconds([double]$Seconds)
+    } catch {
+        Say-TimerTooLong
+        return
+    }
+    $script:TimerEnd = $end
+    $script:TimerMessage = $null
+    if ($Message) { $script:TimerMessage = $Message }
+    Start-PlatformCountdownTimer
+    if ($Message) {
+        $null = Say ('Rappel dans ' + (Format-Delay $Seconds) + ' : ' + $Message + '. Fin à ' + $end.ToString('HH:mm') + '.')
+    } else {
+        $null = Say ('Minuteur : ' + (Format-Delay $Seconds) + '. Fin à ' + $end.ToString('HH:mm:ss') + '.')
+    }
+}
+
+# A countdown up to a time of day, the reminder's text in its end message.
+function Start-Reminder {
+    param([datetime]$At, [string]$Message)
+    $script:TimerEnd = $At
+    $script:TimerMessage = $null
+    if ($Message) { $script:TimerMessage = $Message }
+    Start-PlatformCountdownTimer
+    $day = ''
+    if ($At.Date -gt (Get-Date).Date) { $day = 'demain ' }
+    if ($Message) {
+        $null = Say ('Rappel ' + $day + 'à ' + $At.ToString('HH:mm') + ' : ' + $Message + '.')
+    } else {
+        $null = Say ('Minuteur jusqu''à ' + $day + $At.ToString('HH:mm') + '.')
+    }
+}
+
+# Cancels the running countdown, as "annule le minuteur" asks.
+function Stop-Countdown {
+    if ($null -eq $script:TimerEnd -or (Get-Date) -ge $script:TimerEnd) {
+        $null = Say "Aucun minuteur en cours."
+        return
+    }
+    $script:TimerEnd = $null
+    $script:TimerMessage = $null
+    if ($null -ne $script:CountdownTimer) { Stop-PlatformCountdownTimer $script:CountdownTimer }
+    $null = Say 'Minuteur annulé.'
 }
 
 # One tick of the countdown timer; Now is given by tests.
@@ -193,10 +284,12 @@ function Invoke-TimerTick {
     if ($null -eq $Now) { $Now = Get-Date }
     if ($null -eq $script:TimerEnd -or $Now -lt $script:TimerEnd) { return }
     Stop-PlatformCountdownTimer $Timer
+    $said = 'Minuteur fini !'
+    if ($script:TimerMessage) { $said = 'Rappel : ' + $script:TimerMessage }
     Invoke-PlatformBeep 880 600
-    $null = Show-PlatformMessageBox -Text 'Minuteur fini !' -Caption 'Norvane'
-    $null = Say 'Minuteur fini !'
-    $null = Show-Notification 'Norvane' 'Minuteur fini !'
+    $null = Show-PlatformMessageBox -Text $said -Caption 'Norvane'
+    $null = Say $said
+    $null = Show-Notification 'Norvane' $said
 }
 
 function Close-AppByName {
@@ -226,21 +319,6 @@ function Close-AppByName {
     } else {
         $null = Say "Je n'ai pas pu fermer complètement $Name : $failure"
     }
-}
-
-# RFC 3986 data escaping (UTF-8 bytes; only A-Z a-z 0-9 - . _ ~ stay), the same on every .NET.
-function ConvertTo-UriData {
-    param([string]$Text)
-    $sb = New-Object System.Text.StringBuilder
-    foreach ($b in [Text.Encoding]::UTF8.GetBytes([string]$Text)) {
-        $c = [char]$b
-        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
-            [void]$sb.Append($c)
-        } else {
-            [void]$sb.Append('%').Append($b.ToString('X2'))
-        }
-    }
-    return $sb.ToString()
 }
 
 function Search-Web {
