@@ -100,11 +100,23 @@ if (Test-Record 'appid-emit-1.json') {
     $compile = Get-Median @(Get-ChildItem -LiteralPath $Results -Filter 'appid-compile-*.json' | ForEach-Object { (Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json).ms })
     Add-Target 'AppUserModelID method defined, fresh process' ((Format-Ms $emit) + ' emitted (Add-Type compile: ' + (Format-Ms $compile) + ')') 'below the compile' ($emit -lt $compile)
 }
-$wineApp = Join-Path $Root 'tools/wine-app'
-$splashWhy = if (Test-Path -LiteralPath $wineApp) { 'tools/wine-app is here but bench/run does not drive it yet' } else { 'needs tools/wine-app (the real app under Wine), not in this tree' }
-Add-Target 'start-up to the splash, real app under Wine' "not measured: $splashWhy" 'a figure in this table' $null
-Add-Target 'start-up to the main window, real app under Wine' "not measured: $splashWhy" 'a figure in this table' $null
-Add-Target 'memory across a long conversation (thousands of bubbles)' 'not measured: needs the real WPF window, which this machine has not' 'a figure in this table' $null
+$startup = $null
+if (Test-Record 'startup.json') { $startup = Read-Record 'startup.json' }
+if ($startup -and $startup.splashS) {
+    $sec = { param($v) Format-Ms ((Get-Median @($v)) * 1000) }
+    $rows = New-Object System.Collections.ArrayList
+    [void]$rows.Add(@('Norvane.exe started -> splash window', (& $sec $startup.splashS), "$(@($startup.splashS).Count) starts"))
+    [void]$rows.Add(@('Norvane.exe started -> login window (after the splash)', (& $sec $startup.loginS), ''))
+    [void]$rows.Add(@('guest chosen -> main window', (& $sec $startup.mainS), ''))
+    Write-Table 'Start-up of the real app under Wine (PowerShell 7 and WPF for Windows; windows polled every 0.25 s)' @('Measure', 'Median', 'Note') $rows
+    Add-Target 'start-up to the splash, real app under Wine' (& $sec $startup.splashS) 'a figure in this table' $true
+    Add-Target 'guest chosen to the main window, real app under Wine' (& $sec $startup.mainS) 'a figure in this table' $true
+} else {
+    $why = if ($startup -and $startup.skipped) { $startup.skipped } elseif (Test-Path -LiteralPath (Join-Path $Root 'tools/wine-app')) { 'start-up section not run or failed' } else { 'needs tools/wine-app, not in this tree' }
+    Add-Target 'start-up to the splash, real app under Wine' "not measured: $why" 'a figure in this table' $null
+    Add-Target 'start-up to the main window, real app under Wine' "not measured: $why" 'a figure in this table' $null
+}
+Add-Target 'memory across a long conversation (thousands of bubbles)' 'not measured: not driven here (thousands of requests through the real window under Wine)' 'a figure in this table' $null
 
 # ---------------------------------------------------------------- interpreter
 if (Test-Record 'interpreter.json') {
