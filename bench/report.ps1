@@ -176,7 +176,7 @@ if (Test-Record 'org-idle.json') {
     $sort10k = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-sort-10000-*.json' | Select-Object -First 1)
     if ($sort10k.Count) {
         $bubbles = (Get-Content -LiteralPath $sort10k[0].FullName -Raw | ConvertFrom-Json).bubbles
-        Add-Target '10,000 files sorted: bubbles added to the chat' ((Format-Int $bubbles) + ' (counted; no WPF window here)') 'a few dozen, not one per file' ($bubbles -le 50)
+        Add-Target '10,000 files sorted: bubbles added to the chat' ((Format-Int $bubbles) + ' (counted in the organizer run, not in the real window)') 'a few dozen, not one per file' ($bubbles -le 50)
     }
 } else {
     Add-Target 'organizer, 10,000 files' 'not measured: organizer section not run' '<= 2x' $null
