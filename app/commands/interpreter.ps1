@@ -6,9 +6,11 @@ function Test-Pattern {
     return [regex]::IsMatch([string]$Text, $Pattern, [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 }
 
-# Appends one exchange record and keeps only the last 16 entries.
+# Appends one exchange record and keeps only the last 16 entries. Each entry is sent
+# again with every later question, so a long one is cut.
 function Add-ChatHistory {
     param([string]$Role, [string]$Content)
+    if ($Content.Length -gt 4000) { $Content = $Content.Substring(0, 4000) + '…' }
     if ($script:ChatHistory -isnot [System.Collections.Generic.List[object]]) {
         $list = New-Object 'System.Collections.Generic.List[object]'
         foreach ($entry in @($script:ChatHistory)) { if ($null -ne $entry) { $list.Add($entry) } }
@@ -18,10 +20,16 @@ function Add-ChatHistory {
     while ($script:ChatHistory.Count -gt 16) { $script:ChatHistory.RemoveAt(0) }
 }
 
-# Asks the connected AI with the thinking bubble shown. Says the answer and records the
-# exchange on success (returns nothing); returns the error record on failure.
+# Asks the connected AI. With the main window, the question runs in the background
+# and its bubble fills in as the answer comes; elsewhere it is answered here, with
+# the thinking bubble shown. The answer is said and the exchange recorded; on failure
+# the error is said and, for $Mode 'local', the local steps answer.
 function Invoke-AIExchange {
-    param([string]$Question, $Config)
+    param([string]$Question, $Config, [string]$Mode = 'say', [string]$Normalised = '')
+    if ($script:AIExchangesInBackground) {
+        $null = Submit-AIExchange $Question $Config $Mode $Normalised
+        return
+    }
     $thinking = Say 'Je réfléchis…'
     Update-ChatLayout
     $answer = $null
@@ -32,11 +40,13 @@ function Invoke-AIExchange {
         $failure = $_
     }
     Remove-ChatBubble $thinking
-    if ($null -ne $failure) { return $failure }
+    if ($null -ne $failure) {
+        Invoke-AIFailureReaction $Question $Mode $Normalised $failure
+        return
+    }
     Add-ChatHistory 'user' $Question
     Add-ChatHistory 'assistant' ([string]$answer)
     $null = Say ([string]$answer)
-    return $null
 }
 
 # Reply to a calculation request, or nothing when it holds no digit or no operator.
@@ -205,8 +215,7 @@ function Run-Command {
     if ($direct.Success) {
         $cfg = Get-AIConfig
         if (Test-AIConfigured $cfg) {
-            $failure = Invoke-AIExchange $direct.Groups[1].Value $cfg
-            if ($null -ne $failure) { $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $failure)) }
+            Invoke-AIExchange $direct.Groups[1].Value $cfg 'say'
         } else {
             $null = Say "Aucune IA connectée n'est encore activée. Je t'ouvre les Réglages IA : Ollama gratuit sur ton PC, ou clé API d'un fournisseur."
             $null = Show-AISettings
@@ -307,10 +316,15 @@ function Run-Command {
     # F1. Connected AI; on failure the local steps still answer.
     $cfg = Get-AIConfig
     if (Test-AIConfigured $cfg) {
-        $failure = Invoke-AIExchange $text $cfg
-        if ($null -eq $failure) { return }
-        $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $failure) + "`n" + 'Je te réponds en IA locale en attendant.')
+        Invoke-AIExchange $text $cfg 'local' $n
+        return
     }
+    Invoke-LocalAnswer $text $n
+}
+
+# The local steps of a request no rule took, also the fallback of a failed AI question.
+function Invoke-LocalAnswer {
+    param([string]$text, [string]$n)
     # F2. Open question, kept pending for a "oui".
     if (Test-Pattern $n "^(pourquoi|comment|quand|qui|quoi|quel|quelle|quels|quelles|est-ce|peux-tu|sais-tu|c'est quoi|dis-moi)") {
         $script:LastQuestion = $text

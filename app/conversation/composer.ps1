@@ -25,6 +25,8 @@ function Get-PlaceholderFade {
 }
 
 function Register-ComposerEvents {
+    # From now on a question to the AI runs in the background: the window has a dispatcher.
+    $script:AIExchangesInBackground = $true
     $script:CmdBox.Add_TextChanged({
             param($sender, $e)
             $fade = Get-PlaceholderFade $sender.Text

@@ -1,0 +1,88 @@
+# Work on a thread of its own, for the waits that must not hold the window: a runspace
+# that has the named functions, a thread-safe queue the work reports into, and a stop
+# flag. The interface side only reads the queue, from a dispatcher timer.
+
+# Idle runspaces by function set, reused: opening one costs more than a short request.
+$script:BackgroundIdle = @{}
+
+function Get-BackgroundRunspace {
+    param([string[]]$Functions)
+    $key = ($Functions -join ',')
+    $idle = $script:BackgroundIdle[$key]
+    if ($idle -and $idle.Count -gt 0) {
+        $runspace = $idle[$idle.Count - 1]
+        $idle.RemoveAt($idle.Count - 1)
+        if ([string]$runspace.RunspaceStateInfo.State -eq 'Opened') { return $runspace }
+        $runspace.Dispose()
+    }
+    $iss = [System.Management.Automation.Runspaces.InitialSessionState]::CreateDefault()
+    foreach ($name in $Functions) {
+        $definition = (Get-Item -LiteralPath ('function:' + $name)).Definition
+        $iss.Commands.Add((New-Object System.Management.Automation.Runspaces.SessionStateFunctionEntry($name, $definition)))
+    }
+    $runspace = [runspacefactory]::CreateRunspace($iss)
+    $runspace.ApartmentState = [Threading.ApartmentState]::MTA
+    $runspace.Open()
+    return $runspace
+}
+
+# Starts $Script with the parameters Sink, Control and Argument. Returns the work record.
+function Start-BackgroundWork {
+    param([string[]]$Functions, [string]$Script, $Argument)
+    $runspace = Get-BackgroundRunspace $Functions
+    $ps = [powershell]::Create()
+    $ps.Runspace = $runspace
+    $sink = New-Object 'System.Collections.Concurrent.ConcurrentQueue[object]'
+    $control = [hashtable]::Synchronized(@{ Stop = $false; Request = $null })
+    [void]$ps.AddScript($Script).AddParameter('Sink', $sink).AddParameter('Control', $control).AddParameter('Argument', $Argument)
+    $handle = $ps.BeginInvoke()
+    return [pscustomobject]@{
+        Key = ($Functions -join ','); PowerShell = $ps; Runspace = $runspace; Handle = $handle
+        Sink = $sink; Control = $control; Closed = $false
+    }
+}
+
+# What the work reported since the last call, in order.
+function Receive-BackgroundWork {
+    param($Work)
+    $items = New-Object System.Collections.ArrayList
+    $item = $null
+    while ($Work.Sink.TryDequeue([ref]$item)) { [void]$items.Add($item) }
+    return , $items.ToArray()
+}
+
+function Test-BackgroundWorkEnded {
+    param($Work)
+    return [bool]$Work.Handle.IsCompleted
+}
+
+# Asks the work to stop; what it waits on (a request, a listener: Control.Request) is
+# aborted at once.
+function Stop-BackgroundWork {
+    param($Work)
+    $Work.Control.Stop = $true
+    $request = $Work.Control.Request
+    if ($null -ne $request) { Invoke-BestEffort 'arret de la requete' { $request.Abort() } }
+}
+
+# Waits for the work's end and frees it; the error that ended it, or nothing.
+function Close-BackgroundWork {
+    param($Work)
+    if ($Work.Closed) { return $null }
+    $Work.Closed = $true
+    $failure = $null
+    try {
+        [void]$Work.PowerShell.EndInvoke($Work.Handle)
+        if ($Work.PowerShell.Streams.Error.Count -gt 0) { $failure = [string]$Work.PowerShell.Streams.Error[0] }
+    } catch {
+        $failure = [string]$_.Exception.Message
+    }
+    $Work.PowerShell.Dispose()
+    if ([string]$Work.Runspace.RunspaceStateInfo.State -eq 'Opened') {
+        if (-not $script:BackgroundIdle.ContainsKey($Work.Key)) { $script:BackgroundIdle[$Work.Key] = New-Object System.Collections.ArrayList }
+        [void]$script:BackgroundIdle[$Work.Key].Add($Work.Runspace)
+    } else {
+        $Work.Runspace.Dispose()
+    }
+    return $failure
+}
