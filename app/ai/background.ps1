@@ -1,4 +1,4 @@
-# Work on a thread of its own, for the waits that must not hold the window: a runspace
+﻿# Work on a thread of its own, for the waits that must not hold the window: a runspace
 # that has the named functions, a thread-safe queue the work reports into, and a stop
 # flag. The interface side only reads the queue, from a dispatcher timer.
 

@@ -1,4 +1,4 @@
-# Questions to the connected AI while the window stays free: each one gets its reply
+﻿# Questions to the connected AI while the window stays free: each one gets its reply
 # bubble at once, waits its turn, runs on a background thread and fills its bubble
 # as the answer arrives. A dispatcher timer moves what the thread reports into the
 # bubble; nothing else crosses between the threads.
@@ -19,7 +19,7 @@ function Submit-AIExchange {
     $script:AIExchangeCount++
     $job = [pscustomobject]@{
         Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Normalised = $Normalised
-        Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0
+        Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0; ShownText = $script:AIThinkingText
         Ended = $null; Failure = $null; StopAsked = $false
     }
     $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
@@ -57,7 +57,7 @@ function Step-AIExchanges {
         }
         if ($job.Text.Length -ne $job.Shown) {
             $job.Shown = $job.Text.Length
-            Set-ReplyBubbleText $job.Bubble ($job.Text.ToString().TrimStart())
+            Show-AIExchangeText $job ($job.Text.ToString().TrimStart())
         }
         if ($null -ne $job.Ended -or $null -ne $job.Failure -or (Test-BackgroundWorkEnded $job.Work)) {
             # Reports still in the queue come before the end of the work.
@@ -92,7 +92,7 @@ function Complete-AIExchange {
     }
     if ($null -ne $job.Failure -and -not $stopped) {
         if ($text) {
-            Set-ReplyBubbleText $job.Bubble $text
+            Show-AIExchangeText $job $text
             Complete-ReplyBubble $job.Bubble
         } else {
             Remove-ChatBubble $job.Bubble.Frame
@@ -101,7 +101,7 @@ function Complete-AIExchange {
         return
     }
     if ($stopped) {
-        if (-not $text) { Set-ReplyBubbleText $job.Bubble $script:AIStoppedText }
+        if (-not $text) { Show-AIExchangeText $job $script:AIStoppedText }
         Complete-ReplyBubble $job.Bubble
         # What the user saw stays the context of the next question.
         if ($text) {
@@ -111,11 +111,18 @@ function Complete-AIExchange {
         return
     }
     if ($job.Ended.cut) { $text = $text + $script:AICutNote }
-    Set-ReplyBubbleText $job.Bubble $text
+    Show-AIExchangeText $job $text
     Complete-ReplyBubble $job.Bubble
     Add-ChatHistory 'user' $job.Question
     Add-ChatHistory 'assistant' $text
     if (Get-Command Speak-Response -ErrorAction SilentlyContinue) { Speak-Response $text }
+}
+
+function Show-AIExchangeText {
+    param($job, [string]$Text)
+    if ($Text -ceq $job.ShownText) { return }
+    $job.ShownText = $Text
+    Set-ReplyBubbleText $job.Bubble $Text
 }
 
 # What the chat says when a question could not be answered.

@@ -200,9 +200,10 @@ function Add-AIStreamPiece {
     $text = [string]$Piece
     if (-not $text -or $State.Done) { return }
     $room = $State.ReplyLimit - $State.Length
+    # An answer that reaches the limit is taken as cut: what follows is not read.
     if ($text.Length -ge $room) {
-        if ($text.Length -gt $room) { $State.Cut = $true }
         $text = $text.Substring(0, $room)
+        $State.Cut = $true
         $State.Done = $true
     }
     $State.Length += $text.Length
@@ -486,12 +487,15 @@ function New-AIErrorRecord {
 function Get-AIReportedAnswer {
     param([object[]]$Events)
     $sb = New-Object System.Text.StringBuilder
+    $cut = $false
     foreach ($event in $Events) {
         if ($event.kind -eq 'text') { [void]$sb.Append([string]$event.text) }
+        if ($event.kind -eq 'end' -and $event.cut) { $cut = $true }
         if ($event.kind -eq 'fail') { throw (New-AIErrorRecord $event.message $event.body) }
     }
     $text = $sb.ToString().Trim()
     if (-not $text) { throw "L'IA a répondu vide. Réessaie." }
+    if ($cut) { $text = $text + $script:AICutNote }
     return $text
 }
 

@@ -37,14 +37,12 @@ function streamReply(res, entry, contentType, frame, last, first) {
   res.writeHead(200, { 'Content-Type': contentType });
   if (first) res.write(first); else res.flushHeaders();
   entry.complete = false;
-  entry.closedEarly = false;
-  res.on('close', () => { if (!entry.complete) entry.closedEarly = true; });
   if (state.stall) return;
   const pieces = piecesOf(state.reply);
   let i = 0;
   let hugeLeft = state.huge;
   const next = () => {
-    if (res.destroyed || entry.closedEarly) return;
+    if (res.destroyed) return;
     if (state.endless) {
       res.write(frame('encore du texte '));
       entry.sent = (entry.sent || 0) + 1;
@@ -131,6 +129,8 @@ const server = http.createServer((req, res) => {
     }
     const entry = { method: req.method, path: req.url, headers: req.headers, body: raw, json };
     requests.push(entry);
+    entry.closedEarly = false;
+    res.on('close', () => { entry.closedEarly = !res.writableFinished; });
     const o = overrides[req.method + ' ' + path];
     if (o) {
       const extra = o.location ? { Location: o.location } : {};
