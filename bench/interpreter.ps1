@@ -23,7 +23,6 @@ function Get-AppFunctionText {
 . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
 . ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
 function Show-Settings { Add-Event 'Show-Settings' }
-function Start-PlatformLauncher { param($path, $argument) Add-Event "Launcher $path $argument" }
 
 $home_ = New-TestHome
 $env:TEMP = Join-Path $home_ 'Temp'

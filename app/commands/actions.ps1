@@ -248,7 +248,7 @@ function Search-Web {
         $Query = Ask 'Tu cherches quoi sur Google ?' ''
         if ([string]::IsNullOrWhiteSpace($Query)) { return }
     }
-    Open-PlatformItem ('https://www.google.com/search?q=' + (ConvertTo-UriData $Query))
+    Start-PlatformProcess ('https://www.google.com/search?q=' + (ConvertTo-UriData $Query))
     $null = Say "Recherche : $Query"
 }
 
@@ -256,6 +256,6 @@ function Search-Web {
 function Open-Site {
     param([string]$Key)
     Show-ActionAnimation 'ouvrir' ("J'ouvre " + $Key + '...')
-    Open-PlatformItem $Sites[$Key]
+    Start-PlatformProcess $Sites[$Key]
     $null = Say "$Key ouvert."
 }

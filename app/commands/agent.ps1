@@ -32,7 +32,7 @@ function Get-AgentPlans {
             steps = @(
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
                 (New-AgentStep 'Monter le volume' { Set-VolumeKey 175 'Volume monté' }),
-                (New-AgentStep 'Ouvrir Discord' { Open-PlatformItem $Sites['discord']; $null = Say 'Discord ouvert.' }),
+                (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $Sites['discord']; $null = Say 'Discord ouvert.' }),
                 (New-AgentStep "Te montrer l'état de ton PC" $info))
         },
         [pscustomobject]@{
@@ -186,7 +186,7 @@ function Invoke-AgentInstall {
     $exe = [string]$env:NORVANE_EXE
     if ($exe.Trim().Length -gt 0 -and [IO.File]::Exists($exe)) {
         $null = Say 'Je lance l''installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.'
-        $null = Start-PlatformLauncher $exe '--install'
+        $null = Start-PlatformProcess $exe '--install'
         return
     }
     $null = Say 'Relance Norvane.exe téléchargé et clique Oui à l''installation.'

@@ -184,7 +184,7 @@ function Run-Command {
         foreach ($key in $Apps.Keys) {
             if (Test-Pattern $t ([regex]::Escape($key))) {
                 Show-ActionAnimation 'ouvrir' ("J'ouvre " + $key + '...')
-                Open-PlatformItem $Apps[$key]
+                Start-PlatformProcess $Apps[$key]
                 $null = Say "$key ouvert."
                 return
             }

@@ -4,59 +4,6 @@
 # functions by name and read what they act on from the sender (a site button's key is
 # its Tag): WPF runs them long after the function that made them has returned.
 
-# The Windows folder picker; the chosen path, or nothing for any answer but OK.
-function Select-PlatformFolder {
-    Add-Type -AssemblyName System.Windows.Forms
-    $dialog = New-Object System.Windows.Forms.FolderBrowserDialog
-    try {
-        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
-        return $null
-    } finally {
-        $dialog.Dispose()
-    }
-}
-
-# The Windows file picker; the chosen file's path, or nothing for any answer but OK.
-function Select-PlatformFile {
-    Add-Type -AssemblyName System.Windows.Forms
-    $dialog = New-Object System.Windows.Forms.OpenFileDialog
-    try {
-        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.FileName }
-        return $null
-    } finally {
-        $dialog.Dispose()
-    }
-}
-
-# An in-process fr-FR recognition engine with a dictation grammar on the default audio
-# device. Throws when no French recogniser is installed or no microphone is there.
-function New-PlatformRecognizer {
-    Add-Type -AssemblyName System.Speech
-    $culture = New-Object System.Globalization.CultureInfo('fr-FR')
-    $engine = New-Object System.Speech.Recognition.SpeechRecognitionEngine($culture)
-    try {
-        $engine.LoadGrammar((New-Object System.Speech.Recognition.DictationGrammar))
-        $engine.SetInputToDefaultAudioDevice()
-    } catch {
-        $engine.Dispose()
-        throw
-    }
-    return $engine
-}
-
-# One phrase, synchronously with the engine's own time-outs; its text, or nothing.
-function Receive-PlatformPhrase {
-    param($Engine)
-    $result = $Engine.Recognize()
-    if ($null -eq $result) { return $null }
-    return [string]$result.Text
-}
-
-function Close-PlatformRecognizer {
-    param($Engine)
-    $Engine.Dispose()
-}
-
 # A name typed in a dialog, without the white space around it (Windows drops trailing
 # spaces itself); nothing when nothing is left.
 function Get-TypedName {
@@ -149,7 +96,7 @@ function Open-SideProgram {
 
 function Open-BrowserChip {
     Show-ActionAnimation 'ouvrir' "J'ouvre le navigateur..."
-    Open-PlatformItem $Sites['google']
+    Start-PlatformProcess $Sites['google']
     $null = Say 'Navigateur ouvert.'
 }
 
@@ -253,7 +200,7 @@ function Get-SidebarTable {
     & $button 'Bloc-notes' { Open-SideProgram 'notepad.exe' "J'ouvre le Bloc-notes..." }
     & $button 'Calculatrice' { Open-SideProgram 'calc.exe' "J'ouvre la Calculatrice..." }
     & $button 'Explorateur' { Open-SideProgram 'explorer.exe' "J'ouvre l'Explorateur..." }
-    & $button 'Paramètres Windows' { Open-PlatformItem 'ms-settings:' }
+    & $button 'Paramètres Windows' { Start-PlatformProcess 'ms-settings:' }
     & $button 'Paint' { Open-SideProgram 'mspaint.exe' "J'ouvre Paint..." }
     & $button 'Gestionnaire des tâches' { Open-SideProgram 'taskmgr.exe' "J'ouvre le Gestionnaire des tâches..." }
     & $button 'Rechercher sur Google…' { Search-Web '' }

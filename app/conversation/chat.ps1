@@ -122,6 +122,22 @@ function Say {
     return $bubble
 }
 
+# Lets WPF lay out and draw what is pending, before a blocking call.
+function Update-ChatLayout {
+    try {
+        $script:MainWindow.UpdateLayout()
+        $script:MainWindow.Dispatcher.Invoke([Action]{ }, [System.Windows.Threading.DispatcherPriority]::Render)
+    } catch { }
+}
+
+# Withdraws a bubble returned by Say from the chat panel that holds it.
+function Remove-ChatBubble {
+    param($Bubble)
+    try {
+        if ($null -ne $Bubble -and $null -ne $Bubble.Parent) { [void]$Bubble.Parent.Children.Remove($Bubble) }
+    } catch { }
+}
+
 function SayUser {
     param($msg)
     return (Add-Bubble '' $msg $true)

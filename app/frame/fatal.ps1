@@ -1,23 +1,5 @@
 ﻿# The start-up failure box and the net for exceptions that escape an event handler.
 
-function Show-PlatformMessageBox {
-    param([string]$Text, [string]$Caption, [string]$Buttons = 'OK', [string]$Icon = 'None', $Owner)
-    Add-Type -AssemblyName PresentationFramework -ErrorAction Stop
-    if ($Owner) {
-        return [string][System.Windows.MessageBox]::Show($Owner, $Text, $Caption,
-            [System.Windows.MessageBoxButton]$Buttons, [System.Windows.MessageBoxImage]$Icon)
-    }
-    return [string][System.Windows.MessageBox]::Show($Text, $Caption,
-        [System.Windows.MessageBoxButton]$Buttons, [System.Windows.MessageBoxImage]$Icon)
-}
-
-function Show-PlatformFormsMessageBox {
-    param([string]$Text, [string]$Caption)
-    Add-Type -AssemblyName System.Windows.Forms -ErrorAction Stop
-    return [string][System.Windows.Forms.MessageBox]::Show($Text, $Caption,
-        [System.Windows.Forms.MessageBoxButtons]::OK, [System.Windows.Forms.MessageBoxIcon]::Error)
-}
-
 function Get-FatalErrorText {
     param([string]$Message, [string]$LogPath, [string]$Source)
     $lines = @("Norvane n'a pas pu s'ouvrir.", '', ('Erreur : ' + $Message))

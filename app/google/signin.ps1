@@ -20,12 +20,6 @@ $script:GoogleNoClientMessage = "La connexion Google n'est pas encore activee : 
 $script:GoogleTimeoutMessage = 'Delai depasse : aucune reponse de Google en 3 minutes. Reessaie, ou continue en invite.'
 $script:GoogleBrowserPage = "<html><body style='font-family:sans-serif;text-align:center;padding-top:60px'><h2>Norvane</h2><p>Tu peux fermer cet onglet et revenir a l'app.</p></body></html>"
 
-function Open-PlatformBrowser {
-    param([string]$Uri)
-    # The shell hands a web address to the default browser.
-    Start-Process -FilePath $Uri -ErrorAction Stop
-}
-
 function Get-GoogleConfig {
     param([string]$FileName, [string]$EnvName)
     $value = [Environment]::GetEnvironmentVariable($EnvName)
@@ -185,7 +179,7 @@ function Start-GoogleLogin {
         $listener = New-Object System.Net.HttpListener
         $listener.Prefixes.Add($script:GoogleListenerPrefix)
         $listener.Start()
-        Open-PlatformBrowser $url
+        Start-PlatformProcess $url
         $pending = $listener.GetContextAsync()
         if (-not $pending.Wait([int]$script:GoogleLoginTimeoutMs)) {
             return (New-GoogleFailure $script:GoogleTimeoutMessage)

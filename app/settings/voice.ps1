@@ -12,26 +12,6 @@ function Get-SpeechRate($value) {
     return [int][Math]::Round($rate)
 }
 
-function New-PlatformSynthesizer {
-    Add-Type -AssemblyName System.Speech
-    $synth = New-Object System.Speech.Synthesis.SpeechSynthesizer
-    try {
-        $synth.SelectVoiceByHints([System.Speech.Synthesis.VoiceGender]::Female,
-            [System.Speech.Synthesis.VoiceAge]::Adult, 0,
-            [System.Globalization.CultureInfo]::GetCultureInfo('fr-FR'))
-    } catch { }
-    return $synth
-}
-
-function Stop-PlatformSpeech($synth) {
-    $synth.SpeakAsyncCancelAll()
-}
-
-function Start-PlatformSpeech($synth, [int]$rate, [string]$text) {
-    $synth.Rate = $rate
-    [void]$synth.SpeakAsync($text)
-}
-
 function Speak-Response($msg) {
     try {
         $s = Get-Settings

@@ -229,15 +229,10 @@ function Invoke-SettingsForgetAccounts {
     Close-SettingsWindow
 }
 
-# Starts the launcher with one of its switches (--install, --uninstall), no wait.
-function Start-PlatformLauncher([string]$path, [string]$argument) {
-    Start-Process -FilePath $path -ArgumentList $argument | Out-Null
-}
-
 function Invoke-SettingsInstall {
     $exe = [string]$env:NORVANE_EXE
     if ($exe.Trim().Length -gt 0 -and [IO.File]::Exists($exe)) {
-        Start-PlatformLauncher $exe '--install'
+        Start-PlatformProcess $exe '--install'
         [void](Say 'Installation lancée : raccourcis Bureau et Menu Démarrer, puis cherche « Norvane » dans Windows.')
     } else {
         [void](Say "Je ne retrouve pas Norvane.exe pour installer. Relance l'app depuis le fichier téléchargé.")
@@ -251,26 +246,14 @@ function Invoke-SettingsUninstall {
         return
     }
     if (-not (Confirm "Lancer la désinstallation ? L'app va se fermer.")) { return }
-    Start-PlatformLauncher $exe '--uninstall'
+    Start-PlatformProcess $exe '--uninstall'
     Close-SettingsWindow
     if ($null -ne $script:MainWindow) { $script:MainWindow.Close() }
 }
 
-function Select-PlatformWatchedFolder([string]$initial) {
-    Add-Type -AssemblyName System.Windows.Forms
-    $dialog = New-Object System.Windows.Forms.FolderBrowserDialog
-    try {
-        if ($initial -and [IO.Directory]::Exists($initial)) { $dialog.SelectedPath = $initial }
-        if ($dialog.ShowDialog() -eq [System.Windows.Forms.DialogResult]::OK) { return $dialog.SelectedPath }
-        return $null
-    } finally {
-        $dialog.Dispose()
-    }
-}
-
 function Invoke-SettingsPickFolder {
     $box = $script:SetControls['dossierSurveille']
-    $chosen = Select-PlatformWatchedFolder ([string]$box.Text)
+    $chosen = Select-PlatformFolder ([string]$box.Text)
     if (-not [string]::IsNullOrEmpty($chosen)) { $box.Text = $chosen }
 }
 

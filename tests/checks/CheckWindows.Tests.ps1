@@ -41,6 +41,7 @@ Describe 'check-windows' {
         @{ Name = 'types.ps1' }
         @{ Name = 'xaml.ps1' }
         @{ Name = 'csharp.ps1' }
+        @{ Name = 'members.ps1' }
     ) {
         $expected = @(Get-Expected (Join-Path $fixtures "bad/$Name") | Sort-Object -Unique)
         $expected.Count | Should -BeGreaterThan 0
@@ -69,6 +70,10 @@ Describe 'check-windows' {
         @{ Line = 29; File = 'xaml.ps1'; Text = "FindName('CancelBtn')" }
         @{ Line = 47; File = 'xaml.ps1'; Text = 'markup built by Get-OverlayXaml' }
         @{ Line = 7; File = 'csharp.ps1'; Text = 'CS8026' }
+        @{ Line = 5; File = 'members.ps1'; Text = "[System.String] has no method 'ReplaceLineEndings'" }
+        @{ Line = 8; File = 'members.ps1'; Text = '[System.String].Replace has no overload taking 4 argument(s)' }
+        @{ Line = 9; File = 'members.ps1'; Text = 'nor its elements [System.String] have a method' }
+        @{ Line = 12; File = 'members.ps1'; Text = "[System.TimeSpan] has no method 'Multiply'" }
     ) {
         $hit = $Bad.Findings | Where-Object { $_.File -eq $File -and $_.Line -eq $Line -and $_.Message.Contains($Text) }
         $hit | Should -Not -BeNullOrEmpty -Because $Bad.Output

@@ -46,9 +46,13 @@ BeforeAll {
             }
         }
 
-        # Power goes through programs started by name; everything else started is harmless here.
+        # Power goes through programs started by name, the launcher through its switch;
+        # a target without arguments is opened by the shell; everything else started is harmless here.
         function Start-PlatformProcess {
             param([string]$FilePath, [string]$Arguments)
+            if ([string]::IsNullOrEmpty($Arguments)) { Add-Act 'open' $FilePath; return }
+            if ($Arguments -match '^--uninstall') { Add-Act 'uninstall' $Arguments; return }
+            if ($Arguments -match '^--install') { Add-Act 'launcher' $Arguments; return }
             $action = 'start'
             if ($FilePath -eq 'shutdown.exe') {
                 if ($Arguments -match '^/s\b') { $action = 'power-off' } elseif ($Arguments -match '^/r\b') { $action = 'restart' } else { $action = 'shutdown-other' }
@@ -59,10 +63,6 @@ BeforeAll {
         }
         function Stop-PlatformProcess { param($Process) Add-Act 'close-app' ([string]$Process.ProcessName) }
         function Clear-PlatformRecycleBin { Add-Act 'empty-bin' '' }
-        function Start-PlatformLauncher {
-            param([string]$path, [string]$argument)
-            if ($argument -match 'uninstall') { Add-Act 'uninstall' $argument } else { Add-Act 'launcher' $argument }
-        }
         # Real file operations on the temporary home, recorded first.
         function Move-OrganizedFile {
             param([string]$From, [string]$To)
@@ -97,7 +97,6 @@ BeforeAll {
             throw "classe inconnue $ClassName"
         }
         function Get-PlatformDriveSpace { param($Letter) return [pscustomobject]@{ Free = 53687091200; Used = 53687091200 } }
-        function Open-PlatformItem { param($Target) Add-Act 'open' ([string]$Target) }
         function Send-PlatformKeys { param($Keys) Add-Act 'keys' '' }
         function Set-PlatformBrightness { param($Value) Add-Act 'brightness' ([string]$Value) }
         function Save-PlatformScreenshot { param($Path) Add-Act 'screenshot' ([string]$Path) }
@@ -108,8 +107,8 @@ BeforeAll {
         function Show-AISettings { Add-Act 'ai-window' '' }
 
         # Any other platform call is unexpected here; recorded so it shows in the failure.
-        $known = 'Start-PlatformProcess', 'Stop-PlatformProcess', 'Clear-PlatformRecycleBin', 'Start-PlatformLauncher', 'Get-PlatformProcess',
-        'Get-PlatformCim', 'Get-PlatformDriveSpace', 'Open-PlatformItem', 'Send-PlatformKeys', 'Set-PlatformBrightness',
+        $known = 'Start-PlatformProcess', 'Stop-PlatformProcess', 'Clear-PlatformRecycleBin', 'Get-PlatformProcess',
+        'Get-PlatformCim', 'Get-PlatformDriveSpace', 'Send-PlatformKeys', 'Set-PlatformBrightness',
         'Save-PlatformScreenshot', 'Start-PlatformCountdownTimer', 'New-PlatformNotifyIcon', 'Show-PlatformBalloon'
         foreach ($f in @(Get-ChildItem function: | Where-Object { $_.Name -like '*-Platform*' -and $known -notcontains $_.Name })) {
             Set-Item -Path ('function:' + $f.Name) -Value ([scriptblock]::Create("Add-Act 'unexpected-platform' '$($f.Name)'"))

@@ -58,8 +58,9 @@ BeforeAll {
     $script:GoogleLoginTimeoutMs = 20000
 
     # The stand-in browser: the peer follows the address while the sign-in waits.
-    function Open-PlatformBrowser {
-        param([string]$Uri)
+    function Start-PlatformProcess {
+        param([string]$FilePath)
+        $Uri = $FilePath
         Invoke-RestMethod -Method Post -Uri ($script:PeerControl + '/browse') -ContentType 'application/json' `
             -Body (@{ url = $Uri } | ConvertTo-Json) | Out-Null
     }

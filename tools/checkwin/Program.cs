@@ -1,6 +1,7 @@
 // Answers, in one run, every question tools/check-windows has about the
-// .NET Framework 4.8 surface: which types and static members exist, whether
-// each XAML text would load in WPF, and whether inline C# compiles as C# 5.
+// .NET Framework 4.8 surface: which types, static members and instance
+// methods of known receivers exist, whether each XAML text would load in WPF,
+// and whether inline C# compiles as C# 5.
 // Input and output are one JSON document each (stdin, stdout).
 using System.Text.Json;
 using System.Text.Json.Nodes;
@@ -38,6 +39,11 @@ public static class Program
         foreach (var q in Items(request, "members"))
             members.Add(surface.AnswerMember(q));
         result["members"] = members;
+
+        var instance = new JsonArray();
+        foreach (var q in Items(request, "instance"))
+            instance.Add(InstanceCheck.Run(surface, q));
+        result["instance"] = instance;
 
         var xaml = new JsonArray();
         var checker = new XamlCheck(surface);

@@ -188,7 +188,7 @@ public sealed class Surface : IDisposable
         return Ok();
     }
 
-    static bool Accepts(ParameterInfo[] ps, int n)
+    internal static bool Accepts(ParameterInfo[] ps, int n)
     {
         int required = 0; bool rest = false;
         foreach (var p in ps)

@@ -23,7 +23,6 @@ BeforeAll {
         return $script:ConfirmAnswer
     }
     function Show-Settings { Add-Event 'Show-Settings' }
-    function Start-PlatformLauncher { param($path, $argument) Add-Event "Launcher $path $argument" }
 
     $script:Root = New-TestHome
     $script:TempDir = Join-Path $script:Root 'Temp'
@@ -441,9 +440,9 @@ Describe 'Installation' {
         @{ Req = 'installe-toi'; Case = 'the installed app'; Installed = '1'; Exe = 'exists'
             Expect = @('Say: Je suis déjà installé : tape « Norvane » dans la recherche Windows, ou regarde ton Bureau et le Menu Démarrer.') }
         @{ Req = 'ajoute-toi au menu démarrer'; Case = 'a launcher to start'; Installed = $null; Exe = 'exists'
-            Expect = @("Say: Je lance l'installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.", 'Launcher {EXE} --install') }
+            Expect = @("Say: Je lance l'installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.", 'Start {EXE} --install') }
         @{ Req = 'recherche windows'; Case = 'a launcher to start, not a web search'; Installed = '0'; Exe = 'exists'
-            Expect = @("Say: Je lance l'installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.", 'Launcher {EXE} --install') }
+            Expect = @("Say: Je lance l'installation : raccourcis Bureau + Menu Démarrer, trouvable dans la recherche Windows.", 'Start {EXE} --install') }
         @{ Req = "installer l'app"; Case = 'a launcher path that names no file'; Installed = $null; Exe = 'missing'
             Expect = @("Say: Relance Norvane.exe téléchargé et clique Oui à l'installation.") }
         @{ Req = 'installe norvane'; Case = 'no launcher path'; Installed = $null; Exe = $null

@@ -22,12 +22,12 @@ BeforeDiscovery {
         @{ N = 16; Section = 'Apps et sites'; Label = 'spotify'; Expect = @("Anim ouvrir J'ouvre spotify...", 'Open https://open.spotify.com/', 'Say: spotify ouvert.') }
         @{ N = 17; Section = 'Apps et sites'; Label = 'netflix'; Expect = @("Anim ouvrir J'ouvre netflix...", 'Open https://www.netflix.com/', 'Say: netflix ouvert.') }
         @{ N = 18; Section = 'Apps et sites'; Label = 'vinted'; Expect = @("Anim ouvrir J'ouvre vinted...", 'Open https://www.vinted.fr/', 'Say: vinted ouvert.') }
-        @{ N = 19; Section = 'Apps et sites'; Label = 'Bloc-notes'; Expect = @("Anim ouvrir J'ouvre le Bloc-notes...", 'Start notepad.exe') }
-        @{ N = 20; Section = 'Apps et sites'; Label = 'Calculatrice'; Expect = @("Anim ouvrir J'ouvre la Calculatrice...", 'Start calc.exe') }
-        @{ N = 21; Section = 'Apps et sites'; Label = 'Explorateur'; Expect = @("Anim ouvrir J'ouvre l'Explorateur...", 'Start explorer.exe') }
+        @{ N = 19; Section = 'Apps et sites'; Label = 'Bloc-notes'; Expect = @("Anim ouvrir J'ouvre le Bloc-notes...", 'Open notepad.exe') }
+        @{ N = 20; Section = 'Apps et sites'; Label = 'Calculatrice'; Expect = @("Anim ouvrir J'ouvre la Calculatrice...", 'Open calc.exe') }
+        @{ N = 21; Section = 'Apps et sites'; Label = 'Explorateur'; Expect = @("Anim ouvrir J'ouvre l'Explorateur...", 'Open explorer.exe') }
         @{ N = 22; Section = 'Apps et sites'; Label = 'Paramètres Windows'; Expect = @('Open ms-settings:') }
-        @{ N = 23; Section = 'Apps et sites'; Label = 'Paint'; Expect = @("Anim ouvrir J'ouvre Paint...", 'Start mspaint.exe') }
-        @{ N = 24; Section = 'Apps et sites'; Label = 'Gestionnaire des tâches'; Expect = @("Anim ouvrir J'ouvre le Gestionnaire des tâches...", 'Start taskmgr.exe') }
+        @{ N = 23; Section = 'Apps et sites'; Label = 'Paint'; Expect = @("Anim ouvrir J'ouvre Paint...", 'Open mspaint.exe') }
+        @{ N = 24; Section = 'Apps et sites'; Label = 'Gestionnaire des tâches'; Expect = @("Anim ouvrir J'ouvre le Gestionnaire des tâches...", 'Open taskmgr.exe') }
         @{ N = 25; Section = 'Apps et sites'; Label = 'Rechercher sur Google…'; Expect = @('Search-Web []') }
         @{ N = 26; Section = 'Apps et sites'; Label = 'Fermer une app…'; Expect = @('Close-AppByName []') }
         @{ N = 27; Section = 'Intelligence artificielle'; Label = 'Réglages IA…'; Expect = @('Show-AISettings') }
@@ -77,12 +77,6 @@ BeforeAll {
         return $null
     }
 
-    # Pickers and dictation.
-    function Select-PlatformFolder { Add-Event 'PickFolder'; return $script:PickedFolder }
-    function Select-PlatformFile { Add-Event 'PickFile'; return $script:PickedFile }
-    function New-PlatformRecognizer { Add-Event 'New'; if ($script:NoRecognizer) { throw $script:NoRecognizer }; return 'moteur' }
-    function Receive-PlatformPhrase { param($Engine) Add-Event "Receive $Engine"; if ($script:MicError) { throw $script:MicError }; return $script:Phrase }
-    function Close-PlatformRecognizer { param($Engine) Add-Event "Close $Engine" }
     function Update-ChatLayout { Add-Event 'Layout' }
 
     # WPF builders: each records what it made, in order, with the handlers attached.
@@ -118,11 +112,6 @@ BeforeAll {
 
     function Reset-Sidebar {
         Reset-Standins
-        $script:PickedFolder = $null
-        $script:PickedFile = $null
-        $script:NoRecognizer = $null
-        $script:MicError = $null
-        $script:Phrase = $null
         $script:CmdBox = [pscustomobject]@{ Text = 'reste' }
         $script:CmdBox | Add-Member ScriptMethod Focus { Add-Event 'Focus CmdBox'; return $true }
     }

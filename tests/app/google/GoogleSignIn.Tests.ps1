@@ -22,8 +22,9 @@ BeforeAll {
     # has the peer follow it in the background while the sign-in waits.
     $script:BrowserOpened = New-Object System.Collections.Generic.List[string]
     $script:BrowserFollows = $true
-    function Open-PlatformBrowser {
-        param([string]$Uri)
+    function Start-PlatformProcess {
+        param([string]$FilePath)
+        $Uri = $FilePath
         $script:BrowserOpened.Add($Uri)
         if ($script:BrowserFollows) {
             Invoke-RestMethod -Method Post -Uri ($script:PeerControl + '/browse') -ContentType 'application/json' `

@@ -13,18 +13,8 @@
         [void]$script:Calls.Add('organize:' + $folder)
         if ($script:OrganizeFails) { throw 'dossier introuvable' }
     }
-    function New-PlatformSynthesizer { [void]$script:Calls.Add('synth'); return 'synth' }
-    function Stop-PlatformSpeech { param($synth) [void]$script:Calls.Add('stop') }
-    function Start-PlatformSpeech { param($synth, $rate, $text) [void]$script:Calls.Add("speak:${rate}:$text") }
-    function New-PlatformNotifyIcon { [void]$script:Calls.Add('tray'); return 'tray' }
-    function Show-PlatformBalloon { param($icon, $title, $text) [void]$script:Calls.Add("balloon:$title|$text") }
-    function Set-PlatformRunValue {
-        param($name, $data)
-        if ($script:RegistryFails) { throw 'acces refuse' }
-        [void]$script:Calls.Add("run-set:${name}=$data")
-    }
-    function Remove-PlatformRunValue { param($name) [void]$script:Calls.Add("run-remove:$name") }
-    function Start-PlatformLauncher { param($path, $argument) [void]$script:Calls.Add("launch:$path $argument") }
+    function Add-Event { param($Text) [void]$script:Calls.Add([string]$Text) }
+    . "$PSScriptRoot/../fixtures/platform/Standins.ps1"
     function Apply-ThemeColors { [void]$script:Calls.Add('theme:' + $script:Dark) }
     function Get-AIStatusText { 'IA locale' }
     function Get-AIConfig { $script:AIConfig }
@@ -693,7 +683,7 @@ Describe 'Settings window' {
             $script:Said[-1] | Should -Be "Je ne retrouve pas Norvane.exe pour installer. Relance l'app depuis le fichier téléchargé."
             $env:NORVANE_EXE = Join-Path $script:JournalDir 'parametres.json'
             Invoke-SettingsAction 'install'
-            @($script:Calls) | Should -Be @("launch:$env:NORVANE_EXE --install")
+            @($script:Calls) | Should -Be @("Start $env:NORVANE_EXE --install")
             $script:Said[-1] | Should -Be 'Installation lancée : raccourcis Bureau et Menu Démarrer, puis cherche « Norvane » dans Windows.'
         }
 
@@ -706,20 +696,21 @@ Describe 'Settings window' {
             [IO.File]::WriteAllText($exe, 'MZ')
             $script:MainWindow = New-FakeWindow
             Invoke-SettingsAction 'uninstall'
-            @($script:Calls) | Should -Be @("confirm:Lancer la désinstallation ? L'app va se fermer.", "launch:$exe --uninstall")
+            @($script:Calls) | Should -Be @("confirm:Lancer la désinstallation ? L'app va se fermer.", "Start $exe --uninstall")
             $script:SettingsWindow.Closed | Should -BeTrue
             $script:MainWindow.Closed | Should -BeTrue
         }
 
         It 'puts the chosen folder in the folder box, and keeps it on cancel' {
             $script:SetControls['dossierSurveille'] = [pscustomobject]@{ Text = 'D:\Avant' }
-            function Select-PlatformWatchedFolder { param($initial) $script:Picked }
-            $script:Picked = $null
+            $script:PickedFolder = $null
             Invoke-SettingsAction 'pick-folder'
             $script:SetControls['dossierSurveille'].Text | Should -Be 'D:\Avant'
-            $script:Picked = 'E:\Nouveau'
+            $script:PickedFolder = 'E:\Nouveau'
             Invoke-SettingsAction 'pick-folder'
             $script:SetControls['dossierSurveille'].Text | Should -Be 'E:\Nouveau'
+            # The picker opens on the folder already in the box.
+            @($script:Calls) | Should -Be @('PickFolder D:\Avant', 'PickFolder D:\Avant')
         }
 
         It 'closes the window for the AI settings so that they open after it' {
@@ -738,10 +729,9 @@ Describe 'Settings window' {
 
     It 'reports a window that cannot open in the log, the chat and a message box' {
         function ConvertFrom-Xaml { param($xaml) throw 'XAML cassé' }
-        function Show-PlatformMessageBox { param($Text, $Caption) [void]$script:Calls.Add("box:$Caption|$Text") }
         { Show-Settings } | Should -Not -Throw
         $script:LogLines | Should -Be @('Parametres erreur : XAML cassé')
         $script:Said | Should -Be @("Les Paramètres n'ont pas pu s'ouvrir : XAML cassé (détail dans Norvane-log.txt)")
-        @($script:Calls) | Should -Be @("box:Norvane|Les Paramètres n'ont pas pu s'ouvrir :`nXAML cassé")
+        @($script:Calls) | Should -Be @("Message Les Paramètres n'ont pas pu s'ouvrir :`nXAML cassé | Norvane")
     }
 }
