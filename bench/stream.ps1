@@ -23,7 +23,7 @@ try {
         for ($run = 0; $run -le $Runs; $run++) {
             $plan = New-AIRequestPlan 'Bench' $configs[$name] $true
             $clock = [Diagnostics.Stopwatch]::StartNew()
-            $work = Start-BackgroundWork $script:AIWorkerFunctions $script:AIExchangeScript $plan
+            $work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
             $first = -1.0
             $text = New-Object System.Text.StringBuilder
             $ended = $false

@@ -6,8 +6,8 @@
 $script:BackgroundIdle = @{}
 
 function Get-BackgroundRunspace {
-    param([string[]]$Functions)
-    $key = ($Functions -join ',')
+    param([string[]]$Functions, [string]$Apartment = 'MTA')
+    $key = $Apartment + ':' + ($Functions -join ',')
     $idle = $script:BackgroundIdle[$key]
     if ($idle -and $idle.Count -gt 0) {
         $runspace = $idle[$idle.Count - 1]
@@ -21,15 +21,37 @@ function Get-BackgroundRunspace {
         $iss.Commands.Add((New-Object System.Management.Automation.Runspaces.SessionStateFunctionEntry($name, $definition)))
     }
     $runspace = [runspacefactory]::CreateRunspace($iss)
-    $runspace.ApartmentState = [Threading.ApartmentState]::MTA
+    $runspace.ApartmentState = [Threading.ApartmentState]$Apartment
     $runspace.Open()
     return $runspace
 }
 
+# The named functions and every function they call, found in their text: the work
+# needs them all, and a helper added to any of them later must come along.
+function Get-BackgroundFunctions {
+    param([string[]]$Roots)
+    $found = New-Object 'System.Collections.Generic.List[string]'
+    $todo = New-Object System.Collections.Queue
+    foreach ($name in $Roots) { $todo.Enqueue($name) }
+    while ($todo.Count -gt 0) {
+        $name = [string]$todo.Dequeue()
+        if ($found.Contains($name)) { continue }
+        $item = Get-Item -LiteralPath ('function:' + $name) -ErrorAction SilentlyContinue
+        if ($null -eq $item) { continue }
+        $found.Add($name)
+        $calls = $item.ScriptBlock.Ast.FindAll({ param($node) $node -is [System.Management.Automation.Language.CommandAst] }, $true)
+        foreach ($call in $calls) {
+            $called = $call.GetCommandName()
+            if ($called -and -not $found.Contains($called)) { $todo.Enqueue($called) }
+        }
+    }
+    return , $found.ToArray()
+}
+
 # Starts $Script with the parameters Sink, Control and Argument. Returns the work record.
 function Start-BackgroundWork {
-    param([string[]]$Functions, [string]$Script, $Argument)
-    $runspace = Get-BackgroundRunspace $Functions
+    param([string[]]$Functions, [string]$Script, $Argument, [string]$Apartment = 'MTA')
+    $runspace = Get-BackgroundRunspace $Functions $Apartment
     $ps = [powershell]::Create()
     $ps.Runspace = $runspace
     $sink = New-Object 'System.Collections.Concurrent.ConcurrentQueue[object]'
@@ -37,7 +59,7 @@ function Start-BackgroundWork {
     [void]$ps.AddScript($Script).AddParameter('Sink', $sink).AddParameter('Control', $control).AddParameter('Argument', $Argument)
     $handle = $ps.BeginInvoke()
     return [pscustomobject]@{
-        Key = ($Functions -join ','); PowerShell = $ps; Runspace = $runspace; Handle = $handle
+        Key = ($Apartment + ':' + ($Functions -join ',')); PowerShell = $ps; Runspace = $runspace; Handle = $handle
         Sink = $sink; Control = $control; Closed = $false
     }
 }

@@ -36,7 +36,7 @@ function Start-NextAIExchange {
         # The history is read now, so it holds the exchange that ran before.
         try {
             $plan = New-AIRequestPlan $job.Question $job.Config $false
-            $job.Work = Start-BackgroundWork $script:AIWorkerFunctions $script:AIExchangeScript $plan
+            $job.Work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
             $script:AIExchangeActive = $job
         } catch {
             $job.Failure = $_

@@ -467,13 +467,6 @@ function Invoke-AIStreamRequest {
     }
 }
 
-# The functions a background request needs, by name.
-$script:AIWorkerFunctions = @(
-    'Get-AIRequestBody', 'Get-AIShortText', 'New-AIStreamState', 'ConvertFrom-AIJsonText', 'Get-AIMember',
-    'Get-AIObjectText', 'Add-AIStreamPiece', 'Read-AIStreamLine', 'Add-AIStreamChars', 'Complete-AIStreamState',
-    'Get-AIInnerException', 'Wait-AITask', 'Read-AIErrorBody', 'New-AIFailureEvent', 'Open-AIHttpResponse',
-    'Get-AIFirstModel', 'Invoke-AIStreamRequest')
-
 # The error record a failed request raises: the message, and the body as its detail.
 function New-AIErrorRecord {
     param([string]$Message, [string]$Body)
