@@ -5,10 +5,17 @@
 # Idle runspaces by function set, reused: opening one costs more than a short request.
 $script:BackgroundIdle = @{}
 
+# The key of a function set: the same names with other definitions need another runspace.
+function Get-BackgroundKey {
+    param([string[]]$Functions, [string]$Apartment)
+    $text = New-Object System.Text.StringBuilder
+    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-Item -LiteralPath ('function:' + $name)).Definition) }
+    return $Apartment + ':' + $text.ToString().GetHashCode() + ':' + ($Functions -join ',')
+}
+
 function Get-BackgroundRunspace {
-    param([string[]]$Functions, [string]$Apartment = 'MTA')
-    $key = $Apartment + ':' + ($Functions -join ',')
-    $idle = $script:BackgroundIdle[$key]
+    param([string[]]$Functions, [string]$Apartment = 'MTA', [string]$Key)
+    $idle = $script:BackgroundIdle[$Key]
     if ($idle -and $idle.Count -gt 0) {
         $runspace = $idle[$idle.Count - 1]
         $idle.RemoveAt($idle.Count - 1)
@@ -51,7 +58,8 @@ function Get-BackgroundFunctions {
 # Starts $Script with the parameters Sink, Control and Argument. Returns the work record.
 function Start-BackgroundWork {
     param([string[]]$Functions, [string]$Script, $Argument, [string]$Apartment = 'MTA')
-    $runspace = Get-BackgroundRunspace $Functions $Apartment
+    $key = Get-BackgroundKey $Functions $Apartment
+    $runspace = Get-BackgroundRunspace $Functions $Apartment $key
     $ps = [powershell]::Create()
     $ps.Runspace = $runspace
     $sink = New-Object 'System.Collections.Concurrent.ConcurrentQueue[object]'
@@ -59,7 +67,7 @@ function Start-BackgroundWork {
     [void]$ps.AddScript($Script).AddParameter('Sink', $sink).AddParameter('Control', $control).AddParameter('Argument', $Argument)
     $handle = $ps.BeginInvoke()
     return [pscustomobject]@{
-        Key = ($Apartment + ':' + ($Functions -join ',')); PowerShell = $ps; Runspace = $runspace; Handle = $handle
+        Key = $key; PowerShell = $ps; Runspace = $runspace; Handle = $handle
         Sink = $sink; Control = $control; Closed = $false
     }
 }

@@ -156,8 +156,11 @@ function Stop-AIExchange {
     }
 }
 
-function Test-AIExchangeBusy {
-    return ($null -ne $script:AIExchangeActive -or $script:AIExchangeQueue.Count -gt 0)
+# The window closes: the running question and dictation end, the waiting ones are dropped.
+function Stop-BackgroundTalks {
+    $script:AIExchangeQueue.Clear()
+    if ($null -ne $script:AIExchangeActive) { Stop-BackgroundWork $script:AIExchangeActive.Work }
+    Stop-VoiceListening
 }
 
 # The timer that moves reports into the bubbles; it runs only while a question does.

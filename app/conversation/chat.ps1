@@ -151,9 +151,10 @@ function Confirm {
 }
 
 # A reply that fills in as it arrives: an assistant bubble with its text block and
-# a stop button under the text. The button's Tag is the exchange it stops.
+# a stop button under the text. The button's Tag is the exchange it stops, or
+# "voix" for dictation.
 function New-ReplyBubble {
-    param([string]$Text, [int]$Id)
+    param([string]$Text, $StopTag)
     $frame = Add-Bubble 'Norvane' $Text $false
     $stack = $frame.Child
     $textBlock = $stack.Children[$stack.Children.Count - 1]
@@ -162,8 +163,11 @@ function New-ReplyBubble {
     try { $stop.Style = $script:MainWindow.FindResource('ChipBtn') } catch { }
     $stop.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Left
     $stop.Margin = New-Object System.Windows.Thickness(0, 10, 0, 0)
-    $stop.Tag = $Id
-    $stop.Add_Click({ param($sender, $e) Stop-AIExchange ([int]$sender.Tag) })
+    $stop.Tag = $StopTag
+    $stop.Add_Click({
+            param($sender, $e)
+            if ([string]$sender.Tag -eq 'voix') { Stop-VoiceListening } else { Stop-AIExchange ([int]$sender.Tag) }
+        })
     [void]$stack.Children.Add($stop)
     return [pscustomobject]@{ Frame = $frame; Text = $textBlock; Stop = $stop }
 }

@@ -27,6 +27,8 @@ function Get-PlaceholderFade {
 function Register-ComposerEvents {
     # From now on a question to the AI runs in the background: the window has a dispatcher.
     $script:AIExchangesInBackground = $true
+    # A request or a dictation still running must not keep the app alive once closed.
+    $script:MainWindow.Add_Closed({ Stop-BackgroundTalks })
     $script:CmdBox.Add_TextChanged({
             param($sender, $e)
             $fade = Get-PlaceholderFade $sender.Text
