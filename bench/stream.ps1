@@ -29,9 +29,9 @@ try {
             $ended = $false
             while (-not $ended) {
                 Start-Sleep -Milliseconds 40
-                foreach ($event in (Receive-BackgroundWork $work)) {
-                    if ($event.kind -eq 'text') { [void]$text.Append($event.text) }
-                    if ($event.kind -eq 'end' -or $event.kind -eq 'fail') { $ended = $true }
+                foreach ($report in (Receive-BackgroundWork $work)) {
+                    if ($report.kind -eq 'text') { [void]$text.Append($report.text) }
+                    if ($report.kind -eq 'end' -or $report.kind -eq 'fail') { $ended = $true }
                 }
                 if ($first -lt 0 -and $text.Length -gt 0) { $first = $clock.Elapsed.TotalMilliseconds }
             }

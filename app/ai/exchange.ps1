@@ -50,10 +50,10 @@ function Start-NextAIExchange {
 function Step-AIExchanges {
     $job = $script:AIExchangeActive
     if ($null -ne $job) {
-        foreach ($event in (Receive-BackgroundWork $job.Work)) {
-            if ($event.kind -eq 'text') { [void]$job.Text.Append([string]$event.text) }
-            elseif ($event.kind -eq 'end') { $job.Ended = $event }
-            elseif ($event.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $event.message $event.body }
+        foreach ($report in (Receive-BackgroundWork $job.Work)) {
+            if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
+            elseif ($report.kind -eq 'end') { $job.Ended = $report }
+            elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
         }
         if ($job.Text.Length -ne $job.Shown) {
             $job.Shown = $job.Text.Length
@@ -61,10 +61,10 @@ function Step-AIExchanges {
         }
         if ($null -ne $job.Ended -or $null -ne $job.Failure -or (Test-BackgroundWorkEnded $job.Work)) {
             # Reports still in the queue come before the end of the work.
-            foreach ($event in (Receive-BackgroundWork $job.Work)) {
-                if ($event.kind -eq 'text') { [void]$job.Text.Append([string]$event.text) }
-                elseif ($event.kind -eq 'end') { $job.Ended = $event }
-                elseif ($event.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $event.message $event.body }
+            foreach ($report in (Receive-BackgroundWork $job.Work)) {
+                if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
+                elseif ($report.kind -eq 'end') { $job.Ended = $report }
+                elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
             }
             if ((Test-BackgroundWorkEnded $job.Work) -or $null -ne $job.Failure) {
                 $broken = Close-BackgroundWork $job.Work

@@ -481,10 +481,10 @@ function Get-AIReportedAnswer {
     param([object[]]$Events)
     $sb = New-Object System.Text.StringBuilder
     $cut = $false
-    foreach ($event in $Events) {
-        if ($event.kind -eq 'text') { [void]$sb.Append([string]$event.text) }
-        if ($event.kind -eq 'end' -and $event.cut) { $cut = $true }
-        if ($event.kind -eq 'fail') { throw (New-AIErrorRecord $event.message $event.body) }
+    foreach ($report in $Events) {
+        if ($report.kind -eq 'text') { [void]$sb.Append([string]$report.text) }
+        if ($report.kind -eq 'end' -and $report.cut) { $cut = $true }
+        if ($report.kind -eq 'fail') { throw (New-AIErrorRecord $report.message $report.body) }
     }
     $text = $sb.ToString().Trim()
     if (-not $text) { throw "L'IA a répondu vide. Réessaie." }

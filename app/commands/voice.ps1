@@ -45,12 +45,12 @@ function Step-Voice {
     if ($null -eq $work) { return $false }
     $ended = Test-BackgroundWorkEnded $work
     $outcome = $null
-    foreach ($event in (Receive-BackgroundWork $work)) {
-        if ($event.kind -eq 'listening') {
+    foreach ($report in (Receive-BackgroundWork $work)) {
+        if ($report.kind -eq 'listening') {
             # Built here, not spoken: the microphone is open.
             $script:VoiceBubble = New-ReplyBubble 'Parle maintenant... (ex : ouvre youtube)' 'voix'
         } else {
-            $outcome = $event
+            $outcome = $report
         }
     }
     if ($null -eq $outcome -and -not $ended) { return $true }

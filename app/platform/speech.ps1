@@ -58,12 +58,12 @@ function Receive-PlatformPhraseUntilStopped {
     try {
         $Engine.RecognizeAsync([System.Speech.Recognition.RecognizeMode]::Single)
         $cancelled = $false
-        $event = $null
-        while ($null -eq ($event = Get-Event -SourceIdentifier $id -ErrorAction SilentlyContinue)) {
+        $completion = $null
+        while ($null -eq ($completion = Get-Event -SourceIdentifier $id -ErrorAction SilentlyContinue)) {
             if ($Control.Stop -and -not $cancelled) { $Engine.RecognizeAsyncCancel(); $cancelled = $true }
             Start-Sleep -Milliseconds 100
         }
-        $done = @($event)[0].SourceEventArgs
+        $done = @($completion)[0].SourceEventArgs
         if ($null -ne $done.Error) { throw $done.Error }
         if ($done.Cancelled -or $null -eq $done.Result) { return $null }
         return [string]$done.Result.Text
