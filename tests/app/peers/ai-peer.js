@@ -10,13 +10,14 @@
 // headers and then nothing; state.endless sends pieces until the client goes;
 // state.huge sends that many characters of answer. Each recorded request says
 // whether the client closed the connection before the reply was complete.
+// state.when, if set, limits stall, endless and huge to requests whose body holds it.
 'use strict';
 const http = require('http');
 
 const requests = [];
 const overrides = {};
 const defaults = () => ({ models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.',
-  stream: true, pieces: null, delayMs: 0, stall: false, endless: false, huge: 0, pretty: false });
+  stream: true, pieces: null, delayMs: 0, stall: false, endless: false, huge: 0, pretty: false, when: null });
 const state = defaults();
 
 function send(res, status, body, contentType, extra) {
@@ -37,13 +38,14 @@ function streamReply(res, entry, contentType, frame, last, first) {
   res.writeHead(200, { 'Content-Type': contentType });
   if (first) res.write(first); else res.flushHeaders();
   entry.complete = false;
-  if (state.stall) return;
+  const odd = special(entry);
+  if (odd && state.stall) return;
   const pieces = piecesOf(state.reply);
   let i = 0;
-  let hugeLeft = state.huge;
+  let hugeLeft = odd ? state.huge : 0;
   const next = () => {
     if (res.destroyed) return;
-    if (state.endless) {
+    if (odd && state.endless) {
       res.write(frame('encore du texte '));
       entry.sent = (entry.sent || 0) + 1;
       return setTimeout(next, state.delayMs);
@@ -63,6 +65,8 @@ function streamReply(res, entry, contentType, frame, last, first) {
   };
   setTimeout(next, state.delayMs);
 }
+
+function special(req) { return !state.when || req.body.includes(state.when); }
 
 function wantsStream(req) { return state.stream && req.json && req.json.stream === true; }
 
@@ -85,7 +89,7 @@ function ollamaChat(res, req) {
   }
   const whole = { model, created_at: '2024-07-23T10:00:01Z', message: { role: 'assistant', content: state.reply },
     done_reason: 'stop', done: true, total_duration: 1200000, eval_count: 12 };
-  if (state.huge) whole.message.content = 'x'.repeat(state.huge);
+  if (state.huge && special(req)) whole.message.content = 'x'.repeat(state.huge);
   send(res, 200, state.pretty ? JSON.stringify(whole, null, 2) : whole);
 }
 
@@ -103,7 +107,7 @@ function openaiChat(res, req) {
   }
   // Real servers of this kind send no charset: the client must still read UTF-8.
   const whole = { id: 'chatcmpl-1', object: 'chat.completion', created: 1721728800, model: req.json && req.json.model,
-    choices: [{ index: 0, message: { role: 'assistant', content: state.huge ? 'x'.repeat(state.huge) : state.reply }, finish_reason: 'stop' }],
+    choices: [{ index: 0, message: { role: 'assistant', content: state.huge && special(req) ? 'x'.repeat(state.huge) : state.reply }, finish_reason: 'stop' }],
     usage: { prompt_tokens: 20, completion_tokens: 8, total_tokens: 28 } };
   send(res, 200, state.pretty ? JSON.stringify(whole, null, 2) : whole, 'application/json');
 }
