@@ -45,32 +45,33 @@ function Start-NextAIExchange {
     }
 }
 
+function Receive-AIExchangeReports {
+    param($job)
+    foreach ($report in (Receive-BackgroundWork $job.Work)) {
+        if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
+        elseif ($report.kind -eq 'end') { $job.Ended = $report }
+        elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
+    }
+}
+
 # One tick: shows what arrived, ends a finished request and starts the next.
 # Returns true while anything is left to do.
 function Step-AIExchanges {
     $job = $script:AIExchangeActive
     if ($null -ne $job) {
-        foreach ($report in (Receive-BackgroundWork $job.Work)) {
-            if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
-            elseif ($report.kind -eq 'end') { $job.Ended = $report }
-            elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
-        }
+        Receive-AIExchangeReports $job
         if ($job.Text.Length -ne $job.Shown) {
             $job.Shown = $job.Text.Length
             Show-AIExchangeText $job ($job.Text.ToString().TrimStart())
         }
         if ($null -ne $job.Ended -or $null -ne $job.Failure -or (Test-BackgroundWorkEnded $job.Work)) {
             # Reports still in the queue come before the end of the work.
-            foreach ($report in (Receive-BackgroundWork $job.Work)) {
-                if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
-                elseif ($report.kind -eq 'end') { $job.Ended = $report }
-                elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
-            }
+            Receive-AIExchangeReports $job
             if ((Test-BackgroundWorkEnded $job.Work) -or $null -ne $job.Failure) {
                 $broken = Close-BackgroundWork $job.Work
                 if ($null -eq $job.Ended -and $null -eq $job.Failure) {
-                    if (-not $broken) { $broken = 'requete interrompue' }
                     Write-NorvaneLog ('Requete IA en arriere-plan interrompue : ' + $broken)
+                    if (-not $broken) { $broken = 'requête interrompue' }
                     $job.Failure = New-AIErrorRecord ([string]$broken) ''
                 }
                 $script:AIExchangeActive = $null
