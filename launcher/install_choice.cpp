@@ -1,23 +1,11 @@
 #include "install_choice.h"
 
+#include "launcher.h"
+#include "text.h"
+
 namespace norvane {
-namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isSpace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-} // namespace
-
-bool choiceIsPortable(std::string_view content) { return trim(content) == kChoicePortable; }
+bool choiceIsPortable(std::string_view content) { return trimSpace(content) == kChoicePortable; }
 
 InstallStep planInstall(bool installed, const InstallRequest& request, std::string_view choiceContent) {
   if (request.install) {
@@ -31,11 +19,11 @@ InstallStep planInstall(bool installed, const InstallRequest& request, std::stri
 
 PromptOutcome promptOutcome(int answer) {
   switch (answer) {
-  case 2:
+  case kIdCancel:
     return PromptOutcome::Close;
-  case 6:
+  case kIdYes:
     return PromptOutcome::Install;
-  case 7:
+  case kIdNo:
     return PromptOutcome::RememberPortable;
   default:
     return PromptOutcome::Portable;

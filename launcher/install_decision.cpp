@@ -26,12 +26,10 @@ void repairShortcuts(const std::string& exePath) {
   if (Status repair = doInstall(exePath)) logf("Reparation refusee : %s", repair->text);
 }
 
-InstallOutcome ended(int exitCode, const RunIdentity& identity) { return InstallOutcome{exitCode, identity}; }
-
 } // namespace
 
-InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& request,
-                             const std::string& workFolder) {
+Result<InstallOutcome> decideInstall(const RunIdentity& identity, const InstallRequest& request,
+                                     const std::string& workFolder) {
   const std::string choicePath = joinSys({workFolder, kChoiceFileName});
   auto read = sys::readFile(choicePath);
   const std::string choice = read ? read.value() : "";
@@ -41,7 +39,7 @@ InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& 
   case InstallStep::Continue:
     break;
   case InstallStep::InstallByOption:
-    if (Status failed = doInstall(run.exePath)) return ended(fail("Installation impossible : " + failed->text), run);
+    if (Status failed = doInstall(run.exePath)) return Error{"Installation impossible : " + failed->text};
     writeChoice(choicePath, kChoiceInstalled);
     messageBox(kInstalledNoticeTitle, kInstalledNoticeText, kBoxInfo);
     // This same process goes on as the installed copy.
@@ -51,12 +49,11 @@ InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& 
     switch (promptOutcome(messageBox(kInstallPromptTitle, kInstallPromptText, kBoxYesNoCancel))) {
     case PromptOutcome::Close:
       logf("Installation annulee par l'utilisateur, fermeture.");
-      return ended(0, run);
+      return InstallOutcome{0, run};
     case PromptOutcome::Install: {
       if (Status failed = doInstall(run.exePath)) {
-        return ended(fail("Installation impossible : " + failed->text +
-                          "\r\n\r\nTu peux reessayer, ou lancer en mode portable."),
-                     run);
+        return Error{"Installation impossible : " + failed->text +
+                     "\r\n\r\nTu peux reessayer, ou lancer en mode portable."};
       }
       writeChoice(choicePath, kChoiceInstalled);
       sys::ChildOptions copy;
@@ -64,9 +61,9 @@ InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& 
       copy.args = relaunchArguments(request.diagnostic);
       copy.console = sys::ConsoleMode::Inherit;
       auto started = sys::startProcess(copy);
-      if (!started) return ended(fail("Norvane installe, mais relance impossible : " + started.error().text), run);
+      if (!started) return Error{"Norvane installe, mais relance impossible : " + started.error().text};
       logf("Copie installee relancee, lanceur telecharge termine.");
-      return ended(0, run);
+      return InstallOutcome{0, run};
     }
     case PromptOutcome::RememberPortable:
       writeChoice(choicePath, kChoicePortable);

@@ -3,6 +3,8 @@
 // The install decision and shortcut repair, between the argument scan and
 // the writing of the app script.
 
+#include "error.h"
+
 #include <optional>
 #include <string>
 
@@ -22,13 +24,15 @@ struct InstallRequest {
   bool diagnostic = false; // diagnostic flag
 };
 
-// Either an exit code to end the process with, or the identity the run goes
-// on with.
+// Either an exit code to end the process with at once (0: a cancel or the
+// hand-over to the installed copy), or the identity the run goes on with.
 struct InstallOutcome {
   std::optional<int> exitCode;
   RunIdentity identity;
 };
 
-InstallOutcome decideInstall(const RunIdentity& identity, const InstallRequest& request, const std::string& workFolder);
+// An error is the reason for the run flow's failure box.
+Result<InstallOutcome> decideInstall(const RunIdentity& identity, const InstallRequest& request,
+                                     const std::string& workFolder);
 
 } // namespace norvane

@@ -20,7 +20,7 @@ Status doInstall(const std::string& sourceExe) {
       return Error{"copie impossible (Norvane deja ouvert ?) : " + written->text};
     }
     const std::string sourceDir = dirSys(sourceExe);
-    for (std::string_view name : {"google-client-id.txt", "google-client-secret.txt"}) {
+    for (std::string_view name : kConfigFileNames) {
       auto config = sys::readFile(joinSys({sourceDir, name}));
       if (config) (void)sys::writeFile(joinSys({folder, name}), config.value(), 0600);
     }
@@ -30,18 +30,24 @@ Status doInstall(const std::string& sourceExe) {
     return icon;
   }
   if (Status shortcuts = createShortcuts(target)) return Error{"raccourcis impossibles : " + shortcuts->text};
-  registerUninstall(target);
+  if (Status entry = registerUninstall(target)) {
+    return Error{"entree de desinstallation non ecrite (" + entry->text + ")"};
+  }
   logf("Installation OK : %s", target);
   return std::nullopt;
 }
 
-void registerUninstall(const std::string& exePath) {
+Status registerUninstall(const std::string& exePath) {
   const std::string folder = dirSys(exePath);
   auto size = sys::fileSize(exePath);
   const auto values = uninstallEntryValues(exePath, folder, joinSys({folder, "Norvane.ico"}),
                                            size ? std::optional<std::uint64_t>(size.value()) : std::nullopt);
-  for (const RegValue& value : values)
-    (void)runHidden("reg.exe", regAddArguments(value));
+  Status first;
+  for (const RegValue& value : values) {
+    Status written = runHidden("reg.exe", regAddArguments(value));
+    if (written && !first) first = written;
+  }
+  return first;
 }
 
 } // namespace norvane

@@ -11,8 +11,9 @@ namespace norvane {
 
 Status doInstall(const std::string& sourceExe);
 
-// Writes the nine values of the uninstall entry through reg.exe; failures
-// are only in the log.
-void registerUninstall(const std::string& exePath);
+// Writes the nine values of the uninstall entry through reg.exe. Every value
+// is tried; the error is the first failed write's, so that an installation
+// missing from the system's list of apps is not reported as done.
+Status registerUninstall(const std::string& exePath);
 
 } // namespace norvane

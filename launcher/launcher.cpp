@@ -34,14 +34,7 @@ Status runHidden(const std::string& program, const std::vector<std::string>& arg
   auto run = sys::runCaptured(resolved.value(), args);
   if (!run) return run.error();
   const sys::Captured& done = run.value();
-  if (!done.output.empty()) {
-    std::string joined;
-    for (const std::string& a : args) {
-      if (!joined.empty()) joined += ' ';
-      joined += a;
-    }
-    logf("%s %s -> %s", program, joined, trimSpace(done.output));
-  }
+  if (!done.output.empty()) logf("%s %s -> %s", program, joinArgs(args), trimSpace(done.output));
   if (done.exitCode != 0) return Error{"exit status " + std::to_string(done.exitCode)};
   return std::nullopt;
 }
@@ -79,7 +72,7 @@ std::string searchPath(std::string_view name) {
     std::string_view dir = rest.substr(0, cut);
     // Strip the quotes Windows allows around an entry.
     if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
-    if (!dir.empty() && cleanPath(dir, sys::pathSeparator()) != ".") {
+    if (isAbsolutePath(dir, sys::pathSeparator())) {
       std::string candidate = joinSys({dir, name});
       if (sys::isFile(candidate)) return candidate;
     }
@@ -91,6 +84,14 @@ std::string searchPath(std::string_view name) {
 
 Result<std::string> resolveProgram(const std::string& program) {
   if (program.find_first_of("/\\") != std::string::npos) return program;
+  // The system's own tools are taken from the system's folder before PATH.
+  for (std::string_view own : {"reg.exe", "cmd.exe"}) {
+    if (!equalFold(program, own)) continue;
+    const std::string folder = sys::systemDir();
+    if (folder.empty()) break;
+    std::string candidate = joinSys({folder, program});
+    if (sys::isFile(candidate)) return candidate;
+  }
   std::string found = searchPath(program);
   if (found.empty()) return Error{"programme introuvable dans PATH : " + program};
   return found;

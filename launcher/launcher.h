@@ -7,6 +7,7 @@
 #include "log.h"
 #include "text.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace norvane {
 
 inline constexpr std::string_view kVersion = "1.0.0";
 inline constexpr std::string_view kAppUserModelID = "Norvane.App";
+// The Google client's files that travel with the launcher, in copy order.
+inline constexpr std::array<std::string_view, 2> kConfigFileNames = {"google-client-id.txt",
+                                                                     "google-client-secret.txt"};
 
 // user32 message box styles used by the launcher.
 inline constexpr unsigned kBoxError = 16;       // MB_OK + MB_ICONERROR
@@ -54,10 +58,12 @@ std::string installedExe();
 // Work folder: Norvane in APPDATA, else in the temporary folder.
 std::string workDir();
 
-// Looks a program name up along PATH; an entry naming the current directory
-// is not accepted. Empty when nothing is found.
+// Looks a program name up along PATH. Only absolute entries count: a
+// relative one ("bin", ".") would resolve against whatever folder the
+// launcher was started from. Empty when nothing is found.
 std::string searchPath(std::string_view name);
-// A bare program name ("reg.exe") looked up along PATH; a path is kept.
+// A bare program name ("reg.exe") looked up along PATH, reg.exe and cmd.exe
+// in the system folder first; a path is kept.
 Result<std::string> resolveProgram(const std::string& program);
 
 } // namespace norvane

@@ -5,6 +5,7 @@
 // real files and processes but records message boxes instead of showing them.
 
 #include "error.h"
+#include "unique_resource.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,8 +27,12 @@ std::vector<std::string> environment();
 
 // Full path of the running executable; empty when the system does not say.
 std::string exePath();
-// The system's temporary folder, without a trailing separator.
+// The system's temporary folder, without a trailing separator; empty when
+// the system does not say.
 std::string tempDir();
+// The folder of the system's own programs (System32); empty when unknown.
+// The test host takes it from SystemRoot, as a Windows path would read.
+std::string systemDir();
 
 Status createDirectories(const std::string& path);
 bool exists(const std::string& path);
@@ -42,38 +47,30 @@ Status removeDirectory(const std::string& path);
 // Size in bytes of a file.
 Result<std::uint64_t> fileSize(const std::string& path);
 
+// Close functions of the native handles that File and Process hold.
+void closeFileHandle(std::intptr_t handle);
+// Windows closes the handle; the test host reaps the child so it leaves no
+// zombie.
+void closeProcessHandle(std::intptr_t handle);
+
 // An open file handle, closed when the object goes.
 class File {
 public:
-  File() = default;
-  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-  File& operator=(File&& other) noexcept {
-    if (this != &other) {
-      close();
-      handle_ = other.handle_;
-      other.handle_ = -1;
-    }
-    return *this;
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { close(); }
-
-  bool isOpen() const;
+  bool isOpen() const { return handle_.valid(); }
   // One write call with the whole text.
   Status write(std::string_view bytes) const;
-  void close();
+  void close() { handle_.reset(); }
 
   // The native handle (HANDLE or file descriptor), for handing to a child.
-  std::intptr_t native() const { return handle_; }
+  std::intptr_t native() const { return handle_.get(); }
   static File adopt(std::intptr_t handle) {
     File f;
-    f.handle_ = handle;
+    f.handle_.reset(handle);
     return f;
   }
 
 private:
-  std::intptr_t handle_ = -1;
+  UniqueResource<std::intptr_t, closeFileHandle, -1> handle_;
 };
 
 // Write-only, append mode, created when missing as an ordinary file (0644),
@@ -115,30 +112,42 @@ struct ChildOptions {
 // A started child, its handle closed when the object goes.
 class Process {
 public:
-  Process() = default;
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&& other) noexcept;
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  ~Process();
-
   unsigned long pid() const { return pid_; }
   // Waits for the end and returns the exit code.
   Result<std::uint32_t> wait();
 
   static Process adopt(std::intptr_t handle, unsigned long pid) {
     Process p;
-    p.handle_ = handle;
+    p.handle_.reset(handle);
     p.pid_ = pid;
     return p;
   }
 
 private:
-  std::intptr_t handle_ = -1;
+  UniqueResource<std::intptr_t, closeProcessHandle, -1> handle_;
   unsigned long pid_ = 0;
 };
 
 Result<Process> startProcess(const ChildOptions& options);
+
+// One app per user session. The run that starts the app holds the claim
+// until the app has ended, and publishes the app's process id so that a
+// later start knows whose window to bring to the front.
+void releaseInstanceClaim(std::intptr_t handle);
+using InstanceClaim = UniqueResource<std::intptr_t, releaseInstanceClaim, -1>;
+struct InstanceCheck {
+  InstanceClaim claim;          // held: this run is the only one
+  bool otherRunning = false;    // another run holds the claim
+  unsigned long appProcess = 0; // its published app process; 0 when none yet
+};
+// A claim that cannot be made for any other reason leaves both empty: the
+// run goes on unguarded rather than not at all.
+InstanceCheck checkInstance(std::string_view name);
+void publishAppProcess(const InstanceClaim& claim, unsigned long pid);
+// Brings the shown top-level window of process `pid` to the front (its
+// active dialog, when one is open); false when it has none or the system
+// refuses.
+bool bringAppWindowToFront(unsigned long pid);
 
 struct Captured {
   std::string output; // standard output and error, in the order written

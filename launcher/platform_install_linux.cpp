@@ -1,4 +1,5 @@
 #include "platform_install.h"
+#include "unique_handle_linux.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,9 +13,10 @@ std::string shellProgramsFolder() { return ""; }
 
 Result<Process> startCommandText(const std::string& cmdPath, const std::string& commandText,
                                  const std::string& workDir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  posix_spawn_file_actions_t storage;
+  posix_spawn_file_actions_init(&storage);
+  UniqueSpawnActions actions(&storage);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(actions.get(), workDir.c_str());
   std::string program = cmdPath, slashC = "/c", text = commandText;
   char* argv[] = {program.data(), slashC.data(), text.data(), nullptr};
   std::vector<std::string> envStore = environment();
@@ -23,8 +25,7 @@ Result<Process> startCommandText(const std::string& cmdPath, const std::string& 
     envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  int rc = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv, envp.data());
   if (rc != 0) return Error{std::strerror(rc)};
   // Reaped when the Process goes.
   return Process::adopt(pid, static_cast<unsigned long>(pid));

@@ -1,6 +1,8 @@
 #include "platform_install.h"
 
+#include "system_error_win32.h"
 #include "uninstall_plan.h"
+#include "unique_handle_win32.h"
 #include "wide_text_win32.h"
 
 #ifndef NOMINMAX
@@ -11,34 +13,15 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <memory>
-
 namespace norvane::sys {
 namespace {
-
-struct CoTaskFree {
-  void operator()(wchar_t* p) const { CoTaskMemFree(p); }
-};
 
 std::string knownFolder(REFKNOWNFOLDERID id) {
   wchar_t* raw = nullptr;
   HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &raw);
-  std::unique_ptr<wchar_t, CoTaskFree> owner(raw);
+  UniqueCoTaskString owner(raw);
   if (FAILED(hr) || !raw) return "";
   return narrow(raw);
-}
-
-Error lastError() {
-  DWORD code = GetLastError();
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
-  std::string text = n ? narrow(std::wstring_view(buffer, n)) : "";
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-    text.pop_back();
-  if (text.empty()) text = "erreur systeme " + std::to_string(code);
-  return Error{text};
 }
 
 } // namespace
@@ -58,7 +41,7 @@ Result<Process> startCommandText(const std::string& cmdPath, const std::string& 
                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
     return lastError();
   }
-  CloseHandle(pi.hThread);
+  UniqueHandle thread(pi.hThread);
   return Process::adopt(reinterpret_cast<std::intptr_t>(pi.hProcess), pi.dwProcessId);
 }
 

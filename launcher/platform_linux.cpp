@@ -1,12 +1,15 @@
 #include "platform_linux.h"
 #include "platform.h"
+#include "unique_handle_linux.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -26,6 +29,8 @@ struct FakeState {
   std::string appId;
   std::int64_t childExtra = 0;
   std::int64_t clockOffset = 0;
+  bool frontAnswer = false;
+  std::vector<unsigned long> frontRequests;
 };
 
 std::vector<std::string> realEnvironment() {
@@ -72,6 +77,8 @@ void setBoxAnswer(int answer) { state().answer = answer; }
 const std::vector<Box>& boxes() { return state().boxes; }
 const std::string& appUserModelID() { return state().appId; }
 void setChildExtraTime(std::int64_t ns) { state().childExtra = ns; }
+void setFrontAnswer(bool broughtToFront) { state().frontAnswer = broughtToFront; }
+const std::vector<unsigned long>& frontRequests() { return state().frontRequests; }
 } // namespace fake
 
 char pathSeparator() { return '/'; }
@@ -99,6 +106,11 @@ std::string tempDir() {
   while (dir.size() > 1 && dir.back() == '/')
     dir.pop_back();
   return dir;
+}
+
+std::string systemDir() {
+  auto root = getEnv("SystemRoot");
+  return root && !root->empty() ? *root + "/System32" : "";
 }
 
 Status createDirectories(const std::string& path) {
@@ -174,13 +186,11 @@ Result<std::uint64_t> fileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool File::isOpen() const { return handle_ >= 0; }
-void File::close() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-  handle_ = -1;
-}
+void closeFileHandle(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
+void closeProcessHandle(std::intptr_t handle) { waitpid(static_cast<pid_t>(handle), nullptr, 0); }
+
 Status File::write(std::string_view bytes) const {
-  ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+  ssize_t n = ::write(static_cast<int>(native()), bytes.data(), bytes.size());
   if (n < 0) return errnoError(errno);
   if (static_cast<std::size_t>(n) != bytes.size()) return Error{"short write"};
   return std::nullopt;
@@ -211,27 +221,13 @@ int messageBox(std::string_view title, std::string_view text, unsigned style) {
 
 void setAppUserModelID(std::string_view id) { state().appId = id; }
 
-Process::Process(Process&& other) noexcept : handle_(other.handle_), pid_(other.pid_) { other.handle_ = -1; }
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    handle_ = other.handle_;
-    pid_ = other.pid_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-Process::~Process() {
-  // A child never waited for is reaped so it leaves no zombie.
-  if (handle_ > 0) waitpid(static_cast<pid_t>(handle_), nullptr, 0);
-}
-
 Result<std::uint32_t> Process::wait() {
   int status = 0;
-  pid_t pid = static_cast<pid_t>(handle_);
+  pid_t pid = static_cast<pid_t>(handle_.get());
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errnoError(errno);
   }
-  handle_ = -1;
+  handle_.release(); // reaped
   state().clockOffset += state().childExtra;
   if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
   return static_cast<std::uint32_t>(128 + WTERMSIG(status));
@@ -239,21 +235,11 @@ Result<std::uint32_t> Process::wait() {
 
 namespace {
 
-class SpawnActions {
-public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-  posix_spawn_file_actions_t actions_;
-};
-
 Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                     const std::vector<std::string>& env, int outFd) {
-  SpawnActions actions;
+  posix_spawn_file_actions_t storage;
+  posix_spawn_file_actions_init(&storage);
+  UniqueSpawnActions actions(&storage);
   posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) {
     posix_spawn_file_actions_adddup2(actions.get(), outFd, 1);
@@ -293,6 +279,40 @@ Result<Process> startProcess(const ChildOptions& options) {
   auto pid = spawn(options.program, options.args, options.workDir, options.env ? *options.env : environment(), outFd);
   if (!pid) return pid.error();
   return Process::adopt(pid.value(), static_cast<unsigned long>(pid.value()));
+}
+
+void releaseInstanceClaim(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
+
+// A lock file in the temporary folder stands for the session's claim: its
+// lock goes with the descriptor, even when the holder crashes.
+InstanceCheck checkInstance(std::string_view name) {
+  InstanceCheck check;
+  const std::string path = tempDir() + "/" + std::string(name) + ".lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return check;
+  InstanceClaim held(fd);
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (ftruncate(fd, 0) == 0) check.claim = std::move(held);
+    return check;
+  }
+  if (errno != EWOULDBLOCK) return check;
+  check.otherRunning = true;
+  char buf[32] = {};
+  ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  if (n > 0) check.appProcess = std::strtoul(buf, nullptr, 10);
+  return check;
+}
+
+void publishAppProcess(const InstanceClaim& claim, unsigned long pid) {
+  if (!claim) return;
+  const std::string text = std::to_string(pid);
+  int fd = static_cast<int>(claim.get());
+  if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, text.data(), text.size(), 0);
+}
+
+bool bringAppWindowToFront(unsigned long pid) {
+  state().frontRequests.push_back(pid);
+  return state().frontAnswer;
 }
 
 Result<Captured> runCaptured(const std::string& program, const std::vector<std::string>& args) {

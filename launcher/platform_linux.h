@@ -27,5 +27,9 @@ const std::string& appUserModelID();
 // Added to the clock each time a child's wait ends, so a test child that ends
 // at once can stand for one that ran for this long.
 void setChildExtraTime(std::int64_t ns);
+// What bringing the running app's window to the front reports (default: it
+// could not), and the process ids it was asked for.
+void setFrontAnswer(bool broughtToFront);
+const std::vector<unsigned long>& frontRequests();
 
 } // namespace norvane::sys::fake

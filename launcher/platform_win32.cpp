@@ -1,12 +1,9 @@
 #include "platform.h"
 
+#include "system_error_win32.h"
 #include "text.h"
+#include "unique_handle_win32.h"
 #include "wide_text_win32.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <shobjidl.h>
 
@@ -15,34 +12,14 @@
 namespace norvane::sys {
 namespace {
 
-// The system's message for an error code, in the user's language.
-Error systemError(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
-  std::string text = n ? trimSpace(narrow(std::wstring_view(buffer, n))) : "";
-  if (text.empty()) text = "erreur systeme " + std::to_string(code);
-  return Error{text};
-}
-
-Error lastError() { return systemError(GetLastError()); }
-
-struct HandleCloser {
-  void operator()(void* h) const {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
 HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
-Result<UniqueHandle> openNul(bool forWrite) {
+Result<UniqueFileHandle> openNul(bool forWrite) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE h = CreateFileW(L"NUL", forWrite ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return lastError();
-  return UniqueHandle(h);
+  UniqueFileHandle h(CreateFileW(L"NUL", forWrite ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return lastError();
+  return h;
 }
 
 // An environment block: "NAME=value\0...\0\0" in UTF-16.
@@ -57,6 +34,7 @@ std::wstring environmentBlock(const std::vector<std::string>& env) {
   return block;
 }
 
+// The explicit list of handles a child inherits.
 class AttributeList {
 public:
   explicit AttributeList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
@@ -65,22 +43,17 @@ public:
     storage_.resize(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
     if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
-    initialised_ = true;
+    list_.reset(list);
     ok_ = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr) != 0;
   }
-  ~AttributeList() {
-    if (initialised_) DeleteProcThreadAttributeList(get());
-  }
-  AttributeList(const AttributeList&) = delete;
-  AttributeList& operator=(const AttributeList&) = delete;
   bool ok() const { return ok_; }
-  LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_.get(); }
 
 private:
   std::vector<HANDLE> handles_;
   std::vector<unsigned char> storage_;
-  bool initialised_ = false;
+  UniqueAttributeList list_; // declared after its storage, so deleted before it
   bool ok_ = false;
 };
 
@@ -139,7 +112,7 @@ Result<Process> create(const std::string& program, const std::vector<std::string
       SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
   }
   if (!okStart) return startError;
-  CloseHandle(pi.hThread);
+  UniqueHandle thread(pi.hThread);
   return Process::adopt(reinterpret_cast<std::intptr_t>(pi.hProcess), pi.dwProcessId);
 }
 
@@ -163,8 +136,7 @@ std::optional<std::string> getEnv(std::string_view name) {
 }
 
 std::vector<std::string> environment() {
-  std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> block(GetEnvironmentStringsW(),
-                                                                     &FreeEnvironmentStringsW);
+  UniqueEnvironmentStrings block(GetEnvironmentStringsW());
   std::vector<std::string> env;
   if (!block) return env;
   for (const wchar_t* p = block.get(); *p; p += wcslen(p) + 1)
@@ -186,12 +158,35 @@ std::string exePath() {
 }
 
 std::string tempDir() {
-  wchar_t buffer[MAX_PATH + 2];
-  DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
-  std::string dir = narrow(std::wstring_view(buffer, n));
+  // The first call may say that the folder needs more room than given (a
+  // long TEMP): its answer is then the size to call again with.
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  while (true) {
+    DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) return "";
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      break;
+    }
+    buffer.resize(n);
+  }
+  std::string dir = narrow(buffer);
   while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/'))
     dir.pop_back();
   return dir;
+}
+
+std::string systemDir() {
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  while (true) {
+    UINT n = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    if (n == 0) return "";
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return narrow(buffer);
+    }
+    buffer.resize(n);
+  }
 }
 
 Status createDirectories(const std::string& path) {
@@ -219,10 +214,11 @@ bool isFile(const std::string& path) {
 }
 
 Result<std::string> readFile(const std::string& path) {
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return lastError();
-  UniqueHandle guard(h);
+  UniqueFileHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return lastError();
+  HANDLE h = file.get();
   std::string out;
   char buf[65536];
   while (true) {
@@ -235,10 +231,10 @@ Result<std::string> readFile(const std::string& path) {
 }
 
 Status writeFile(const std::string& path, std::string_view bytes, unsigned) {
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return lastError();
-  UniqueHandle guard(h);
+  UniqueFileHandle file(CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return lastError();
+  HANDLE h = file.get();
   while (!bytes.empty()) {
     DWORD n = 0;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
@@ -264,14 +260,12 @@ Result<std::uint64_t> fileSize(const std::string& path) {
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool File::isOpen() const { return handle_ != -1; }
-void File::close() {
-  if (handle_ != -1) CloseHandle(asHandle(handle_));
-  handle_ = -1;
-}
+void closeFileHandle(std::intptr_t handle) { CloseHandle(asHandle(handle)); }
+void closeProcessHandle(std::intptr_t handle) { CloseHandle(asHandle(handle)); }
+
 Status File::write(std::string_view bytes) const {
   DWORD n = 0;
-  if (!WriteFile(asHandle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) return lastError();
+  if (!WriteFile(asHandle(native()), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) return lastError();
   if (n != bytes.size()) return Error{"ecriture incomplete"};
   return std::nullopt;
 }
@@ -309,24 +303,10 @@ int messageBox(std::string_view title, std::string_view text, unsigned style) {
 
 void setAppUserModelID(std::string_view id) { SetCurrentProcessExplicitAppUserModelID(widen(id).c_str()); }
 
-Process::Process(Process&& other) noexcept : handle_(other.handle_), pid_(other.pid_) { other.handle_ = -1; }
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != -1) CloseHandle(asHandle(handle_));
-    handle_ = other.handle_;
-    pid_ = other.pid_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-Process::~Process() {
-  if (handle_ != -1) CloseHandle(asHandle(handle_));
-}
-
 Result<std::uint32_t> Process::wait() {
-  if (WaitForSingleObject(asHandle(handle_), INFINITE) == WAIT_FAILED) return lastError();
+  if (WaitForSingleObject(asHandle(handle_.get()), INFINITE) == WAIT_FAILED) return lastError();
   DWORD code = 0;
-  if (!GetExitCodeProcess(asHandle(handle_), &code)) return lastError();
+  if (!GetExitCodeProcess(asHandle(handle_.get()), &code)) return lastError();
   return static_cast<std::uint32_t>(code);
 }
 
@@ -335,7 +315,7 @@ Result<Process> startProcess(const ChildOptions& options) {
   case ConsoleMode::Hidden: {
     auto nulIn = openNul(false);
     if (!nulIn) return nulIn.error();
-    std::optional<UniqueHandle> nulOut;
+    UniqueFileHandle nulOut;
     HANDLE out;
     if (options.output && options.output->isOpen()) {
       out = asHandle(options.output->native());
@@ -343,7 +323,7 @@ Result<Process> startProcess(const ChildOptions& options) {
       auto opened = openNul(true);
       if (!opened) return opened.error();
       nulOut = std::move(opened.value());
-      out = nulOut->get();
+      out = nulOut.get();
     }
     return create(options.program, options.args, options.workDir, options.env, CREATE_NO_WINDOW,
                   StdHandles{nulIn.value().get(), out, out});
@@ -356,6 +336,64 @@ Result<Process> startProcess(const ChildOptions& options) {
     break;
   }
   return create(options.program, options.args, options.workDir, options.env, 0, std::nullopt);
+}
+
+void releaseInstanceClaim(std::intptr_t handle) { CloseHandle(asHandle(handle)); }
+
+// The claim is a small named memory section in the session's namespace: the
+// first run creates it and holds it open, and it vanishes with the last
+// handle, even when that run crashes. It carries the app's process id.
+InstanceCheck checkInstance(std::string_view name) {
+  InstanceCheck check;
+  const std::wstring wname = L"Local\\" + widen(name);
+  SetLastError(0);
+  HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), wname.c_str());
+  const DWORD error = GetLastError();
+  if (!section) return check;
+  if (error != ERROR_ALREADY_EXISTS) {
+    check.claim.reset(reinterpret_cast<std::intptr_t>(section));
+    return check;
+  }
+  UniqueHandle other(section);
+  check.otherRunning = true;
+  UniqueMapView view(MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(DWORD)));
+  if (view) check.appProcess = *static_cast<const volatile DWORD*>(view.get());
+  return check;
+}
+
+void publishAppProcess(const InstanceClaim& claim, unsigned long pid) {
+  if (!claim) return;
+  UniqueMapView view(MapViewOfFile(asHandle(claim.get()), FILE_MAP_WRITE, 0, 0, sizeof(DWORD)));
+  if (view) *static_cast<volatile DWORD*>(view.get()) = pid;
+}
+
+namespace {
+
+struct WindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK pickAppWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->pid || !IsWindowVisible(window) || GetWindow(window, GW_OWNER)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+} // namespace
+
+bool bringAppWindowToFront(unsigned long pid) {
+  if (pid == 0) return false;
+  WindowSearch search{static_cast<DWORD>(pid), nullptr};
+  EnumWindows(pickAppWindow, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return false;
+  if (IsIconic(search.found)) ShowWindow(search.found, SW_RESTORE);
+  // A modal dialog of the app is what the user must see.
+  HWND popup = GetLastActivePopup(search.found);
+  return SetForegroundWindow(popup ? popup : search.found) != 0;
 }
 
 Result<Captured> runCaptured(const std::string& program, const std::vector<std::string>& args) {

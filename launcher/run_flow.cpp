@@ -26,7 +26,7 @@ std::string findPowerShell() {
 }
 
 void copyConfigFiles(const std::string& exeDir, const std::string& workFolder) {
-  for (std::string_view name : {"google-client-id.txt", "google-client-secret.txt"}) {
+  for (std::string_view name : kConfigFileNames) {
     auto bytes = sys::readFile(joinSys({exeDir, name}));
     if (!bytes) continue;
     (void)sys::writeFile(joinSys({workFolder, name}), bytes.value(), 0600);
@@ -34,13 +34,15 @@ void copyConfigFiles(const std::string& exeDir, const std::string& workFolder) {
   }
 }
 
-std::string joinArgs(const std::vector<std::string>& args) {
-  std::string out;
-  for (const std::string& a : args) {
-    if (!out.empty()) out += ' ';
-    out += a;
+// A second start while the app is open: show the open one and end.
+int showRunningApp(unsigned long appProcess) {
+  if (sys::bringAppWindowToFront(appProcess)) {
+    logf("Norvane deja ouvert : sa fenetre est mise au premier plan, fermeture.");
+  } else {
+    logf("Norvane deja ouvert : fenetre introuvable, message affiche, fermeture.");
+    messageBox("Norvane", "Norvane est deja ouvert.", kBoxInfo);
   }
-  return out;
+  return 0;
 }
 
 } // namespace
@@ -68,10 +70,16 @@ int runLauncher(const std::vector<std::string>& args) {
 
   identity.installed = samePath(identity.exePath, installedExe());
 
-  InstallOutcome decision =
-      decideInstall(identity, InstallRequest{flags.install, flags.portable, flags.diagnostic}, workFolder);
-  if (decision.exitCode) return *decision.exitCode;
-  identity = decision.identity;
+  auto decision = decideInstall(identity, InstallRequest{flags.install, flags.portable, flags.diagnostic}, workFolder);
+  if (!decision) return fail(decision.error().text);
+  if (decision.value().exitCode) return *decision.value().exitCode;
+  identity = decision.value().identity;
+
+  // After the install decision, so that "--install" (which the open app
+  // itself starts) installs before it finds the app open, and a hand-over to
+  // the installed copy has ended this run before it claims anything.
+  sys::InstanceCheck instance = sys::checkInstance(kAppUserModelID);
+  if (instance.otherRunning) return showRunningApp(instance.appProcess);
 
   const std::string scriptPath = joinSys({workFolder, "Ostrelle.ps1"});
   const std::string iconPath = joinSys({workFolder, "Norvane.ico"});
@@ -116,10 +124,13 @@ int runLauncher(const std::vector<std::string>& args) {
   if (!started) return fail("PowerShell n'a pas pu demarrer : " + started.error().text);
   sys::Process& process = started.value();
   logf("PowerShell demarre (PID %d), attente de la fenetre...", process.pid());
+  sys::publishAppProcess(instance.claim, process.pid());
 
   Status waitError;
   auto exit = process.wait();
   const std::int64_t elapsed = sys::monotonicNs() - start;
+  // The app is gone: a start from here on may open it again.
+  instance.claim.reset();
   if (!exit)
     waitError = exit.error();
   else if (exit.value() != 0)

@@ -32,7 +32,10 @@ Status createShortcuts(const std::string& exePath) {
   const auto script = asset("shortcut.ps1");
   if (!script) return Error{"script des raccourcis absent du lanceur"};
   const std::string iconPath = joinSys({dirSys(exePath), "Norvane.ico"});
-  const std::string scriptPath = joinSys({sys::tempDir(), kShortcutScriptName});
+  const std::string temp = sys::tempDir();
+  // Without it the script would land in whatever folder is current.
+  if (temp.empty()) return Error{"dossier temporaire introuvable"};
+  const std::string scriptPath = joinSys({temp, kShortcutScriptName});
   if (Status written = sys::writeFile(scriptPath, shortcutScriptBytes(*script), 0644)) return written;
   Status result = runHidden("powershell.exe", shortcutScriptArguments(scriptPath, exePath, iconPath));
   (void)sys::removeFile(scriptPath);

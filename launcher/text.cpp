@@ -304,6 +304,25 @@ std::string buildCommandLine(std::string_view program, const std::vector<std::st
   return line;
 }
 
+bool isAbsolutePath(std::string_view path, char sep) {
+  if (sep == '/') return !path.empty() && path.front() == '/';
+  if (path.size() >= 3 && path[1] == ':' && isSep(path[2])) {
+    char drive = path[0];
+    return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  }
+  // A UNC path needs a server name after the two separators.
+  return path.size() > 2 && isSep(path[0]) && isSep(path[1]) && !isSep(path[2]);
+}
+
+std::string joinArgs(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    out += a;
+  }
+  return out;
+}
+
 std::string trimSpace(std::string_view text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
   while (!text.empty() && space(text.front()))

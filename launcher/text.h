@@ -22,6 +22,9 @@ std::string cleanPath(std::string_view path, char sep);
 std::string joinPath(std::initializer_list<std::string_view> parts, char sep);
 // The folder part of a path ("" when there is none).
 std::string dirName(std::string_view path, char sep);
+// Whether a path names a place without help from the current folder or
+// drive: "/..." with sep '/'; "C:\...", "C:/..." or "\\server\share" with sep '\\'.
+bool isAbsolutePath(std::string_view path, char sep);
 // Windows paths compared after clean-up, without regard to case.
 bool samePath(std::string_view a, std::string_view b);
 
@@ -58,5 +61,7 @@ std::string quoteArgument(std::string_view arg);
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& args);
 
 std::string trimSpace(std::string_view text);
+// Arguments joined by single spaces, unquoted (as the log shows them).
+std::string joinArgs(const std::vector<std::string>& args);
 
 } // namespace norvane

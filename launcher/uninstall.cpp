@@ -21,13 +21,15 @@ void doUninstall() {
   (void)runHidden("reg.exe", regDeleteEntryArguments());
   (void)runHidden("reg.exe", regDeleteRunValueArguments());
 
-  // cmd.exe runs outside the install folder, which it would otherwise hold
-  // open, and is not waited for.
+  messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
+
+  // The very last step: this exe may lie in the folder, and a running exe
+  // cannot be deleted, so the removal's two seconds start only once the
+  // notice is closed and this process is about to end. cmd.exe runs outside
+  // the folder, which it would otherwise hold open, and is not waited for.
   if (auto cmd = resolveProgram("cmd.exe")) {
     (void)sys::startCommandText(cmd.value(), delayedRemovalCommand(installDir()), sys::tempDir());
   }
-
-  messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
 }
 
 int runUninstall() {

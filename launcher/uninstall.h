@@ -3,8 +3,8 @@
 namespace norvane {
 
 // The uninstallation, confirmed by the user first: removes the shortcuts, the
-// uninstall entry, the Run value and (two seconds later) the install folder,
-// each best effort, then shows the closing notice.
+// uninstall entry and the Run value, each best effort, shows the closing
+// notice, and then starts the delayed removal of the install folder.
 void doUninstall();
 
 // The "--uninstall" branch; returns the exit code of the launcher.

@@ -27,42 +27,19 @@ function New-AIConfigRecord {
 
 function Get-AIConfigPath { Join-Path ([string]$script:JournalDir) 'ia-config.json' }
 
-# The file's one JSON object, or nothing when there is no file; throws when it holds
-# anything else. The messages never quote the file: it may hold the protected key.
-function Read-AIConfigObject {
-    param([string]$Path)
-    if (-not [IO.File]::Exists($Path)) { return $null }
-    $text = [IO.File]::ReadAllText($Path, [Text.Encoding]::UTF8)
-    if ([string]::IsNullOrWhiteSpace($text)) { throw 'fichier vide' }
-    # Checked on the text: pwsh unrolls a top-level array, Windows PowerShell does not.
-    if (-not $text.TrimStart().StartsWith('{', [StringComparison]::Ordinal)) { throw 'pas un objet JSON' }
-    try {
-        $data = ConvertFrom-Json -InputObject $text -ErrorAction Stop
-    } catch {
-        throw 'JSON invalide'
-    }
-    if (-not ($data -is [Management.Automation.PSCustomObject])) { throw 'pas un objet JSON' }
-    return $data
+# Each member converted to text; an empty one keeps its default, except the
+# model, for which empty means automatic. A list or an object has the wrong form.
+function Get-AIConfigFields {
+    $text = { param($v) if (Test-StoreScalar $v) { return [string]$v }; throw 'texte attendu' }
+    $filled = { param($v) if (-not (Test-StoreScalar $v)) { throw 'texte attendu' }; if ([string]$v) { return [string]$v }; return $null }
+    return [ordered]@{ provider = $filled; baseUrl = $filled; model = $text; apiKeyEncrypted = $filled }
 }
 
+# The log line never quotes the file: it may hold the protected key.
 function Get-AIConfig {
     if ($null -ne $script:AIConfigCache) { return $script:AIConfigCache }
-    $cfg = New-AIConfigRecord
-    try {
-        $data = Read-AIConfigObject (Get-AIConfigPath)
-        if ($null -ne $data) {
-            $p = $data.PSObject.Properties
-            if ($p['provider'] -and [string]$p['provider'].Value) { $cfg.provider = [string]$p['provider'].Value }
-            if ($p['baseUrl'] -and [string]$p['baseUrl'].Value) { $cfg.baseUrl = [string]$p['baseUrl'].Value }
-            if ($p['model'] -and $null -ne $p['model'].Value) { $cfg.model = [string]$p['model'].Value }
-            if ($p['apiKeyEncrypted'] -and [string]$p['apiKeyEncrypted'].Value) { $cfg.apiKeyEncrypted = [string]$p['apiKeyEncrypted'].Value }
-        }
-    } catch {
-        $cfg = New-AIConfigRecord
-        Write-NorvaneLog ("Config IA illisible, retour IA locale : " + $_.Exception.Message)
-    }
-    $script:AIConfigCache = $cfg
-    return $cfg
+    $script:AIConfigCache = Read-StoreRecord -Path (Get-AIConfigPath) -New ${function:New-AIConfigRecord} -Fields (Get-AIConfigFields) -LogPrefix 'Config IA illisible, retour IA locale : ' -Secret
+    return $script:AIConfigCache
 }
 
 function Save-AIConfig {
@@ -73,8 +50,6 @@ function Save-AIConfig {
         model           = [string]$cfg.model
         apiKeyEncrypted = [string]$cfg.apiKeyEncrypted
     }
-    [void][IO.Directory]::CreateDirectory([string]$script:JournalDir)
-    $json = ConvertTo-Json -InputObject $record -Depth 2
-    [IO.File]::WriteAllText((Get-AIConfigPath), $json, (New-Object System.Text.UTF8Encoding($true)))
+    Write-StoreRecord (Get-AIConfigPath) $record
     $script:AIConfigCache = $cfg
 }

@@ -1,18 +1,22 @@
-﻿# DPAPI for the current user through the secure-string cmdlets, so the hex form
-# stays the one Windows PowerShell writes and reads without a key.
-function Protect-AIKey {
+﻿# Protected text for the stores: DPAPI for the current user through the
+# secure-string cmdlets, so the hex form stays the one Windows PowerShell writes
+# and reads without a key. Used for the API key and the accounts file.
+
+# Raises when protection fails; the message never carries the plain text.
+function Protect-StoreText {
     param([string]$plain)
     if (-not $plain) { return '' }
     try {
         $secure = ConvertTo-SecureString -String $plain -AsPlainText -Force -ErrorAction Stop
         return [string](ConvertFrom-SecureString -SecureString $secure -ErrorAction Stop)
     } catch {
-        # The message must never carry the key itself.
         throw ("Protection de la clé impossible : " + ([string]$_.Exception.Message).Replace($plain, '***'))
     }
 }
 
-function Unprotect-AIKey {
+# Never raises: a text that cannot be unprotected (not hexadecimal, another
+# user's, damaged) gives the empty text.
+function Unprotect-StoreText {
     param([string]$text)
     if (-not $text) { return '' }
     $ptr = [IntPtr]::Zero
@@ -28,3 +32,6 @@ function Unprotect-AIKey {
         if ($ptr -ne [IntPtr]::Zero) { [Runtime.InteropServices.Marshal]::ZeroFreeBSTR($ptr) }
     }
 }
+
+function Protect-AIKey { param([string]$plain) return (Protect-StoreText $plain) }
+function Unprotect-AIKey { param([string]$text) return (Unprotect-StoreText $text) }

@@ -104,7 +104,8 @@ function Empty-Recycle {
 function Take-Screenshot {
     Show-ActionAnimation 'capture' "Capture d'écran..."
     try {
-        $path = Join-Path $script:Pictures ('capture-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.png')
+        # Two captures in one second (a double click) keep both.
+        $path = Get-FreeFilePath $script:Pictures ('capture-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.png')
         Save-PlatformScreenshot $path
         $null = Say "Capture enregistrée : $path"
         Start-PlatformProcess 'explorer.exe' ('/select,"' + $path + '"')

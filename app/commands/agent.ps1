@@ -202,12 +202,7 @@ function Try-AgentCommand {
     $m = [regex]::Match($text, "(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
     if ($m.Success) {
         $name = $m.Groups[1].Value
-        $mem = Get-AgentMemory
-        $mem.prenom = $name
-        $null = Save-AgentMemory $mem
-        $s = Get-Settings
-        $s.prenom = $name
-        $null = Save-Settings $s
+        Set-UserFirstName $name
         $null = Say "Enchanté, $name ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux."
         return $true
     }

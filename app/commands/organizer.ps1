@@ -47,14 +47,6 @@ function Move-OrganizedFile {
     [IO.File]::Move($From, $To)
 }
 
-function Write-JsonFile {
-    param([string]$Path, $Value)
-    $dir = Split-Path -Parent $Path
-    if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
-    $json = $Value | ConvertTo-Json -Depth 6
-    [IO.File]::WriteAllText($Path, $json, (New-Object System.Text.UTF8Encoding($true)))
-}
-
 function Organize-Folder {
     param([string]$Folder)
     if ([string]::IsNullOrEmpty($Folder) -or -not [IO.Directory]::Exists($Folder)) {
@@ -92,7 +84,7 @@ function Organize-Folder {
         moves = @($moves.ToArray())
     }
     try {
-        Write-JsonFile $script:Journal $journal
+        Write-StoreRecord $script:Journal $journal
     } catch {
         # Without its journal the sort could never be undone: every file goes back at once.
         Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)

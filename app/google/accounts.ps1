@@ -6,14 +6,12 @@ function Get-AccountsFile {
 
 function Protect-AccountText {
     param([string]$Plain)
-    if (-not $Plain) { return '' }
-    try { return [string](Protect-AIKey $Plain) } catch { return '' }
+    try { return [string](Protect-StoreText $Plain) } catch { return '' }
 }
 
 function Unprotect-AccountText {
     param([string]$Text)
-    if (-not $Text) { return '' }
-    try { return [string](Unprotect-AIKey $Text) } catch { return '' }
+    return [string](Unprotect-StoreText $Text)
 }
 
 function New-AccountsStore {
@@ -32,41 +30,57 @@ function Set-AccountMember {
     else { $Record | Add-Member -MemberType NoteProperty -Name $Name -Value $Value }
 }
 
-function Get-AccountsStore {
-    $store = New-AccountsStore
-    try {
-        $path = Get-AccountsFile
-        if (Test-Path -LiteralPath $path -PathType Leaf) {
-            $content = [IO.File]::ReadAllText($path, [Text.Encoding]::UTF8).Trim()
-            $json = Unprotect-AccountText $content
-            if (-not $json -and $content.StartsWith('{', [StringComparison]::Ordinal)) { $json = $content }
-            if ($json) {
-                # Windows PowerShell's JSON errors quote the whole text, refresh tokens included.
-                try { $data = ConvertFrom-Json -InputObject $json -ErrorAction Stop }
-                catch { throw "le contenu n'est pas du JSON valide." }
-                $accounts = @($data.accounts | Where-Object { $null -ne $_ })
-                if ($accounts.Count -gt 0) { $store.accounts = $accounts }
-                if ([string]$data.lastEmail) { $store.lastEmail = [string]$data.lastEmail }
-            }
+# The record's own members as text; a list or an object there reads as empty.
+# Members of other names are carried along as they are. One record outside a
+# list counts as a list of one.
+function ConvertFrom-AccountRecords($Value, $Faults) {
+    if ($Value -is [System.Management.Automation.PSCustomObject]) { $Value = @($Value) }
+    if (-not ($Value -is [array])) { throw 'liste attendue' }
+    $records = New-Object System.Collections.ArrayList
+    foreach ($item in $Value) {
+        if ($null -eq $item) { continue }
+        if (-not ($item -is [System.Management.Automation.PSCustomObject])) { $Faults.Add('accounts'); continue }
+        foreach ($name in 'email', 'name', 'picture', 'lastUsed', 'refreshToken') {
+            $prop = $item.PSObject.Properties[$name]
+            if ($null -eq $prop -or $null -eq $prop.Value -or $prop.Value -is [string]) { continue }
+            if (Test-StoreScalar $prop.Value) { $prop.Value = [string]$prop.Value } else { $prop.Value = ''; $Faults.Add('accounts') }
         }
-    } catch {
-        Write-NorvaneLog ('Comptes Google illisibles : ' + $_.Exception.Message)
-        return (New-AccountsStore)
+        [void]$records.Add($item)
     }
-    return $store
+    if ($records.Count -eq 0) { return $null }
+    return , $records.ToArray()
+}
+
+function Get-AccountsFields {
+    return [ordered]@{
+        accounts  = ${function:ConvertFrom-AccountRecords}
+        lastEmail = { param($v) if (-not (Test-StoreScalar $v)) { throw 'texte attendu' }; if ([string]$v) { return [string]$v }; return $null }
+    }
+}
+
+# The file is protected text; a plain JSON file (older, or written by hand) is
+# read too. One that is neither, such as another Windows user's, reads as empty
+# without a log line. The log line never quotes the file: it holds the tokens.
+function Get-AccountsStore {
+    $decode = {
+        param($text)
+        $content = $text.Trim()
+        $json = Unprotect-AccountText $content
+        if (-not $json -and $content.StartsWith('{', [StringComparison]::Ordinal)) { $json = $content }
+        return $json
+    }
+    return (Read-StoreRecord -Path (Get-AccountsFile) -New ${function:New-AccountsStore} -Fields (Get-AccountsFields) -LogPrefix 'Comptes Google illisibles : ' -Decode $decode -Secret)
 }
 
 function Save-AccountsStore {
     param($Store)
     try {
-        $dir = [string]$script:JournalDir
-        if (-not (Test-Path -LiteralPath $dir -PathType Container)) { [void][IO.Directory]::CreateDirectory($dir) }
         $data = [ordered]@{ accounts = @($Store.accounts); lastEmail = [string]$Store.lastEmail }
         $json = ConvertTo-Json -InputObject $data -Depth 10
         $protected = Protect-AccountText $json
         # Never replace the file with an empty one when protection fails.
         if (-not $protected) { throw 'protection du fichier impossible.' }
-        [IO.File]::WriteAllText((Get-AccountsFile), $protected, (New-Object System.Text.UTF8Encoding($true)))
+        Write-StoreText (Get-AccountsFile) $protected
     } catch {
         Write-NorvaneLog ('Comptes Google non enregistres : ' + $_.Exception.Message)
     }

@@ -36,6 +36,11 @@ function Get-GoogleConfig {
     return $null
 }
 
+# The client's two items, each from its environment variable or its file
+# (beside the launcher, copied into the work folder, or in the data folder).
+function Get-GoogleClientId { return (Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID') }
+function Get-GoogleClientSecret { return (Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET') }
+
 function ConvertTo-Base64Url {
     param([byte[]]$Bytes)
     return [Convert]::ToBase64String($Bytes).TrimEnd([char[]]'=').Replace('+', '-').Replace('/', '_')
@@ -138,7 +143,8 @@ function Invoke-GoogleTokenRequest {
     param($Fields)
     $pairs = New-Object System.Collections.Generic.List[string]
     foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key]))) }
-    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -ErrorAction Stop
+    # A redirect would post the code, the verifier and the secret again to wherever it points.
+    $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -MaximumRedirection 0 -ErrorAction Stop
     if ($null -eq $reply -or $reply -is [string] -or -not [string]$reply.access_token) {
         throw "la reponse du jeton ne contient pas de access_token."
     }
@@ -147,7 +153,8 @@ function Invoke-GoogleTokenRequest {
 
 function Get-GoogleUserinfo {
     param([string]$AccessToken)
-    $user = Invoke-RestMethod -Uri $script:GoogleUserinfoEndpoint -Method Get -Headers @{ Authorization = 'Bearer ' + $AccessToken } -UseBasicParsing -ErrorAction Stop
+    # Nor may the access token follow a redirect.
+    $user = Invoke-RestMethod -Uri $script:GoogleUserinfoEndpoint -Method Get -Headers @{ Authorization = 'Bearer ' + $AccessToken } -UseBasicParsing -MaximumRedirection 0 -ErrorAction Stop
     if ($null -eq $user -or $user -is [string]) { throw 'la reponse userinfo est illisible.' }
     return $user
 }
@@ -170,9 +177,9 @@ function Start-GoogleLogin {
     $secrets = @()
     $listener = $null
     try {
-        $clientId = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
+        $clientId = Get-GoogleClientId
         if (-not $clientId) { return (New-GoogleFailure $script:GoogleNoClientMessage) }
-        $clientSecret = Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET'
+        $clientSecret = Get-GoogleClientSecret
         $verifier = ConvertTo-Base64Url (New-GoogleRandomBytes 32)
         $challenge = Get-PkceChallenge $verifier
         $state = ConvertTo-Base64Url (New-GoogleRandomBytes 16)
@@ -240,9 +247,9 @@ function Start-GoogleReconnect {
     }
     $secrets = @($stored)
     try {
-        $clientId = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
+        $clientId = Get-GoogleClientId
         if ($clientId -and $stored) {
-            $clientSecret = Get-GoogleConfig 'google-client-secret.txt' 'NORVANE_GOOGLE_CLIENT_SECRET'
+            $clientSecret = Get-GoogleClientSecret
             $secrets += $clientSecret
             Enable-GoogleTls12
             $fields = [ordered]@{

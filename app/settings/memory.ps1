@@ -18,16 +18,6 @@ function ConvertTo-MemoryStringList($items) {
     return @($items | Where-Object { $null -ne $_ } | ForEach-Object { [string]$_ })
 }
 
-function ConvertFrom-MemoryJsonList($value, [string]$name) {
-    if (-not ($value -is [array])) { throw ($name + " n'est pas une liste") }
-    foreach ($item in $value) {
-        if ($null -eq $item -or $item -is [array] -or $item -is [System.Management.Automation.PSCustomObject]) {
-            throw ($name + ' contient autre chose que du texte')
-        }
-    }
-    return (ConvertTo-MemoryStringList $value)
-}
-
 function Find-HabitKey($habits, [string]$name) {
     foreach ($key in @($habits.Keys)) {
         if ([string]::Equals([string]$key, $name, [StringComparison]::OrdinalIgnoreCase)) { return $key }
@@ -35,38 +25,44 @@ function Find-HabitKey($habits, [string]$name) {
     return $null
 }
 
-function Read-AgentMemoryFile {
-    $m = New-AgentMemory
-    try {
-        $obj = Read-SettingsJsonObject (Get-MemoryPath)
-        if ($null -ne $obj) {
-            $name = Get-SettingsJsonMember $obj 'prenom'
-            if ($null -ne $name) {
-                if (-not ($name -is [string])) { throw "prenom n'est pas un texte" }
-                if ($name.Length -gt 0) { $m.prenom = $name }
-            }
-            foreach ($key in @('dossiersFavoris', 'notes', 'dernieresActions')) {
-                $value = Get-SettingsJsonMember $obj $key
-                if ($null -eq $value) { continue }
-                $list = @(ConvertFrom-MemoryJsonList $value $key)
-                if ($list.Count -gt 0) { $m[$key] = $list }
-            }
-            $habits = Get-SettingsJsonMember $obj 'habitudes'
-            if ($null -ne $habits) {
-                if (-not ($habits -is [System.Management.Automation.PSCustomObject])) { throw "habitudes n'est pas un objet" }
-                foreach ($prop in $habits.PSObject.Properties) {
-                    $v = $prop.Value
-                    if (-not ((Test-SettingsWholeNumber $v) -or $v -is [string])) { throw ('habitude ' + $prop.Name + " n'est pas un nombre") }
-                    $count = [int]$v
-                    $key = Find-HabitKey $m.habitudes $prop.Name
-                    if ($null -eq $key) { $m.habitudes[$prop.Name] = $count } else { $m.habitudes[$key] = [int]$m.habitudes[$key] + $count }
-                }
-            }
-        }
-    } catch {
-        Write-NorvaneLog ('Memoire illisible : ' + $_.Exception.Message)
+# Counts by action name, merged without regard to case; a count that is no
+# number is left out and noted, the others kept.
+function ConvertFrom-MemoryHabits($Value, $Faults) {
+    if (-not ($Value -is [System.Management.Automation.PSCustomObject])) { throw 'objet attendu' }
+    $habits = (New-AgentMemory).habitudes
+    foreach ($prop in $Value.PSObject.Properties) {
+        $count = ConvertFrom-StoreInteger $prop.Value
+        if ($null -eq $count) { $Faults.Add('habitudes'); continue }
+        $key = Find-HabitKey $habits $prop.Name
+        if ($null -eq $key) { $habits[$prop.Name] = $count } else { $habits[$key] = [int]$habits[$key] + $count }
     }
-    return $m
+    if ($habits.Count -eq 0) { return $null }
+    return , $habits
+}
+
+function Get-MemoryFields {
+    $list = {
+        param($v, $faults, $name)
+        $items = ConvertFrom-StoreTextList $v $faults $name
+        if ($items.Length -eq 0) { return $null }
+        return , $items
+    }
+    return [ordered]@{
+        prenom           = {
+            param($v)
+            if (-not ($v -is [string])) { throw 'texte attendu' }
+            if ($v.Length -eq 0) { return $null }
+            return $v
+        }
+        dossiersFavoris  = $list
+        notes            = $list
+        dernieresActions = $list
+        habitudes        = ${function:ConvertFrom-MemoryHabits}
+    }
+}
+
+function Read-AgentMemoryFile {
+    return (Read-StoreRecord -Path (Get-MemoryPath) -New ${function:New-AgentMemory} -Fields (Get-MemoryFields) -LogPrefix 'Memoire illisible : ')
 }
 
 function Get-AgentMemory {
@@ -87,8 +83,24 @@ function Save-AgentMemory($m) {
         dernieresActions = @(ConvertTo-MemoryStringList $m.dernieresActions)
         notes            = @(ConvertTo-MemoryStringList $m.notes)
     }
-    Write-SettingsJsonFile (Get-MemoryPath) $out
+    Write-StoreRecord (Get-MemoryPath) $out
     $script:MemoryCache = $m
+}
+
+# The one writer of the first name: the settings' name always (empty clears it),
+# the memory's only for a name, so that an empty box leaves the memory its own.
+# $SettingsSaved tells a caller whose other settings went into the same save.
+function Set-UserFirstName {
+    param([string]$Name, [ref]$SettingsSaved)
+    $s = Get-Settings
+    $s.prenom = $Name
+    Save-Settings $s
+    if ($SettingsSaved) { $SettingsSaved.Value = $true }
+    if ($Name.Length -gt 0) {
+        $m = Get-AgentMemory
+        $m.prenom = $Name
+        Save-AgentMemory $m
+    }
 }
 
 function Get-UserFirstName {
@@ -145,8 +157,6 @@ function Clear-AgentMemory {
         if ([IO.File]::Exists($path)) { [IO.File]::Delete($path) }
     } catch { $failure = $_ }
     $script:MemoryCache = $null
-    $s = Get-Settings
-    $s.prenom = ''
-    Save-Settings $s
+    Set-UserFirstName ''
     if ($null -ne $failure) { throw $failure }
 }

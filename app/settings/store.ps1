@@ -19,38 +19,52 @@ function Get-SettingsDefaults {
     }
 }
 
-function Read-SettingsFile {
-    $s = Get-SettingsDefaults
-    try {
-        $obj = Read-SettingsJsonObject (Get-SettingsPath)
-        if ($null -ne $obj) {
-            # Taken as written; readers convert where they use a value.
-            foreach ($key in @($s.Keys)) {
-                $value = Get-SettingsJsonMember $obj $key
-                if ($null -ne $value) { $s[$key] = $value }
-            }
-        }
-    } catch {
-        Write-NorvaneLog ('Parametres illisibles, defauts : ' + $_.Exception.Message)
-        $s = Get-SettingsDefaults
+# Each value as written when it has its field's form or converts to it (readers
+# convert where they use a value); any other value keeps that field's default.
+function Get-SettingsFields {
+    $text = { param($v) if (Test-StoreScalar $v) { return $v }; throw 'texte attendu' }
+    $flag = { param($v) if ($null -ne (ConvertFrom-SettingFlag $v)) { return $v }; throw 'oui ou non attendu' }
+    $integer = { param($v) if ($null -ne (ConvertFrom-StoreInteger $v)) { return $v }; throw 'nombre attendu' }
+    return [ordered]@{
+        prenom             = $text
+        sombre             = $flag
+        voixReponses       = $flag
+        voixVitesse        = $integer
+        demarrageWindows   = $flag
+        rangementAuto      = $text
+        rangementHeure     = $text
+        dossierSurveille   = $text
+        notifications      = $flag
+        confirmationsAgent = $flag
+        memoireActive      = $flag
     }
-    return $s
+}
+
+function Read-SettingsFile {
+    return (Read-StoreRecord -Path (Get-SettingsPath) -New ${function:Get-SettingsDefaults} -Fields (Get-SettingsFields) -LogPrefix 'Parametres illisibles, defauts : ')
+}
+
+# A flag as true or false, or $null for a value that means neither.
+function ConvertFrom-SettingFlag($value) {
+    if ($value -is [bool]) { return $value }
+    if (-not (Test-StoreScalar $value)) { return $null }
+    switch (([string]$value).Trim().ToLowerInvariant()) {
+        { $_ -in @('true', '1', 'oui', 'yes') } { return $true }
+        { $_ -in @('false', '0', 'non', 'no') } { return $false }
+    }
+    return $null
 }
 
 # A flag read from the record: a file edited by hand may hold "false" or 0,
 # which a plain [bool] cast would take as on.
 function ConvertTo-SettingFlag($value) {
-    if ($value -is [bool]) { return $value }
-    if ($null -eq $value) { return $false }
-    $text = ([string]$value).Trim().ToLowerInvariant()
-    return ($text -eq 'true' -or $text -eq '1' -or $text -eq 'oui' -or $text -eq 'yes')
+    return ($true -eq (ConvertFrom-SettingFlag $value))
 }
 
 function ConvertTo-SettingInteger($value, [int]$default) {
-    if ($null -eq $value -or $value -is [bool]) { return $default }
-    try { $n = [double]$value } catch { return $default }
-    if ([double]::IsNaN($n) -or $n -gt [int]::MaxValue -or $n -lt [int]::MinValue) { return $default }
-    return [int][Math]::Round($n)
+    $n = ConvertFrom-StoreInteger $value
+    if ($null -eq $n) { return $default }
+    return $n
 }
 
 function Get-Settings {
@@ -70,6 +84,6 @@ function Save-Settings($s) {
         else { $value = [string]$value }
         $out[$key] = $value
     }
-    Write-SettingsJsonFile (Get-SettingsPath) $out
+    Write-StoreRecord (Get-SettingsPath) $out
     $script:SettingsCache = $s
 }

@@ -127,8 +127,6 @@ function Invoke-SettingsSave($form) {
     foreach ($key in @((Get-SettingsDefaults).Keys)) { $before[$key] = $s.$key }
     $saved = $false
     try {
-        $name = ([string]$form.prenom).Trim()
-        $s.prenom = $name
         $s.voixReponses = [bool]$form.voixReponses
         $s.voixVitesse = Get-SettingsSpeed $form.voixVitesse $s.voixVitesse
         $s.demarrageWindows = [bool]$form.demarrageWindows
@@ -139,14 +137,8 @@ function Invoke-SettingsSave($form) {
         $s.confirmationsAgent = [bool]$form.confirmationsAgent
         $s.memoireActive = [bool]$form.memoireActive
         $s.sombre = [bool]$form.sombre
-        Save-Settings $s
-        $saved = $true
-        # An empty name clears only the settings' name; the memory keeps its own.
-        if ($name.Length -gt 0) {
-            $m = Get-AgentMemory
-            $m.prenom = $name
-            Save-AgentMemory $m
-        }
+        # Saves the settings with the name; an empty name clears only the settings' one.
+        Set-UserFirstName (([string]$form.prenom).Trim()) ([ref]$saved)
         [void](Apply-StartupSetting)
         if ([bool]$form.sombre -ne [bool]$script:Dark) {
             $script:Dark = [bool]$form.sombre

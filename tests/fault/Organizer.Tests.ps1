@@ -6,7 +6,7 @@ BeforeAll {
     . "$PSScriptRoot/../app/Load-App.ps1"
     . "$PSScriptRoot/FaultCommon.ps1"
     $script:RealMove = ${function:Move-OrganizedFile}
-    $script:RealWriteJson = ${function:Write-JsonFile}
+    $script:RealWriteJson = ${function:Write-StoreRecord}
 
     # 120 files of every category, a name that clashes with an earlier sort, a hidden
     # file and a subfolder; every file has its own content.
@@ -133,7 +133,7 @@ Describe 'Organizer under faults' {
 
     It 'the journal cannot be written (<Case>): no error escapes, and no file is left where no undo can find it' -ForEach @(
         @{ Case = 'journal folder read-only'; Break = {
-                function Write-JsonFile { param($Path, $Value) throw [UnauthorizedAccessException]"L'accès au chemin '$Path' est refusé." }
+                function Write-StoreRecord { param($Path, $Record) throw [UnauthorizedAccessException]"L'accès au chemin '$Path' est refusé." }
             }
         }
         @{ Case = 'a folder in the place of the journal file'; Break = {

@@ -243,3 +243,52 @@ Describe 'Damaged store files' {
         $script:LogLines.Count | Should -Be 0 -Because "the saved file is readable: $($script:LogLines -join ' | ')"
     }
 }
+
+Describe 'One damaged field' {
+    BeforeEach { $null = New-FaultHome }
+
+    # The damaged member comes first, where a reader that gave up at the first
+    # fault lost every field after it.
+    It '<Store>: <Field> = <Damaged> keeps only its default, the other fields are read and saved back' -ForEach @(
+        @{ Store = 'parametres.json'; Field = 'voixVitesse'; Damaged = '"vite"' }
+        @{ Store = 'parametres.json'; Field = 'notifications'; Damaged = '{"oui": true}' }
+        @{ Store = 'parametres.json'; Field = 'prenom'; Damaged = '["Zoé"]' }
+        @{ Store = 'memoire.json'; Field = 'prenom'; Damaged = '42' }
+        @{ Store = 'memoire.json'; Field = 'dossiersFavoris'; Damaged = '"C:\\Photos"' }
+        @{ Store = 'memoire.json'; Field = 'habitudes'; Damaged = '["ménage"]' }
+        @{ Store = 'memoire.json'; Field = 'notes'; Damaged = '{"a": 1}' }
+        @{ Store = 'ia-config.json'; Field = 'provider'; Damaged = '["ollama"]' }
+        @{ Store = 'ia-config.json'; Field = 'model'; Damaged = '{"nom": "llama"}' }
+        @{ Store = 'comptes-google.json'; Field = 'accounts'; Damaged = '"zoe@example.com"' }
+        @{ Store = 'comptes-google.json'; Field = 'lastEmail'; Damaged = '{"x": 1}' }
+    ) {
+        $def = $script:Stores[$Store]
+        $valid = ConvertFrom-Json -InputObject $def.Valid
+        $ordered = [ordered]@{ $Field = '@@DAMAGED@@' }
+        foreach ($p in $valid.PSObject.Properties) { if ($p.Name -ne $Field) { $ordered[$p.Name] = $p.Value } }
+        $text = (ConvertTo-Json -InputObject $ordered -Depth 10).Replace('"@@DAMAGED@@"', $Damaged)
+        [IO.File]::WriteAllText((Join-Path $script:JournalDir $Store), $text, $utf8Bom)
+        $defaults = switch ($Store) {
+            'parametres.json' { Get-SettingsDefaults }
+            'memoire.json' { New-AgentMemory }
+            'ia-config.json' { New-AIConfigRecord }
+            'comptes-google.json' { New-AccountsStore }
+        }
+        $json = { param($v) ConvertTo-Json -InputObject $v -Depth 10 -Compress }
+
+        $record = & $def.Read
+        & $json $record.$Field | Should -Be (& $json $defaults.$Field) -Because 'the damaged field keeps its default'
+        foreach ($p in $valid.PSObject.Properties) {
+            if ($p.Name -ne $Field) { & $json $record.($p.Name) | Should -Be (& $json $p.Value) -Because "$($p.Name) is read" }
+        }
+        $script:LogLines | Should -Be @($def.Prefix + 'valeurs ignorees pour ' + $Field)
+
+        & $def.Save
+        $script:LogLines.Clear()
+        $back = & $def.Read
+        foreach ($p in $valid.PSObject.Properties) {
+            if ($p.Name -ne $Field) { & $json $back.($p.Name) | Should -Be (& $json $p.Value) -Because "$($p.Name) survives the next save" }
+        }
+        $script:LogLines | Should -BeNullOrEmpty
+    }
+}

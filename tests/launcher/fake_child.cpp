@@ -2,6 +2,9 @@
 // directory and the NORVANE_ variables into $FAKE_CHILD_RECORD, writes one
 // line to each output once the launcher has logged its start, and exits with
 // $FAKE_CHILD_EXIT.
+// With $FAKE_CHILD_LOCK it also records whether that lock file is held by
+// another process ("lock=held" or "lock=free"), what it holds, and its own
+// process id.
 // With $FAKE_CHILD_APPEND_LOG it instead appends $FAKE_CHILD_APPEND_COUNT log
 // lines there the way the app does: open for appending, one write, close.
 // With $FAKE_CHILD_APPEND_AWAIT as well, after its first line and after its
@@ -14,6 +17,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,6 +76,14 @@ int main(int argc, char** argv) {
       for (const char* name : {"NORVANE_LOG", "NORVANE_EXE", "NORVANE_INSTALLED", "NORVANE_ICON", "NORVANE_VERSION"}) {
         const char* v = std::getenv(name);
         std::fprintf(f, "%s=%s\n", name, v ? v : "<unset>");
+      }
+      if (const char* lock = std::getenv("FAKE_CHILD_LOCK")) {
+        int fd = open(lock, O_RDWR);
+        bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        char content[64] = {};
+        if (fd >= 0 && pread(fd, content, sizeof content - 1, 0) < 0) content[0] = '\0';
+        if (fd >= 0) close(fd);
+        std::fprintf(f, "lock=%s\nlockpid=%s\npid=%d\n", held ? "held" : "free", content, static_cast<int>(getpid()));
       }
       std::fclose(f);
     }

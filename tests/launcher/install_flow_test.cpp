@@ -73,6 +73,12 @@ protected:
   }
 
   RunIdentity downloaded() const { return RunIdentity{source, downloads, false}; }
+  // A decision that must not fail.
+  InstallOutcome decided(const RunIdentity& who, const InstallRequest& request) const {
+    auto out = decideInstall(who, request, work);
+    EXPECT_TRUE(out.ok()) << out.error().text;
+    return out.ok() ? out.value() : InstallOutcome{};
+  }
   RunIdentity installedCopy() const { return RunIdentity{target, install, true}; }
   std::vector<std::string> log() const { return messages(readAll(root / "log.txt")); }
   std::string choice() const { return readAll(work + "/install-choice.txt"); }
@@ -86,7 +92,7 @@ protected:
 TEST_F(InstallFlow, InstallOptionFromDownloadsInstallsAndGoesOnAsTheInstalledCopy) {
   // --install wins over --portable and over a remembered "portable"
   writeAll(work + "/install-choice.txt", "portable");
-  InstallOutcome out = decideInstall(downloaded(), InstallRequest{true, true, false}, work);
+  InstallOutcome out = decided(downloaded(), InstallRequest{true, true, false});
 
   ASSERT_FALSE(out.exitCode);
   EXPECT_EQ(out.identity.exePath, target);
@@ -137,7 +143,7 @@ TEST_F(InstallFlow, InstallOptionFromDownloadsInstallsAndGoesOnAsTheInstalledCop
 TEST_F(InstallFlow, InstallOptionToTheInstalledCopyOnlyChecksTheShortcuts) {
   writeAll(target, "installed bytes");
   makeShortcuts();
-  InstallOutcome out = decideInstall(installedCopy(), InstallRequest{true, false, false}, work);
+  InstallOutcome out = decided(installedCopy(), InstallRequest{true, false, false});
 
   ASSERT_FALSE(out.exitCode);
   EXPECT_EQ(out.identity.exePath, target);
@@ -154,7 +160,7 @@ TEST_F(InstallFlow, RepairOfTheInstalledCopyRewritesShortcutsButNotTheExe) {
   // Downloads' config files lie beside the source only; the installed copy's
   // folder is the source folder here, so nothing is copied either way.
   writeAll(desktopLink, "");
-  InstallOutcome out = decideInstall(installedCopy(), InstallRequest{}, work);
+  InstallOutcome out = decided(installedCopy(), InstallRequest{});
 
   ASSERT_FALSE(out.exitCode);
   EXPECT_TRUE(ranPowerShell());
@@ -184,7 +190,7 @@ TEST_F(InstallFlow, RepairCheckSkipsAnEmptyStartMenuPath) {
 TEST_F(InstallFlow, FailedRepairIsOnlyLogged) {
   writeAll(target, "installed bytes");
   sys::fake::setEnv("PS_EXIT", "3");
-  InstallOutcome out = decideInstall(installedCopy(), InstallRequest{}, work);
+  InstallOutcome out = decided(installedCopy(), InstallRequest{});
   ASSERT_FALSE(out.exitCode);
   EXPECT_TRUE(sys::fake::boxes().empty());
   const auto lines = log();
@@ -219,7 +225,7 @@ TEST_F(InstallFlow, PromptAnswers) {
     SetUp();
     sys::fake::setBoxAnswer(c.answer);
 
-    InstallOutcome out = decideInstall(downloaded(), InstallRequest{false, false, c.diagnostic}, work);
+    InstallOutcome out = decided(downloaded(), InstallRequest{false, false, c.diagnostic});
 
     EXPECT_EQ(out.exitCode, c.exitCode);
     EXPECT_FALSE(out.identity.installed);
@@ -252,7 +258,7 @@ TEST_F(InstallFlow, ChoiceFileReadings) {
     sys::fake::reset();
     SetUp();
     writeAll(work + "/install-choice.txt", content);
-    InstallOutcome out = decideInstall(downloaded(), InstallRequest{}, work);
+    InstallOutcome out = decided(downloaded(), InstallRequest{});
     EXPECT_EQ(sys::fake::boxes().size(), asks ? 1u : 0u) << '"' << content << '"';
     EXPECT_FALSE(out.exitCode);
     EXPECT_EQ(log().back(), "Mode : portable");
@@ -327,13 +333,13 @@ TEST_F(InstallFlow, InstallErrors) {
     SetUp();
     c.arrange();
 
-    InstallOutcome out = decideInstall(downloaded(), InstallRequest{true, false, false}, work);
+    auto out = decideInstall(downloaded(), InstallRequest{true, false, false}, work);
 
-    EXPECT_EQ(out.exitCode, 1);
-    ASSERT_EQ(sys::fake::boxes().size(), 1u);
-    EXPECT_EQ(sys::fake::boxes()[0].title, "Norvane - erreur");
-    EXPECT_EQ(sys::fake::boxes()[0].text, failureBoxText("Installation impossible : " + c.reason, logPath()));
-    EXPECT_EQ(log().back(), "ECHEC : Installation impossible : " + c.reason);
+    // The reason goes back to the run flow, whose failure box shows it.
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().text, "Installation impossible : " + c.reason);
+    EXPECT_TRUE(sys::fake::boxes().empty());
+    EXPECT_FALSE(contains(log(), "Installation OK : " + target));
     EXPECT_FALSE(fs::exists(root / "Temp/norvane-raccourcis.ps1"));
     EXPECT_FALSE(fs::exists(work + "/install-choice.txt"));
   }
@@ -342,12 +348,10 @@ TEST_F(InstallFlow, InstallErrors) {
 TEST_F(InstallFlow, ErrorsAfterYes) {
   sys::fake::setBoxAnswer(6);
   sys::fake::setEnv("PS_EXIT", "2");
-  InstallOutcome out = decideInstall(downloaded(), InstallRequest{}, work);
-  EXPECT_EQ(out.exitCode, 1);
-  EXPECT_EQ(sys::fake::boxes().back().text,
-            failureBoxText("Installation impossible : raccourcis impossibles : exit status 2\r\n\r\n"
-                           "Tu peux reessayer, ou lancer en mode portable.",
-                           logPath()));
+  auto out = decideInstall(downloaded(), InstallRequest{}, work);
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().text, "Installation impossible : raccourcis impossibles : exit status 2\r\n\r\n"
+                              "Tu peux reessayer, ou lancer en mode portable.");
 
   // The copy is made but cannot be started: the installation stays.
   sys::fake::reset();
@@ -355,10 +359,72 @@ TEST_F(InstallFlow, ErrorsAfterYes) {
   sys::fake::setBoxAnswer(6);
   writeAll(source, "MZ not a program here");
   out = decideInstall(downloaded(), InstallRequest{}, work);
-  EXPECT_EQ(out.exitCode, 1);
-  EXPECT_EQ(log().back(), "ECHEC : Norvane installe, mais relance impossible : Exec format error");
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().text, "Norvane installe, mais relance impossible : Exec format error");
   EXPECT_EQ(choice(), "installed");
   EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(InstallFlow, ProgramsComeFromTheSystemFolderOrAbsolutePathEntriesOnly) {
+  // A folder relative to where the launcher was started (a Downloads
+  // folder, say) holds planted programs.
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  struct Restore {
+    fs::path dir;
+    ~Restore() { fs::current_path(dir); }
+  } restore{before};
+
+  struct Case {
+    std::string name;
+    std::string path;
+    bool systemReg;    // a reg.exe in the system folder
+    std::string reg;   // the record of the reg.exe that ran; "" for none
+    std::string error; // after "Installation impossible : "; "" when it succeeds
+  };
+  const std::string noReg = root / "no-reg";
+  const Case cases[] = {
+      {"absolute entry after relative ones", "planted:./planted::" + root / "bin", false, "reg.txt", ""},
+      {"system folder first", "planted:" + root / "bin", true, "system-reg.txt", ""},
+      {"only a relative entry has reg.exe", "planted:" + noReg, false, "",
+       "entree de desinstallation non ecrite (programme introuvable dans PATH : reg.exe)"},
+      {"reg.exe fails", root / "bin", false, "reg.txt", "entree de desinstallation non ecrite (exit status 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "Local");
+    for (const char* record : {"reg.txt", "system-reg.txt", "planted.txt", "log.txt"})
+      fs::remove(root / record);
+    sys::fake::reset();
+    SetUp();
+    for (const char* name : {"planted/reg.exe", "planted/powershell.exe"})
+      writeScript(root / name, "echo \"$0\" >> \"$RECORD/planted.txt\"\n");
+    writeScript(root / "Windows/System32/reg.exe", "echo \"$*\" >> \"$RECORD/system-reg.txt\"\n");
+    fs::create_directories(noReg);
+    fs::copy_file(root / "bin/powershell.exe", noReg + "/powershell.exe", fs::copy_options::overwrite_existing);
+    if (c.error.find("exit status") != std::string::npos)
+      writeScript(root / "bin/reg.exe", "echo \"$*\" >> \"$RECORD/reg.txt\"\necho 'acces refuse'\nexit 5\n");
+    // The stand-ins' own tools come after.
+    sys::fake::setEnv("PATH", c.path + ":/usr/bin:/bin");
+    if (c.systemReg) sys::fake::setEnv("SystemRoot", root / "Windows");
+
+    auto out = decideInstall(downloaded(), InstallRequest{true, false, false}, work);
+
+    EXPECT_FALSE(fs::exists(root / "planted.txt")) << readAll(root / "planted.txt");
+    for (const char* record : {"reg.txt", "system-reg.txt"}) {
+      // All nine values are tried, from the one reg.exe chosen.
+      EXPECT_EQ(messages(readAll(root / record)).size(), c.reg == record ? 9u : 0u) << record;
+    }
+    EXPECT_TRUE(ranPowerShell());
+    if (c.error.empty()) {
+      EXPECT_TRUE(out.ok()) << out.error().text;
+      EXPECT_TRUE(contains(log(), "Installation OK : " + target));
+    } else {
+      ASSERT_FALSE(out.ok());
+      EXPECT_EQ(out.error().text, "Installation impossible : " + c.error);
+      EXPECT_FALSE(contains(log(), "Installation OK : " + target));
+    }
+  }
 }
 
 TEST(ShortcutPaths, ShellFoldersFirstThenTheProfile) {

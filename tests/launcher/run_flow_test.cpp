@@ -34,6 +34,9 @@ protected:
     sys::fake::setEnv("PATH", "/usr/bin:/bin");
     sys::fake::setEnv("NORVANE_DIAGNOSTIC", std::nullopt);
     sys::fake::setEnv("FAKE_CHILD_RECORD", record);
+    // The one-app claim lies in the temporary folder: one per test.
+    fs::create_directories(dir / "tmp");
+    sys::fake::setEnv("TMPDIR", dir / "tmp");
     installPowerShell(dir / "windows/System32/WindowsPowerShell/v1.0");
     sys::fake::setChildExtraTime(4 * kSecond);
     // A portable run remembered earlier, so no install prompt comes first.
@@ -56,6 +59,15 @@ protected:
     auto it = std::find_if(lines.begin(), lines.end(),
                            [&](const std::string& l) { return prefix ? l.rfind(text, 0) == 0 : l == text; });
     return it == lines.end() ? -1 : it - lines.begin();
+  }
+
+  // Stand-ins for what an installation runs: the shortcut script's
+  // PowerShell and reg.exe, both ending well.
+  void installTools() {
+    fs::create_directories(dir / "tools");
+    testing::writeScript(dir / "tools/powershell.exe", "exit 0\n");
+    testing::writeScript(dir / "tools/reg.exe", "exit 0\n");
+    sys::fake::setEnv("PATH", dir / "tools" + ":/usr/bin:/bin");
   }
 
   TempDir dir;
@@ -232,6 +244,101 @@ TEST_F(RunFlowTest, InstalledCopyIsRecognisedWhateverTheCase) {
   EXPECT_EQ(runLauncher({}), 0);
   EXPECT_NE(find("Mode : installe"), -1);
   EXPECT_NE(readAll(record).find("NORVANE_INSTALLED=1\n"), std::string::npos);
+}
+
+TEST_F(RunFlowTest, FailedInstallEndsInTheFailureBox) {
+  // The install decision hands its reason back; the run flow stops on it.
+  writeAll(dir / "local", "not a folder");
+  EXPECT_EQ(runLauncher({"--install"}), 1);
+  ASSERT_EQ(sys::fake::boxes().size(), 1u);
+  EXPECT_EQ(sys::fake::boxes()[0].title, "Norvane - erreur");
+  EXPECT_EQ(sys::fake::boxes()[0].style, 16u);
+  EXPECT_EQ(sys::fake::boxes()[0].text, failureBoxText("Installation impossible : Not a directory", logPath()));
+  EXPECT_EQ(log().back(), "ECHEC : Installation impossible : Not a directory");
+  EXPECT_EQ(find("Script ecrit : ", true), -1);
+}
+
+TEST_F(RunFlowTest, TheRunningLauncherHoldsTheClaimAndPublishesTheAppProcess) {
+  const std::string lock = dir / "tmp/Norvane.App.lock";
+  sys::fake::setEnv("FAKE_CHILD_LOCK", lock);
+  EXPECT_EQ(runLauncher({}), 0);
+  const auto seen = messages(readAll(record));
+  ASSERT_GE(seen.size(), 3u);
+  const std::string pid = seen.back().substr(4);
+  EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+            (std::vector<std::string>{"lock=held", "lockpid=" + pid, "pid=" + pid}));
+  EXPECT_NE(find("PowerShell demarre (PID " + pid + "), attente de la fenetre..."), -1);
+  // Released with the app's end: the next start may claim it.
+  EXPECT_TRUE(sys::checkInstance("Norvane.App").claim);
+}
+
+TEST_F(RunFlowTest, SecondStartShowsTheOpenAppAndEnds) {
+  struct Case {
+    std::optional<unsigned long> published; // the open app's process, if it was published yet
+    bool broughtToFront;
+    std::string line;
+  };
+  const Case cases[] = {
+      {4242, true, "Norvane deja ouvert : sa fenetre est mise au premier plan, fermeture."},
+      {4242, false, "Norvane deja ouvert : fenetre introuvable, message affiche, fermeture."},
+      {std::nullopt, false, "Norvane deja ouvert : fenetre introuvable, message affiche, fermeture."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + (c.published ? " (published)" : " (not published)"));
+    sys::fake::reset();
+    SetUp();
+    fs::remove(logPath());
+    sys::fake::setFrontAnswer(c.broughtToFront);
+    sys::InstanceCheck open = sys::checkInstance("Norvane.App");
+    ASSERT_TRUE(open.claim);
+    if (c.published) sys::publishAppProcess(open.claim, *c.published);
+
+    EXPECT_EQ(runLauncher({}), 0);
+
+    EXPECT_EQ(sys::fake::frontRequests(), std::vector<unsigned long>{c.published.value_or(0)});
+    if (c.broughtToFront) {
+      EXPECT_TRUE(sys::fake::boxes().empty());
+    } else {
+      ASSERT_EQ(sys::fake::boxes().size(), 1u);
+      EXPECT_EQ(sys::fake::boxes()[0].title, "Norvane");
+      EXPECT_EQ(sys::fake::boxes()[0].text, "Norvane est deja ouvert.");
+      EXPECT_EQ(sys::fake::boxes()[0].style, 64u);
+    }
+    const auto lines = log();
+    EXPECT_EQ(lines.back(), c.line);
+    EXPECT_EQ(lines[lines.size() - 2], "Mode : portable");
+    // Nothing of the second app: no script written over the open app's, no PowerShell.
+    EXPECT_FALSE(fs::exists(work() + "/Ostrelle.ps1"));
+    EXPECT_FALSE(fs::exists(record));
+  }
+}
+
+TEST_F(RunFlowTest, InstallAndUninstallStillRunWhileTheAppIsOpen) {
+  sys::InstanceCheck open = sys::checkInstance("Norvane.App");
+  ASSERT_TRUE(open.claim);
+
+  // The open app's own install button: the installation happens, then the
+  // open app is shown instead of a second one.
+  installTools();
+  writeAll(dir / "dl/Norvane.exe", "exe bytes");
+  EXPECT_EQ(runLauncher({"--install"}), 0);
+  EXPECT_EQ(readAll(dir / "local/Norvane/Norvane.exe"), "exe bytes");
+  const auto installed = find("Installation OK : " + (dir / "local/Norvane/Norvane.exe"));
+  EXPECT_NE(installed, -1);
+  EXPECT_GT(find("Norvane deja ouvert : ", true), installed);
+  ASSERT_EQ(sys::fake::boxes().size(), 2u);
+  EXPECT_EQ(sys::fake::boxes()[0].text.rfind("Norvane est installe !", 0), 0u);
+  EXPECT_EQ(sys::fake::boxes()[1].text, "Norvane est deja ouvert.");
+  EXPECT_FALSE(fs::exists(record));
+
+  // The settings window's uninstall button: the confirmation comes.
+  sys::fake::reset();
+  SetUp();
+  fs::remove(logPath());
+  EXPECT_EQ(runLauncher({"--uninstall"}), 0);
+  ASSERT_EQ(sys::fake::boxes().size(), 1u);
+  EXPECT_EQ(sys::fake::boxes()[0].style, 36u);
+  EXPECT_EQ(find("Norvane deja ouvert : ", true), -1);
 }
 
 } // namespace

@@ -90,6 +90,27 @@ TEST(CleanPath, KeepsRootsAndRelativeParents) {
             "C:\\Users\\Ana\\AppData\\Roaming\\Norvane");
 }
 
+TEST(AbsolutePath, OnlyWhatNeedsNoCurrentFolderOrDrive) {
+  const std::pair<const char*, bool> windows[] = {
+      {R"(C:\Windows\System32)", true},
+      {"c:/tools", true},
+      {R"(\\serveur\partage)", true},
+      {"bin", false},
+      {".", false},
+      {R"(..\bin)", false},
+      {R"(C:bin)", false},
+      {R"(\bin)", false},
+      {R"(\\\x)", false},
+      {"", false},
+      {"1:\\x", false},
+  };
+  for (const auto& [path, absolute] : windows)
+    EXPECT_EQ(isAbsolutePath(path, '\\'), absolute) << path;
+  EXPECT_TRUE(isAbsolutePath("/usr/bin", '/'));
+  EXPECT_FALSE(isAbsolutePath("usr/bin", '/'));
+  EXPECT_FALSE(isAbsolutePath("", '/'));
+}
+
 TEST(Arguments, ExactSpellingInAnyPosition) {
   struct Case {
     std::vector<std::string> args;

@@ -97,6 +97,31 @@ TEST_F(UninstallFlow, AnythingButYesRemovesNothing) {
   EXPECT_FALSE(fs::exists(root / "log.txt"));
 }
 
+TEST_F(UninstallFlow, CmdComesFromTheSystemFolderAndNeverFromARelativeEntry) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  struct Restore {
+    fs::path dir;
+    ~Restore() { fs::current_path(dir); }
+  } restore{before};
+  writeScript(root / "planted/cmd.exe", "echo planted > \"$RECORD/planted.txt\"\n");
+  writeScript(root / "planted/reg.exe", "echo planted > \"$RECORD/planted.txt\"\n");
+  writeScript(root / "Windows/System32/cmd.exe", "echo system > \"$RECORD/system-cmd.txt\"\n");
+  sys::fake::setBoxAnswer(6);
+
+  // A relative entry before the absolute one: only the absolute one counts.
+  sys::fake::setEnv("PATH", "planted:" + root / "bin");
+  runUninstall();
+  EXPECT_TRUE(fs::exists(root / "cmd.txt"));
+  EXPECT_EQ(messages(readAll(root / "reg.txt")).size(), 2u);
+
+  // The system folder before PATH.
+  sys::fake::setEnv("SystemRoot", root / "Windows");
+  runUninstall();
+  EXPECT_TRUE(fs::exists(root / "system-cmd.txt"));
+  EXPECT_FALSE(fs::exists(root / "planted.txt"));
+}
+
 TEST_F(UninstallFlow, StartMenuFolderWithAnotherFileStays) {
   writeAll(menuDir + "/Lisez-moi.txt", "");
   sys::fake::setBoxAnswer(6);

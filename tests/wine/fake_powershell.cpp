@@ -1,6 +1,9 @@
 // Stands in for powershell.exe under Wine. Records what it was started with,
 // writes one line to standard output and one to standard error, sleeps and
 // exits, as told by C:\norvane-test\control.txt ("<exit code> <sleep ms>").
+// A third word keeps it open like an app until C:\norvane-test\release.txt
+// exists (at most a minute): "open" without a window, "window" with one,
+// titled "Norvane (app de test)".
 #include "standin_common.h"
 
 #include <cstdio>
@@ -45,6 +48,30 @@ bool awaitInLog(const std::wstring& path, const char* text) {
   return false;
 }
 
+// Stays until the release file exists, pumping the messages of its window.
+void stayOpen(bool withWindow) {
+  HWND window = nullptr;
+  if (withWindow) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NorvaneTestApp";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, wc.lpszClassName, L"Norvane (app de test)", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                             400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  for (int i = 0; i < 6000; ++i) {
+    if (GetFileAttributesW(L"C:\\norvane-test\\release.txt") != INVALID_FILE_ATTRIBUTES) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+  if (window) DestroyWindow(window);
+}
+
 } // namespace
 
 int wmain() {
@@ -74,8 +101,9 @@ int wmain() {
   }
 
   int code = 0, sleepMs = 0;
+  char stay[16] = "";
   if (FILE* f = _wfopen(L"C:\\norvane-test\\control.txt", L"rb")) {
-    if (fscanf(f, "%d %d", &code, &sleepMs) != 2) code = 0;
+    if (fscanf(f, "%d %d %15s", &code, &sleepMs, stay) < 2) code = 0;
     fclose(f);
   }
   // The launcher logs the start once the process exists; a real PowerShell
@@ -86,5 +114,7 @@ int wmain() {
   writeHandle(STD_OUTPUT_HANDLE, "fake powershell: sortie standard\r\n");
   writeHandle(STD_ERROR_HANDLE, "fake powershell: sortie d'erreur\r\n");
   if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));
+  const std::string open = stay;
+  if (open == "open" || open == "window") stayOpen(open == "window");
   return code;
 }

@@ -332,7 +332,8 @@ protected:
     fs::remove(host(kBureau + "\\Norvane.lnk"));
     fs::remove(wine::workFolder() + "/install-choice.txt");
     fs::remove(host(downloads() + "\\Norvane-log.txt"));
-    for (const char* name : {"shortcut-runs.txt", "shortcut-script.ps1", "timeout.txt", "record.txt"}) {
+    for (const char* name :
+         {"shortcut-runs.txt", "shortcut-script.ps1", "timeout.txt", "record.txt", "planted.txt", "release.txt"}) {
       fs::remove(host(std::string("C:\\norvane-test\\") + name));
     }
     runWine({"reg.exe", "delete", kUninstallKey, "/f"});
@@ -470,6 +471,103 @@ TEST_F(WineInstall, UninstallConfirmedRemovesEverythingButTheUserData) {
   EXPECT_EQ(waitFor(pid), 0);
 }
 
+TEST_F(WineInstall, UninstallFromTheInstalledCopyRemovesTheFolderOnlyAfterItEnds) {
+  ASSERT_EQ(install(), 0) << downloadLog();
+  if (!useXvfb()) GTEST_SKIP() << kNoXvfb;
+
+  // What the system's list of apps runs: the installed copy itself.
+  pid_t pid = spawnWine({installedExe(), "--uninstall"});
+  ASSERT_TRUE(pressReturn("Norvane")) << "no confirmation box";
+  // The user reads the closing notice for longer than the removal's two
+  // seconds: nothing of the folder may go while this exe still runs.
+  ASSERT_TRUE(waitUntil([] { return !shownBoxes("Norvane").empty(); }, 30s)) << "no closing notice";
+  std::this_thread::sleep_for(5s);
+  EXPECT_FALSE(fs::exists(host("C:\\norvane-test\\timeout.txt"))) << "the removal started before the notice closed";
+  EXPECT_TRUE(fs::exists(host(installDir() + "\\Norvane.ico")));
+  EXPECT_TRUE(fs::exists(host(installedExe())));
+  EXPECT_TRUE(waitUntil([] { return !shownBoxes("Norvane").empty(); }, 1s)) << "the notice closed by itself";
+
+  EXPECT_TRUE(pressReturn("Norvane")) << "no closing notice";
+  EXPECT_EQ(waitFor(pid), 0);
+  // Once this process has ended, the folder goes, the exe with it.
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(host(installDir())); }, 30s))
+      << "install folder still there: " << fs::exists(host(installedExe()));
+  EXPECT_TRUE(fs::exists(host("C:\\norvane-test\\timeout.txt")));
+  EXPECT_TRUE(regValues(kUninstallKey).empty());
+}
+
+// One app per user session, whichever copy starts it: a second download
+// started while the first copy's app is open.
+class WineSecondStart : public WineInstall {
+protected:
+  const std::string other = "C:\\norvane-autre\\Norvane.exe";
+
+  void SetUp() override {
+    WineInstall::SetUp();
+    fs::create_directories(host("C:\\norvane-autre"));
+    fs::copy_file(NORVANE_SOURCE_DIR "/dist/Norvane.exe", host(other), fs::copy_options::overwrite_existing);
+    fs::remove(host("C:\\norvane-autre\\Norvane-log.txt"));
+  }
+  void TearDown() override {
+    release();
+    fs::remove_all(host("C:\\norvane-autre"));
+    WineInstall::TearDown();
+  }
+  std::string otherLog() const { return wine::readFile(host("C:\\norvane-autre\\Norvane-log.txt")); }
+  static bool started(const std::string& log) {
+    for (const std::string& line : wine::messages(log)) {
+      if (line.rfind("PowerShell demarre (PID ", 0) == 0) return true;
+    }
+    return false;
+  }
+  // Starts the first copy's app, which stays open until released; it opens
+  // late enough that its end needs no quick-exit box.
+  pid_t openApp(const char* how) {
+    wine::writeFile(host("C:\\norvane-test\\control.txt"), std::string("0 3500 ") + how);
+    pid_t pid = spawnWine({downloads() + "\\Norvane.exe", "--portable"});
+    EXPECT_TRUE(waitUntil([&] { return started(downloadLog()); }, 60s)) << downloadLog();
+    return pid;
+  }
+  void release() { wine::writeFile(host("C:\\norvane-test\\release.txt"), ""); }
+};
+
+TEST_F(WineSecondStart, SaysNorvaneIsOpenWhenItHasNoWindowToShow) {
+  pid_t first = openApp("open");
+  EXPECT_EQ(runWine({other, "--portable"}), 0);
+  const std::string log = otherLog();
+  EXPECT_EQ(wine::messages(log).back(), "Norvane deja ouvert : fenetre introuvable, message affiche, fermeture.")
+      << log;
+  EXPECT_FALSE(started(log)) << log;
+  // "--install" from the open app still installs, then ends the same way.
+  EXPECT_EQ(runWine({other, "--install"}), 0);
+  EXPECT_TRUE(hasLine(otherLog(), "Installation OK : " + installedExe())) << otherLog();
+  EXPECT_EQ(wine::messages(otherLog()).back(), "Norvane deja ouvert : fenetre introuvable, message affiche, fermeture.")
+      << otherLog();
+
+  release();
+  EXPECT_EQ(waitFor(first), 0);
+  // The app has ended: the next start opens it.
+  fs::remove(host("C:\\norvane-test\\release.txt"));
+  wine::writeFile(host("C:\\norvane-test\\control.txt"), "0 0");
+  EXPECT_EQ(runWine({other, "--portable"}), 0);
+  EXPECT_TRUE(started(otherLog())) << otherLog();
+}
+
+TEST_F(WineSecondStart, BringsTheOpenWindowToTheFront) {
+  if (!useXvfb()) GTEST_SKIP() << kNoXvfb;
+  pid_t first = openApp("window");
+  ASSERT_TRUE(waitUntil([] { return !shownBoxes("Norvane \\(app de test\\)").empty(); }, 30s)) << "no app window";
+
+  // A box would wait for a key that never comes: the run is bounded.
+  EXPECT_EQ(waitFor(spawnWine({other, "--portable"})), 0);
+  const std::string log = otherLog();
+  EXPECT_EQ(wine::messages(log).back(), "Norvane deja ouvert : sa fenetre est mise au premier plan, fermeture.") << log;
+  EXPECT_TRUE(shownBoxes("Norvane").empty());
+
+  release();
+  EXPECT_EQ(waitFor(first), 0);
+}
+
 TEST_F(WineInstall, PromptYesInstallsAndStartsTheInstalledCopy) {
   if (!useXvfb()) GTEST_SKIP() << kNoXvfb;
   // Long enough for the installed copy's app run to need no quick-exit box.
@@ -490,6 +588,56 @@ TEST_F(WineInstall, PromptYesInstallsAndStartsTheInstalledCopy) {
   EXPECT_TRUE(hasLine(installed, "Exe : " + installedExe())) << installed;
   EXPECT_TRUE(hasLine(installed, "Mode diagnostic : fenetre PowerShell visible.")) << installed;
   EXPECT_TRUE(hasLine(installed, "Mode : installe")) << installed;
+}
+
+TEST_F(WineInstall, LongTempNeverSendsTheShortcutScriptToTheCurrentFolder) {
+  // Longer than the 262 characters a fixed buffer held. Wine's system then
+  // gives no temporary folder at all (Windows gives the size it needs,
+  // which the Linux unit tests cannot reach either); either way the script
+  // must not fall back to the current folder with the install said OK.
+  std::string temp = "C:\\norvane-temp";
+  while (temp.size() < 320)
+    temp += "\\un-dossier-temporaire-au-nom-long";
+  fs::create_directories(host(temp));
+  const std::string here = "C:\\norvane-ici";
+  fs::create_directories(host(here));
+
+  const int status = runWine({"cmd", "/c",
+                              "cd /d " + here + "&& set TMP=" + temp + "&& set TEMP=" + temp + "&& " + downloads() +
+                                  "\\Norvane.exe --install"});
+  fs::remove_all(host("C:\\norvane-temp"));
+  const std::string log = downloadLog();
+  EXPECT_EQ(status, 1) << log;
+  EXPECT_FALSE(fs::exists(host(here + "\\norvane-raccourcis.ps1")));
+  EXPECT_FALSE(fs::exists(host("C:\\norvane-test\\shortcut-runs.txt")))
+      << wine::readFile(host("C:\\norvane-test\\shortcut-runs.txt"));
+  EXPECT_EQ(wine::messages(log).back(),
+            "ECHEC : Installation impossible : raccourcis impossibles : dossier temporaire introuvable")
+      << log;
+  EXPECT_FALSE(hasLine(log, "Installation OK : " + installedExe())) << log;
+}
+
+TEST_F(WineInstall, PlantedProgramsOfARelativePathEntryNeverRun) {
+  // A Downloads folder holding bin\reg.exe and bin\powershell.exe, and a
+  // PATH whose first entry is "bin": started from there, the launcher would
+  // find them first.
+  for (const char* name : {"reg.exe", "powershell.exe"}) {
+    fs::create_directories(host(downloads() + "\\bin"));
+    fs::copy_file(NORVANE_WINE_BUILD_DIR "/planted_standin.exe", host(downloads() + "\\bin\\" + name),
+                  fs::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(runWine({"cmd", "/c", "cd /d " + downloads() + "&& set PATH=bin;%PATH%&& Norvane.exe --install"}), 0)
+      << downloadLog();
+  fs::remove_all(host(downloads() + "\\bin"));
+
+  EXPECT_FALSE(fs::exists(host("C:\\norvane-test\\planted.txt")))
+      << wine::readFile(host("C:\\norvane-test\\planted.txt"));
+  // The system's reg.exe wrote the entry, and the shortcut stand-in of the
+  // absolute entry made the shortcuts.
+  const RegQuery entry = queryKey(kUninstallKey);
+  EXPECT_EQ(entry.values.size(), 9u) << describe(entry) << downloadLog();
+  EXPECT_TRUE(shortcutsThere());
+  EXPECT_TRUE(hasLine(downloadLog(), "Installation OK : " + installedExe())) << downloadLog();
 }
 
 } // namespace

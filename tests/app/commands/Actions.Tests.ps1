@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
     $script:RealRemoveEntry = ${function:Remove-FileSystemEntry}
     function Get-Said { @(Get-Reactions | Where-Object { $_ -like 'Say: *' } | ForEach-Object { $_.Substring(5) }) }
@@ -134,6 +134,19 @@ Describe 'Recycle bin, screenshot, volume' {
         Reset-Standins; $script:ScreenshotError = 'écran indisponible'
         Take-Screenshot
         (Get-Reactions) -join '|' | Should -Be "Anim capture Capture d'écran...|Say: Capture impossible : écran indisponible"
+    }
+
+    It 'keeps every capture taken within one second, each under its own name' {
+        New-TestHome | Out-Null
+        # One frozen second, and a capture that really writes its file.
+        function Get-Date { [datetime]'2026-03-04 10:11:12' }
+        function Save-PlatformScreenshot { param($Path) if ([IO.File]::Exists($Path)) { throw 'overwrite' }; [IO.File]::WriteAllText($Path, "image $Path"); Add-Event "Screenshot $Path" }
+        [IO.File]::WriteAllText((Join-Path $script:Pictures 'capture-20260304-101112 (1).png'), 'earlier')
+        1..3 | ForEach-Object { Take-Screenshot }
+        $names = @(Get-Said | ForEach-Object { [IO.Path]::GetFileName($_.Substring('Capture enregistrée : '.Length)) })
+        $names | Should -Be @('capture-20260304-101112.png', 'capture-20260304-101112 (2).png', 'capture-20260304-101112 (3).png')
+        [IO.File]::ReadAllText((Join-Path $script:Pictures 'capture-20260304-101112 (1).png')) | Should -Be 'earlier'
+        @([IO.Directory]::GetFiles($script:Pictures)).Count | Should -Be 4
     }
 
     It 'sends the volume key five times' {

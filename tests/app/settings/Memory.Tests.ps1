@@ -67,22 +67,60 @@ Describe 'Memory store' {
         $saved.prenom | Should -Be 'Léa'
     }
 
-    It 'logs one line for a damaged file (<name>), keeps what came before the fault and leaves the file alone' -ForEach @(
-        @{ name = 'empty'; text = ''; prenom = '' }
-        @{ name = 'truncated'; text = '{"prenom":"Léa","notes":["a",'; prenom = '' }
-        @{ name = 'a JSON array'; text = '[{"prenom":"Léa"}]'; prenom = '' }
-        @{ name = 'a name that is not text'; text = '{"prenom":12,"notes":["a"]}'; prenom = '' }
-        @{ name = 'notes that are not a list'; text = '{"prenom":"Léa","notes":"a"}'; prenom = 'Léa' }
-        @{ name = 'a habit count that is not a number'; text = '{"prenom":"Léa","habitudes":{"x":"beaucoup"}}'; prenom = 'Léa' }
+    It 'logs one line for a damaged file (<name>), reads the defaults and leaves the file alone' -ForEach @(
+        @{ name = 'empty'; text = '' }
+        @{ name = 'truncated'; text = '{"prenom":"Léa","notes":["a",' }
+        @{ name = 'a JSON array'; text = '[{"prenom":"Léa"}]' }
     ) {
         Write-MemoryFile $text
         $before = [IO.File]::ReadAllBytes((Get-MemoryFile))
         $m = Get-AgentMemory
-        $m.prenom | Should -Be $prenom
+        $m.prenom | Should -Be ''
         @($m.notes).Count | Should -Be 0
         $script:LogLines.Count | Should -Be 1
         $script:LogLines[0] | Should -BeLike 'Memoire illisible : *'
         [IO.File]::ReadAllBytes((Get-MemoryFile)) | Should -Be $before
+    }
+
+    It 'defaults only the field of the wrong form (<name>), names it in one line, and keeps the rest through the next save' -ForEach @(
+        @{ name = 'a name that is not text'; field = '"prenom":12'; prenom = ''; notes = @('a', 'b'); favs = @('D:\Jeux'); habits = 'x=3' }
+        @{ name = 'notes that are not a list'; field = '"notes":"a"'; prenom = 'Léa'; notes = @(); favs = @('D:\Jeux'); habits = 'x=3' }
+        @{ name = 'favourites as one string'; field = '"dossiersFavoris":"D:\\Jeux"'; prenom = 'Léa'; notes = @('a', 'b'); favs = @(); habits = 'x=3' }
+        @{ name = 'a note that is a list'; field = '"notes":["a",["b"],null,"c"]'; prenom = 'Léa'; notes = @('a', 'c'); favs = @('D:\Jeux'); habits = 'x=3' }
+        @{ name = 'a habit count that is not a number'; field = '"habitudes":{"x":"beaucoup","y":2}'; prenom = 'Léa'; notes = @('a', 'b'); favs = @('D:\Jeux'); habits = 'y=2' }
+        @{ name = 'habits that are a list'; field = '"habitudes":["x"]'; prenom = 'Léa'; notes = @('a', 'b'); favs = @('D:\Jeux'); habits = '' }
+    ) {
+        # The damaged member comes first, where a throwing reader lost everything after it.
+        $good = [ordered]@{ prenom = '"prenom":"Léa"'; notes = '"notes":["a","b"]'; dossiersFavoris = '"dossiersFavoris":["D:\\Jeux"]'; habitudes = '"habitudes":{"x":3}' }
+        $key = [regex]::Match($field, '^"(\w+)"').Groups[1].Value
+        $good.Remove($key)
+        Write-MemoryFile ('{' + $field + ',' + (@($good.Values) -join ',') + '}')
+        $m = Get-AgentMemory
+        $m.prenom | Should -BeExactly $prenom
+        @($m.notes) | Should -Be $notes
+        @($m.dossiersFavoris) | Should -Be $favs
+        (@($m.habitudes.Keys | ForEach-Object { $_ + '=' + $m.habitudes[$_] }) -join ',') | Should -BeExactly $habits
+        $script:LogLines | Should -Be @('Memoire illisible : valeurs ignorees pour ' + $key)
+
+        Record-AgentAction 'capture'
+        $script:MemoryCache = $null
+        $back = Get-AgentMemory
+        $back.prenom | Should -BeExactly $prenom
+        @($back.notes) | Should -Be $notes
+        @($back.dossiersFavoris) | Should -Be $favs
+        $back.habitudes['capture'] | Should -Be 1
+    }
+
+    It 'takes a count of <count> as <expected>' -ForEach @(
+        @{ count = '2.5'; expected = 2 }
+        @{ count = '"4"'; expected = 4 }
+        @{ count = '3.0'; expected = 3 }
+    ) {
+        Write-MemoryFile ('{"habitudes":{"capture":' + $count + '},"notes":["a"]}')
+        $m = Get-AgentMemory
+        $m.habitudes['capture'] | Should -BeExactly $expected
+        @($m.notes) | Should -Be @('a')
+        $script:LogLines.Count | Should -Be 0
     }
 
     It 'keeps the notes of a damaged file out of the log, even where the parser repeats its input (<name>)' -ForEach @(
