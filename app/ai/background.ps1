@@ -14,11 +14,13 @@ function Get-BackgroundKey {
 }
 
 function Get-BackgroundRunspace {
-    param([string[]]$Functions, [string]$Apartment = 'MTA', [string]$Key)
+    param([string[]]$Functions, [string]$Apartment = 'MTA', [string]$Key, [switch]$Ahead)
     $idle = $script:BackgroundIdle[$Key]
     if ($idle -and $idle.Count -gt 0) {
         $runspace = $idle[$idle.Count - 1]
         $idle.RemoveAt($idle.Count - 1)
+        # One opened ahead of time may still be opening.
+        for ($i = 0; $i -lt 200 -and [string]$runspace.RunspaceStateInfo.State -eq 'Opening'; $i++) { Start-Sleep -Milliseconds 25 }
         if ([string]$runspace.RunspaceStateInfo.State -eq 'Opened') { return $runspace }
         $runspace.Dispose()
     }
@@ -29,8 +31,19 @@ function Get-BackgroundRunspace {
     }
     $runspace = [runspacefactory]::CreateRunspace($iss)
     $runspace.ApartmentState = [Threading.ApartmentState]$Apartment
-    $runspace.Open()
+    if ($Ahead) { $runspace.OpenAsync() } else { $runspace.Open() }
     return $runspace
+}
+
+# Opens the runspace of a function set now, on its own thread, so that the first
+# piece of work does not wait for it.
+function Open-BackgroundAhead {
+    param([string[]]$Functions, [string]$Apartment = 'MTA')
+    $key = Get-BackgroundKey $Functions $Apartment
+    if ($script:BackgroundIdle.ContainsKey($key) -and $script:BackgroundIdle[$key].Count -gt 0) { return }
+    $runspace = Get-BackgroundRunspace $Functions $Apartment $key -Ahead
+    if (-not $script:BackgroundIdle.ContainsKey($key)) { $script:BackgroundIdle[$key] = New-Object System.Collections.ArrayList }
+    [void]$script:BackgroundIdle[$key].Add($runspace)
 }
 
 # The named functions and every function they call, found in their text: the work

@@ -54,6 +54,11 @@ function Receive-AIExchangeReports {
     }
 }
 
+# With a connected AI, its background runspace opens while the window appears.
+function Open-AIExchangeAhead {
+    if (Test-AIConfigured (Get-AIConfig)) { Open-BackgroundAhead (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) }
+}
+
 # One tick: shows what arrived, ends a finished request and starts the next.
 # Returns true while anything is left to do.
 function Step-AIExchanges {

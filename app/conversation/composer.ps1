@@ -29,6 +29,7 @@ function Register-ComposerEvents {
     $script:AIExchangesInBackground = $true
     # A request or a dictation still running must not keep the app alive once closed.
     $script:MainWindow.Add_Closed({ Stop-BackgroundTalks })
+    Invoke-BestEffort 'preparation des reponses IA' { Open-AIExchangeAhead }
     $script:CmdBox.Add_TextChanged({
             param($sender, $e)
             $fade = Get-PlaceholderFade $sender.Text

@@ -271,3 +271,27 @@ Describe 'Bounded replies' {
         $script:ChatHistory[0].content | Should -BeExactly (('q' * 4000) + '…')
     }
 }
+
+Describe 'Background runspaces' {
+    BeforeEach { Reset-Exchanges }
+
+    It 'one opened ahead is the one the first question uses, and it is used again after' {
+        $functions = Get-BackgroundFunctions @('Invoke-AIStreamRequest')
+        $functions | Should -Contain 'Open-AIHttpResponse'
+        $functions | Should -Contain 'Add-AIStreamChars'
+        $functions | Should -Not -Contain 'Get-AIConfig'
+        $key = Get-BackgroundKey $functions 'MTA'
+        $script:BackgroundIdle.Remove($key)
+        Open-BackgroundAhead $functions
+        $ahead = $script:BackgroundIdle[$key][0]
+
+        Reset-AIPeer $script:Peer
+        $job = Submit-AIExchange 'Salut' (New-OllamaCfg) 'say' ''
+        [object]::ReferenceEquals($job.Work.Runspace, $ahead) | Should -BeTrue
+        Wait-AIExchanges
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Bonjour ! Je suis là.'
+        $job = Submit-AIExchange 'Encore' (New-OllamaCfg) 'say' ''
+        [object]::ReferenceEquals($job.Work.Runspace, $ahead) | Should -BeTrue
+        Wait-AIExchanges
+    }
+}
