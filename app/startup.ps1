@@ -1,5 +1,6 @@
-﻿# Start-up sequence: the only top-level code that does anything. Every
-# function used here is defined above it in the joined script.
+﻿# Start-up sequence. The sources above it define functions and settle script-wide
+# values (log path, folders, state, style set) as they load; this is where the app runs.
+# Every function used here is defined above it in the joined script.
 
 Write-NorvaneLog ('Script demarre (interface WPF propre et minimale). PowerShell ' + $PSVersionTable.PSVersion.ToString() +
     ', utilisateur ' + $env:USERNAME + ', dossier ' + $PSScriptRoot)

@@ -29,8 +29,7 @@ $env:TEMP = Join-Path $home_ 'Temp'
 [void][IO.Directory]::CreateDirectory($env:TEMP)
 $env:NORVANE_EXE = $null
 $env:NORVANE_INSTALLED = '0'
-$script:SettingsCache = $null
-$script:MemoryCache = $null
+Reset-AppState
 $GiB = [decimal]1073741824
 $script:FakeDrive = [pscustomobject]@{ Free = 120 * $GiB; Used = 380 * $GiB }
 $script:FakeCim = @{

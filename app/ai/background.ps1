@@ -2,9 +2,6 @@
 # that has the named functions, a thread-safe queue the work reports into, and a stop
 # flag. The interface side only reads the queue, from a dispatcher timer.
 
-# Idle runspaces by function set, reused: opening one costs more than a short request.
-$script:BackgroundIdle = @{}
-
 # The key of a function set: the same names with other definitions need another runspace.
 function Get-BackgroundKey {
     param([string[]]$Functions, [string]$Apartment)

@@ -1,7 +1,7 @@
 ﻿# The AI settings window.
 
-function Get-AISettingsXaml {
-    $xaml = @'
+function Get-AISettingsMarkup {
+    return @"
 <Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
         xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
         Title="Norvane - Réglages IA" Width="580" Height="760" ResizeMode="NoResize"
@@ -26,17 +26,17 @@ __STYLES__
         <TextBlock x:Name="AIHintText" FontSize="13" Foreground="#374151" TextWrapping="Wrap" LineHeight="18" Margin="0,12,0,0"/>
         <TextBlock Text="URL DE BASE" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,20,0,8"/>
         <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
-          <TextBox x:Name="AIBaseBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="#2563EB"
+          <TextBox x:Name="AIBaseBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="$(Get-AccentBlue)"
                    FontSize="14.5" Padding="13,10,13,10"/>
         </Border>
         <TextBlock Text="MODÈLE (VIDE = AUTOMATIQUE)" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,18,0,8"/>
         <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
-          <TextBox x:Name="AIModelBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="#2563EB"
+          <TextBox x:Name="AIModelBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="$(Get-AccentBlue)"
                    FontSize="14.5" Padding="13,10,13,10"/>
         </Border>
         <TextBlock Text="CLÉ API (FOURNISSEUR API UNIQUEMENT)" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,18,0,8"/>
         <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
-          <PasswordBox x:Name="AIKeyBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="#2563EB"
+          <PasswordBox x:Name="AIKeyBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="$(Get-AccentBlue)"
                        FontSize="14.5" Padding="13,10,13,10"/>
         </Border>
         <TextBlock Text="Ta clé est stockée chiffrée sur ce PC (compte Windows) et envoyée uniquement au fournisseur choisi. Laisse vide pour garder la clé déjà enregistrée. Ne colle ta clé que si l'URL de base est bien celle de ton fournisseur."
@@ -48,14 +48,17 @@ __STYLES__
         </StackPanel>
         <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,16,0,0">
           <Button x:Name="AICancelBtn" Content="Annuler" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
-          <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="#2563EB" Foreground="#FFFFFF"/>
+          <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="$(Get-AccentBlue)" Foreground="#FFFFFF"/>
         </StackPanel>
       </StackPanel>
     </Border>
   </ScrollViewer>
 </Window>
-'@
-    return $xaml.Replace('__STYLES__', [string]$script:XamlStyles)
+"@
+}
+
+function Get-AISettingsXaml {
+    return Merge-XamlStyles (Get-AISettingsMarkup)
 }
 
 function Get-AIProviderValue {

@@ -33,18 +33,18 @@ function Get-AIStatusText {
 }
 
 function Get-AIBadgeColor {
-    if (Test-AIConfigured (Get-AIConfig)) { return '#2563EB' }
+    if (Test-AIConfigured (Get-AIConfig)) { return Get-AccentBlue }
     if ($script:OllamaDetected) { return '#F59E0B' }
     return '#22C55E'
 }
 
 function Update-AIBadge {
-    try {
+    Invoke-BestEffort 'badge IA' {
         $text = Get-AIStatusText
         $color = Get-AIBadgeColor
         $script:ReadyText.Text = $text
         $script:ReadyDot.Fill = Get-Brush $color
-    } catch { }
+    }
 }
 
 function Get-AIStatusReply {

@@ -71,7 +71,7 @@ function Get-ActionAnimationXaml {
 
     switch ($Kind) {
         'ranger' {
-            $folders = @(@('Images', '#2563EB', 'IMG'), @('Vidéos', '#7C3AED', 'VID'), @('Musique', '#DB2777', 'MP3'), @('Documents', '#059669', 'DOC'))
+            $folders = @(@('Images', (Get-AccentBlue), 'IMG'), @('Vidéos', '#7C3AED', 'VID'), @('Musique', '#DB2777', 'MP3'), @('Documents', '#059669', 'DOC'))
             for ($i = 0; $i -lt 4; $i++) {
                 [void]$shapes.Append((New-OverlayFolder "Check$i" (18 + 112 * $i) $folders[$i][0] $folders[$i][1]))
             }
@@ -168,7 +168,7 @@ function Get-ActionAnimationXaml {
 }
 
 function Close-ActionAnimWindow {
-    try { if ($null -ne $script:ActionAnimWindow) { $script:ActionAnimWindow.Close() } } catch { }
+    if ($null -ne $script:ActionAnimWindow) { Invoke-BestEffort 'fermeture de l''animation' { $script:ActionAnimWindow.Close() } }
 }
 
 # Shows the overlay, lets it play 900 ms while the interface stays live, then returns so the
@@ -180,23 +180,17 @@ function Show-ActionAnimation {
         $win = ConvertFrom-Xaml (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random))
         try { $win.Owner = $script:MainWindow } catch { }
         Set-WindowIcon $win
-        $win.FindName('ProgressFill').Background = Get-GradientBrush '#38BDF8' '#2563EB'
+        $win.FindName('ProgressFill').Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
         $win.Add_MouseLeftButtonDown({ param($s, $e) try { $s.Close() } catch { } })
         $script:ActionAnimWindow = $win
         $win.Opacity = 0
         $win.Show()
 
-        $closer = New-Object System.Windows.Threading.DispatcherTimer
-        $closer.Interval = [TimeSpan]::FromMilliseconds(2050)
-        $closer.Tag = $win
-        $closer.Add_Tick({ param($s, $e) $s.Stop(); try { $s.Tag.Close() } catch { } })
+        $closer = New-CloseTimer 2050 $win
         $closer.Start()
 
         $frame = New-Object System.Windows.Threading.DispatcherFrame
-        $wait = New-Object System.Windows.Threading.DispatcherTimer
-        $wait.Interval = [TimeSpan]::FromMilliseconds(900)
-        $wait.Tag = $frame
-        $wait.Add_Tick({ param($s, $e) $s.Stop(); $s.Tag.Continue = $false })
+        $wait = New-UiTimer 900 $frame { param($s, $e) $s.Stop(); $s.Tag.Continue = $false }
         $wait.Start()
         [System.Windows.Threading.Dispatcher]::PushFrame($frame)
     } catch {

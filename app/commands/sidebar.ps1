@@ -113,12 +113,12 @@ function Invoke-QuickApp {
 
 # Empty chat and welcome cards again; the AI history and a pending question stay.
 function Invoke-NewRequest {
-    try { $script:ChatPanel.Children.Clear() } catch { }
-    try { $script:WelcomePanel.Visibility = 'Visible' } catch { }
-    try {
+    Invoke-BestEffort 'vider la conversation' { $script:ChatPanel.Children.Clear() }
+    Invoke-BestEffort 'cartes d''accueil' { $script:WelcomePanel.Visibility = 'Visible' }
+    Invoke-BestEffort 'vider la saisie' {
         $script:CmdBox.Text = ''
         [void]$script:CmdBox.Focus()
-    } catch { }
+    }
 }
 
 # One request dictated in French, handed to the interpreter like a typed one.

@@ -4,3 +4,6 @@ $script:ChatHistory = New-Object 'System.Collections.Generic.List[object]'
 $script:TimerEnd = $null
 $script:CountdownTimer = $null
 $script:ActionAnimWindow = $null
+# Dictation listening in the background, and its bubble.
+$script:VoiceWork = $null
+$script:VoiceBubble = $null

@@ -2,9 +2,6 @@
 # the chat shows a listening bubble with a stop button, and the voice button stops
 # it too. What was heard is handled on the window's thread, as a typed request.
 
-$script:VoiceWork = $null
-$script:VoiceBubble = $null
-
 $script:VoiceScript = @'
 param($Sink, $Control, $Argument)
 $engine = $null

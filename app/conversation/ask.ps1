@@ -13,11 +13,11 @@ __STYLES__
       <TextBlock Name="AskText" FontSize="15" Foreground="#171A21" TextWrapping="Wrap" LineHeight="21"/>
       <Border Margin="0,16,0,0" CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
         <TextBox Name="AskBox" Background="Transparent" BorderThickness="0" Foreground="#171A21" FontSize="15"
-                 CaretBrush="#2563EB" Padding="13,10"/>
+                 CaretBrush="$(Get-AccentBlue)" Padding="13,10"/>
       </Border>
       <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,18,0,0">
         <Button Name="AskCancel" Style="{StaticResource ChipBtn}" Content="Annuler" Margin="0,0,8,0"/>
-        <Button Name="AskOk" Style="{StaticResource ChipBtn}" Content="OK" Background="#2563EB" Foreground="#FFFFFF"
+        <Button Name="AskOk" Style="{StaticResource ChipBtn}" Content="OK" Background="$(Get-AccentBlue)" Foreground="#FFFFFF"
                 Margin="0"/>
       </StackPanel>
     </StackPanel>

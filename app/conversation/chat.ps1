@@ -42,7 +42,7 @@ function New-BubbleHead {
     $avatar.Width = 26
     $avatar.Height = 26
     $avatar.CornerRadius = New-Object System.Windows.CornerRadius(8)
-    $avatar.Background = Get-GradientBrush '#38BDF8' '#2563EB'
+    $avatar.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
     $star = New-Object System.Windows.Shapes.Path
     $star.Width = 14
     $star.Height = 14
@@ -145,9 +145,9 @@ function SayUser {
 
 function Confirm {
     param($msg)
-    $answer = Show-PlatformMessageBox -Text (ConvertTo-BubbleText $msg) -Caption 'Norvane' -Buttons 'YesNo' `
-        -Icon 'Question' -Owner $script:MainWindow
-    return ([string]$answer -eq 'Yes')
+    $answer = Show-PlatformMessageBox -Text (ConvertTo-BubbleText $msg) -Caption 'Norvane' -Buttons $script:BoxButtonsYesNo `
+        -Icon $script:BoxIconQuestion -Owner $script:MainWindow
+    return ([string]$answer -eq $script:BoxAnswerYes)
 }
 
 # A reply that fills in as it arrives: an assistant bubble with its text block and

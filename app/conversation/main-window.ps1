@@ -2,14 +2,12 @@
 
 $script:StarMark = 'M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z'
 
-# Named elements of the main window, each kept script-wide under its name.
+# The names of the main window's elements, in markup order: each is kept under its
+# own $script: name once the window is built.
 function Get-MainWindowElementNames {
-    return @('TopBarBorder', 'SidebarTitle', 'ReadyBadge', 'ReadyDot', 'ReadyText', 'SettingsBtn', 'ThemeBtn',
-        'SidebarBorder', 'NewRequestBtn', 'UserLabelText', 'QuickRangeBtn', 'QuickCleanBtn', 'QuickGameBtn',
-        'QuickAppBtn', 'QuickPowerBtn', 'SidePanel', 'SideFooterBorder', 'MainArea', 'HeaderTitle',
-        'HeaderSubtitle', 'WelcomePanel', 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn',
-        'ChatScroll', 'ChatPanel', 'ChipsPanel', 'Composer', 'VoiceBtn', 'VoiceIcon', 'CmdBox',
-        'PlaceholderText', 'SendBtn', 'ComposerNote')
+    param([string]$Xaml = (Get-MainWindowXaml))
+    $doc = [xml]$Xaml
+    return @($doc.SelectNodes('//*[@Name]') | ForEach-Object { $_.GetAttribute('Name') })
 }
 
 function Get-MainWindowXaml {
@@ -104,7 +102,7 @@ __STYLES__
             <Button Name="NewRequestBtn" Style="{StaticResource PillBtn}" Height="52" HorizontalAlignment="Stretch"
                     Background="#101E38" BorderBrush="#24365C" BorderThickness="1" Foreground="#FFFFFF">
               <StackPanel Orientation="Horizontal" HorizontalAlignment="Center" VerticalAlignment="Center">
-                <Border Width="26" Height="26" CornerRadius="8" Background="#2563EB" VerticalAlignment="Center">
+                <Border Width="26" Height="26" CornerRadius="8" Background="$(Get-AccentBlue)" VerticalAlignment="Center">
                   <TextBlock Text="+" FontSize="18" FontWeight="Bold" Foreground="#FFFFFF" HorizontalAlignment="Center"
                              VerticalAlignment="Center">
                     <TextBlock.RenderTransform><TranslateTransform Y="-2"/></TextBlock.RenderTransform>
@@ -152,7 +150,7 @@ $quickXaml
             <ColumnDefinition Width="Auto"/>
             <ColumnDefinition Width="*"/>
           </Grid.ColumnDefinitions>
-          <Border Grid.Column="0" Width="46" Height="46" CornerRadius="13" Background="#2563EB" Margin="0,2,16,0"
+          <Border Grid.Column="0" Width="46" Height="46" CornerRadius="13" Background="$(Get-AccentBlue)" Margin="0,2,16,0"
                   VerticalAlignment="Top">
             <Path Width="24" Height="24" Stretch="Uniform" Stroke="#FFFFFF" StrokeThickness="2.4"
                   StrokeStartLineCap="Round" StrokeEndLineCap="Round" HorizontalAlignment="Center"
@@ -199,7 +197,7 @@ $cardXaml
                 <ColumnDefinition Width="56"/>
               </Grid.ColumnDefinitions>
               <Button Name="VoiceBtn" Grid.Column="0" Style="{StaticResource RoundBtn}" Width="48" Height="48"
-                      Background="#2563EB" Foreground="#FFFFFF" ToolTip="Parler">
+                      Background="$(Get-AccentBlue)" Foreground="#FFFFFF" ToolTip="Parler">
                 <Path Name="VoiceIcon" Width="22" Height="22" Stretch="Uniform" Stroke="#FFFFFF" StrokeThickness="1.9"
                       StrokeStartLineCap="Round" StrokeEndLineCap="Round"
                       Data="M12,3 a3,3 0 0 1 3,3 v5 a3,3 0 0 1 -6,0 V6 a3,3 0 0 1 3,-3 Z M5,11 a7,7 0 0 0 14,0 M12,18 v3"/>
@@ -212,7 +210,7 @@ $cardXaml
                            Foreground="#7C8DB0" Margin="18,0,0,0" VerticalAlignment="Center" IsHitTestVisible="False"/>
               </Grid>
               <Button Name="SendBtn" Grid.Column="2" Style="{StaticResource RoundBtn}" Width="48" Height="48"
-                      Background="#2563EB" Foreground="#FFFFFF" ToolTip="Envoyer">
+                      Background="$(Get-AccentBlue)" Foreground="#FFFFFF" ToolTip="Envoyer">
                 <Path Width="20" Height="20" Stretch="Uniform" Fill="#FFFFFF"
                       Data="M12,3 L19,12 L14.5,12 L14.5,21 L9.5,21 L9.5,12 L5,12 Z"/>
               </Button>
@@ -237,11 +235,12 @@ function Get-UserLabelText {
 
 # Builds the main window, keeps every named element and wires its own events.
 function New-MainWindow {
-    $script:Dark = $true
-    $window = ConvertFrom-Xaml (Merge-XamlStyles (Get-MainWindowXaml))
+    Set-ThemeFlag $true
+    $xaml = Get-MainWindowXaml
+    $window = ConvertFrom-Xaml (Merge-XamlStyles $xaml)
     Set-WindowIcon $window
     $script:MainWindow = $window
-    foreach ($name in Get-MainWindowElementNames) {
+    foreach ($name in Get-MainWindowElementNames $xaml) {
         $element = $window.FindName($name)
         if ($null -eq $element) { throw ('Element introuvable dans la fenetre principale : ' + $name) }
         Set-Variable -Name $name -Value $element -Scope Script

@@ -1,4 +1,7 @@
-﻿# The shared style set every window puts in place of its __STYLES__ line.
+﻿# The shared style set every window puts in place of its __STYLES__ line, and the
+# app's one accent blue, used by every window and every colour set from code.
+
+function Get-AccentBlue { return '#2563EB' }
 
 function Get-XamlStyleSet {
     $ease = '<DoubleAnimation.EasingFunction><CubicEase EasingMode="EaseOut"/></DoubleAnimation.EasingFunction>'

@@ -1,7 +1,10 @@
 ﻿# The light and dark themes and the fade between them.
 
-$script:Dark = $true
-$script:ThemeBusy = $false
+# The one writer of the theme flag.
+function Set-ThemeFlag {
+    param([bool]$Dark)
+    $script:Dark = $Dark
+}
 
 # Every colour the theme changes, in the order it is applied: target, property,
 # dark value, light value. "Resources" targets are brushes of the window.
@@ -25,7 +28,7 @@ function Get-ThemeTable {
         @('ReadyBadge', 'Background', '#0B2B22', '#ECFDF5'),
         @('ReadyBadge', 'BorderBrush', '#14532D', '#A7F3D0'),
         @('ComposerNote', 'Foreground', '#7C8DB0', '#8A97AB'),
-        @('VoiceBtn', 'Background', '#2563EB', '#2563EB'),
+        @('VoiceBtn', 'Background', (Get-AccentBlue), (Get-AccentBlue)),
         @('VoiceBtn', 'Foreground', '#FFFFFF', '#FFFFFF'),
         @('VoiceIcon', 'Stroke', '#FFFFFF', '#FFFFFF'),
         @('Resources', 'MainBg', '#050A18', '#F4F7FC'),
@@ -105,13 +108,13 @@ function Complete-ThemeToggle {
 function Invoke-ThemeToggle {
     if ($script:ThemeBusy) { return }
     $script:ThemeBusy = $true
-    $script:Dark = -not $script:Dark
+    Set-ThemeFlag (-not $script:Dark)
     try {
         Start-OpacityTo $script:MainWindow.Content 0.25 140
         $script:ThemeTimer = New-UiTimer 150 $script:MainWindow { param($sender, $e) Complete-ThemeToggle $sender }
         $script:ThemeTimer.Start()
     } catch {
-        try { Apply-ThemeColors } catch { }
+        Invoke-BestEffort 'couleurs du theme' { Apply-ThemeColors }
         Set-ContentOpaque
         $script:ThemeBusy = $false
     }
@@ -123,7 +126,7 @@ function Apply-SavedTheme {
         # Read like every other setting flag: a text such as "false" is not true.
         $saved = ConvertTo-SettingFlag (Get-Settings).sombre
         if ($saved -ne [bool]$script:Dark) {
-            $script:Dark = $saved
+            Set-ThemeFlag $saved
             Apply-ThemeColors
         }
     } catch {

@@ -30,17 +30,17 @@ function Show-FatalError {
     try { $message = $ErrorRecord.Exception.Message } catch { }
     $source = $null
     try { $position = $ErrorRecord.InvocationInfo.PositionMessage } catch { }
-    try {
-        $source = Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
-    } catch { }
+    $source = Invoke-BestEffort 'source de l''erreur fatale' {
+        Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
+    }
     $line = 'ERREUR FATALE : ' + $message + ' | ' + $position
     if ($source) { $line += ' | source ' + $source }
     Write-NorvaneLog $line
     $text = Get-FatalErrorText $message $script:NorvaneLog $source
     try {
-        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons 'OK' -Icon 'Error')
+        [void](Show-PlatformMessageBox -Text $text -Caption 'Norvane - erreur' -Buttons $script:BoxButtonsOk -Icon $script:BoxIconError)
     } catch {
-        try { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') } catch { }
+        Invoke-BestEffort 'boite Windows Forms' { [void](Show-PlatformFormsMessageBox -Text $text -Caption 'Norvane - erreur') }
     }
 }
 

@@ -95,11 +95,11 @@ $animXaml
             <Border.Background>
               <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
                 <GradientStop Color="#38BDF8" Offset="0"/>
-                <GradientStop Color="#2563EB" Offset="0.6"/>
+                <GradientStop Color="$(Get-AccentBlue)" Offset="0.6"/>
                 <GradientStop Color="#7C3AED" Offset="1"/>
               </LinearGradientBrush>
             </Border.Background>
-            <Border.Effect><DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#2563EB"/></Border.Effect>
+            <Border.Effect><DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-AccentBlue)"/></Border.Effect>
             <Border.RenderTransform>
               <TransformGroup>
                 <ScaleTransform ScaleX="0.45" ScaleY="0.45"/>
@@ -157,14 +157,10 @@ function Close-Splash {
     $window = $script:SplashWindow
     try {
         Start-OpacityTo $window 0 220
-        $script:SplashCloseTimer = New-UiTimer 235 $window {
-            param($sender, $e)
-            try { $sender.Stop() } catch { }
-            try { $sender.Tag.Close() } catch { }
-        }
+        $script:SplashCloseTimer = New-CloseTimer 235 $window
         $script:SplashCloseTimer.Start()
     } catch {
-        try { $window.Close() } catch { }
+        Invoke-BestEffort 'fermeture du splash' { $window.Close() }
     }
 }
 

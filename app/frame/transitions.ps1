@@ -133,7 +133,7 @@ function Close-LoginAnimated {
     if ($script:LoginClosing) { return }
     $script:LoginClosing = $true
     $window = $script:LoginWindow
-    try { $window.Tag = $Choice } catch { }
+    Invoke-BestEffort 'choix de connexion' { $window.Tag = $Choice }
     try { $script:LoginGoogleBtn.IsEnabled = $false } catch { }
     try { $script:LoginGuestBtn.IsEnabled = $false } catch { }
     try {
@@ -143,13 +143,9 @@ function Close-LoginAnimated {
             $window.Content.RenderTransform = $move
             $move.BeginAnimation([System.Windows.Media.TranslateTransform]::YProperty, (New-EasedAnimation 0 -8 180))
         }
-        $script:LoginCloseTimer = New-UiTimer 195 $window {
-            param($sender, $e)
-            try { $sender.Stop() } catch { }
-            try { $sender.Tag.Close() } catch { }
-        }
+        $script:LoginCloseTimer = New-CloseTimer 195 $window
         $script:LoginCloseTimer.Start()
     } catch {
-        try { $window.Close() } catch { }
+        Invoke-BestEffort 'fermeture de la connexion' { $window.Close() }
     }
 }

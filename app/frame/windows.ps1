@@ -1,8 +1,6 @@
 ﻿# Window presentation: XAML loading, brushes, the icon, timers, and the safety and
 # topmost ticks that make every window appear in front.
 
-$script:NorvaneTimers = @{}
-
 function ConvertFrom-Xaml {
     param([string]$Xaml)
     $reader = [System.Xml.XmlReader]::Create((New-Object System.IO.StringReader($Xaml)))
@@ -60,7 +58,7 @@ function Test-WpfWindow {
     return ($Object -is $type)
 }
 
-# A dispatcher timer; every timer of the app is made here.
+# A dispatcher timer of the interface thread; every timer of the app is made here.
 function New-UiTimer {
     param([int]$Milliseconds, $Tag, [scriptblock]$OnTick)
     $timer = New-Object System.Windows.Threading.DispatcherTimer
@@ -68,6 +66,16 @@ function New-UiTimer {
     $timer.Tag = $Tag
     $timer.Add_Tick($OnTick)
     return $timer
+}
+
+# A one-shot timer that closes the window in its Tag when it fires.
+function New-CloseTimer {
+    param([int]$Milliseconds, $Window)
+    return (New-UiTimer $Milliseconds $Window {
+            param($sender, $e)
+            try { $sender.Stop() } catch { }
+            Invoke-BestEffort ('fermeture de la fenetre ' + [string]$sender.Tag.Title) { $sender.Tag.Close() }
+        })
 }
 
 function Format-WindowShownLine {
@@ -93,7 +101,7 @@ function Get-WindowTimers {
 
 function Invoke-SafetyTick {
     param($Timer)
-    try {
+    Invoke-BestEffort 'filet securite' {
         $Timer.Stop()
         $window = $Timer.Tag
         if ($window.Opacity -lt 0.99) {
@@ -102,7 +110,7 @@ function Invoke-SafetyTick {
             $window.Opacity = 1
             Write-NorvaneLog 'Filet securite : opacite fenetre forcee a 1.'
         }
-    } catch { }
+    }
 }
 
 function Invoke-TopmostTick {

@@ -1,6 +1,7 @@
 ﻿# The login screen.
 
-$script:LoginXaml = @'
+function Get-LoginMarkup {
+    return @"
 <Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
         xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
         Title="Norvane - Connexion" Width="520" Height="780" ResizeMode="NoResize"
@@ -18,12 +19,12 @@ __STYLES__
           <Border.Background>
             <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
               <GradientStop Color="#38BDF8" Offset="0"/>
-              <GradientStop Color="#2563EB" Offset="0.6"/>
+              <GradientStop Color="$(Get-AccentBlue)" Offset="0.6"/>
               <GradientStop Color="#7C3AED" Offset="1"/>
             </LinearGradientBrush>
           </Border.Background>
           <Border.Effect>
-            <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#2563EB"/>
+            <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-AccentBlue)"/>
           </Border.Effect>
           <Path Width="30" Height="30" Stretch="Uniform" Fill="#FFFFFF" HorizontalAlignment="Center" VerticalAlignment="Center"
                 Data="M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z"/>
@@ -60,15 +61,11 @@ __STYLES__
     </Border>
   </Grid>
 </Window>
-'@
-
-$script:LoginWork = $null
-$script:LoginInBackground = $false
-$script:LoginCancelBtn = $null
+"@
+}
 
 function Get-LoginXaml {
-    # A plain replace: the style text may hold "$" and must not be read as a pattern.
-    return $script:LoginXaml.Replace('__STYLES__', [string]$script:XamlStyles)
+    return Merge-XamlStyles (Get-LoginMarkup)
 }
 
 function Get-AccountCardLabel {

@@ -13,9 +13,6 @@ $script:GoogleLoginTimeoutMs = 180000
 # The folder of the running app script: the launcher copies the client files there.
 $script:GoogleScriptDir = $PSScriptRoot
 
-$script:UserLabel = 'Invite'
-$script:GoogleEmail = $null
-
 $script:GoogleNoClientMessage = "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
 $script:GoogleTimeoutMessage = 'Delai depasse : aucune reponse de Google en 3 minutes. Reessaie, ou continue en invite.'
 $script:GoogleCancelledMessage = 'Connexion Google annulee. Reessaie, ou continue en invite.'

@@ -2,10 +2,7 @@
 
 function Initialize-CountdownTimer {
     if ($null -ne $script:CountdownTimer) { return }
-    $timer = New-Object System.Windows.Threading.DispatcherTimer
-    $timer.Interval = [TimeSpan]::FromSeconds(1)
-    $timer.Add_Tick({ param($s, $e) Invoke-TimerTick -Timer $s })
-    $script:CountdownTimer = $timer
+    $script:CountdownTimer = New-UiTimer 1000 $null { param($s, $e) Invoke-TimerTick -Timer $s }
 }
 
 function Start-PlatformCountdownTimer {

@@ -141,7 +141,7 @@ function Invoke-SettingsSave($form) {
         Set-UserFirstName (([string]$form.prenom).Trim()) ([ref]$saved)
         [void](Apply-StartupSetting)
         if ([bool]$form.sombre -ne [bool]$script:Dark) {
-            $script:Dark = [bool]$form.sombre
+            Set-ThemeFlag ([bool]$form.sombre)
             Apply-ThemeColors
         }
         Close-SettingsWindow

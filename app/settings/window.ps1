@@ -107,7 +107,7 @@ function Build-SettingsContent($win, $root, $items) {
                 $el.Margin = New-Object System.Windows.Thickness(0, 18, 0, 0)
                 [void]$el.Children.Add((New-SettingsButton $chip 'Annuler' 'cancel'))
                 $save = New-SettingsButton $chip 'Enregistrer' 'save'
-                $save.Background = Get-Brush '#2563EB'
+                $save.Background = Get-Brush (Get-AccentBlue)
                 $save.Foreground = Get-Brush '#FFFFFF'
                 [void]$el.Children.Add($save)
             }
@@ -117,7 +117,7 @@ function Build-SettingsContent($win, $root, $items) {
 }
 
 function Show-Settings-Inner {
-    $xaml = (Get-SettingsXaml).Replace('__STYLES__', [string]$script:XamlStyles)
+    $xaml = Merge-XamlStyles (Get-SettingsXaml)
     $win = ConvertFrom-Xaml $xaml
     $null = Set-WindowIcon $win
     try { $win.Owner = $script:MainWindow } catch { }

@@ -4,3 +4,12 @@ $appRoot = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'ap
 foreach ($name in Get-Content -LiteralPath (Join-Path $appRoot 'order.txt')) {
     if ($name -and $name -ne 'startup.ps1') { . (Join-Path $appRoot $name) }
 }
+
+# Back to the state of a fresh start: every subsystem's state file runs again, which
+# empties the store caches, the chat history, the open windows and the timers.
+function Reset-AppState {
+    $root = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'app'
+    foreach ($name in Get-Content -LiteralPath (Join-Path $root 'order.txt')) {
+        if ($name -like '*/state.ps1') { . (Join-Path $root $name) }
+    }
+}

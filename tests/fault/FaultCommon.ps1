@@ -29,10 +29,7 @@ function New-FaultHome {
     $script:Pictures = Join-Path $home_ 'Pictures'
     $script:JournalDir = Join-Path $home_ 'Ostrelle'
     $script:Journal = Join-Path $script:JournalDir 'journal.json'
-    $script:AIConfigCache = $null
-    $script:SettingsCache = $null
-    $script:MemoryCache = $null
-    $script:LastQuestion = $null
+    Reset-AppState
     $script:LogLines.Clear()
     $script:Said.Clear()
     $script:Confirms.Clear()

@@ -47,8 +47,6 @@ BeforeAll {
             if ([IO.Directory]::Exists($dir)) { [IO.Directory]::Delete($dir, $true) }
             [void][IO.Directory]::CreateDirectory($dir)
         }
-        $script:SettingsCache = $null
-        $script:MemoryCache = $null
         $env:NORVANE_INSTALLED = $null
         $env:NORVANE_EXE = $null
         $script:FakeDrive = [pscustomobject]@{ Free = 50 * $script:GiB; Used = 50 * $script:GiB }

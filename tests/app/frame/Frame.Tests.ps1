@@ -171,6 +171,25 @@ Describe 'Invoke-BestEffort' {
         $lines.Count | Should -Be 1
         $lines[0] | Should -Match '^\[[^\]]+\] Echec sans gravite \(fermeture du micro\) : .*absent'
     }
+
+    # Steps of the app whose failure used to vanish: each failing part leaves its named line.
+    It 'logs each failing best-effort step of the app: <Case>' -TestCases @(
+        @{ Case = 'AI badge'; Steps = @('badge IA')
+            Run = { function Get-AIStatusText { throw 'statut illisible' }; Update-AIBadge } }
+        @{ Case = 'new request without a chat'; Steps = @('vider la conversation', "cartes d'accueil", 'vider la saisie')
+            Run = { $script:ChatPanel = $null; $script:WelcomePanel = $null; $script:CmdBox = $null; Invoke-NewRequest } }
+        @{ Case = 'an action animation that will not close'; Steps = @("fermeture de l'animation")
+            Run = {
+                $script:ActionAnimWindow = [pscustomobject]@{}
+                $script:ActionAnimWindow | Add-Member ScriptMethod Close { throw 'fenetre bloquee' }
+                Close-ActionAnimWindow
+            } }
+    ) {
+        { & $Run } | Should -Not -Throw
+        $lines = @(Get-Content -LiteralPath $script:NorvaneLog -Encoding UTF8)
+        @($lines | ForEach-Object { if ($_ -match 'Echec sans gravite \((.+?)\) : ') { $Matches[1] } }) | Should -Be $Steps
+        Reset-AppState
+    }
 }
 
 Describe 'Source of a fatal error in the joined script' {

@@ -15,9 +15,7 @@ $script:TempRoot = Join-Path ([IO.Path]::GetTempPath()) ('norvane-ai-' + [guid]:
 
 function Use-FreshDataDir {
     $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
-    $script:AIConfigCache = $null
-    $script:OllamaDetected = $false
-    $script:ChatHistory = $null
+    Reset-AppState
     $script:LogLines.Clear()
     $script:Said.Clear()
 }

@@ -12,8 +12,7 @@
         $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
         [void][IO.Directory]::CreateDirectory($script:JournalDir)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
-        $script:SettingsCache = $null
-        $script:MemoryCache = $null
+        Reset-AppState
         $script:LogLines.Clear()
     }
     function Get-MemoryFile { Join-Path $script:JournalDir 'memoire.json' }

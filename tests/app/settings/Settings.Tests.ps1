@@ -38,11 +38,7 @@
         $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
         [void][IO.Directory]::CreateDirectory($script:JournalDir)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
-        $script:SettingsCache = $null
-        $script:MemoryCache = $null
-        $script:Synth = $null
-        $script:NotifyIcon = $null
-        $script:SettingsWindow = $null
+        Reset-AppState
         $script:MainWindow = $null
         $script:SetControls = @{}
         $script:SetStatus = $null
