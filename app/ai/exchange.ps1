@@ -177,7 +177,7 @@ function Start-AIExchangeTimer {
         $timer.Add_Tick({
                 param($sender, $e)
                 $more = $true
-                try { $more = Step-AIExchanges } catch { Write-NorvaneLog ('Reponse IA : ' + $_.Exception.Message) }
+                try { $more = [bool](@(Step-AIExchanges) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Reponse IA : ' + $_.Exception.Message) }
                 if (-not $more) { $sender.Stop() }
             })
         $script:AIExchangeTimer = $timer

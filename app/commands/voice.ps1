@@ -82,7 +82,7 @@ function Start-VoiceTimer {
     $timer.Add_Tick({
             param($sender, $e)
             $more = $false
-            try { $more = Step-Voice } catch { Write-NorvaneLog ('Dictee : ' + $_.Exception.Message) }
+            try { $more = [bool](@(Step-Voice) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Dictee : ' + $_.Exception.Message) }
             if (-not $more) { $sender.Stop() }
         })
     $timer.Start()

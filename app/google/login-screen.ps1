@@ -155,7 +155,7 @@ function Start-LoginTimer {
     $timer.Add_Tick({
             param($sender, $e)
             $more = $false
-            try { $more = Step-LoginSignIn } catch { Write-NorvaneLog ('Connexion Google : ' + $_.Exception.Message) }
+            try { $more = [bool](@(Step-LoginSignIn) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Connexion Google : ' + $_.Exception.Message) }
             if (-not $more) { $sender.Stop() }
         })
     $timer.Start()
