@@ -169,6 +169,18 @@ function Stop-BackgroundTalks {
     Stop-VoiceListening
 }
 
+# A step that failed drops its question, so that the next ones still get their turn.
+function Skip-AIExchangeAfterFault {
+    $job = $script:AIExchangeActive
+    $script:AIExchangeActive = $null
+    if ($null -ne $job -and $null -ne $job.Work) {
+        Stop-BackgroundWork $job.Work
+        Invoke-BestEffort 'fin de la requete IA' { [void](Close-BackgroundWork $job.Work) }
+    }
+    Start-NextAIExchange
+    return ($null -ne $script:AIExchangeActive -or $script:AIExchangeQueue.Count -gt 0)
+}
+
 # The timer that moves reports into the bubbles; it runs only while a question does.
 function Start-AIExchangeTimer {
     if ($null -eq $script:AIExchangeTimer) {
@@ -177,7 +189,12 @@ function Start-AIExchangeTimer {
         $timer.Add_Tick({
                 param($sender, $e)
                 $more = $true
-                try { $more = [bool](@(Step-AIExchanges) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Reponse IA : ' + $_.Exception.Message) }
+                try {
+                    $more = [bool](@(Step-AIExchanges) | Select-Object -Last 1)
+                } catch {
+                    Write-NorvaneLog ('Reponse IA : ' + $_.Exception.Message)
+                    $more = Skip-AIExchangeAfterFault
+                }
                 if (-not $more) { $sender.Stop() }
             })
         $script:AIExchangeTimer = $timer
