@@ -60,6 +60,14 @@ Add-Row "  in process: parse / parse and define ($($inproc.Count) runs)" ((Forma
 # Interpreter.
 $it = Read-Record 'interpreter.json'
 Add-Row "Interpreter, per request ($($it.requests) requests, $($it.distinct) kinds)" ((Format-Ms $it.medianMs) + ' median') ((Format-Ms $it.p90Ms) + ' p90, ' + (Format-Ms $it.maxMs) + ' max') ''
+if ($it.kinds) {
+    foreach ($k in $it.kinds.PSObject.Properties) {
+        Add-Row "  $($k.Name) ($($k.Value.requests))" ((Format-Ms $k.Value.medianMs) + ' median') ((Format-Ms $k.Value.p99Ms) + ' p99') ''
+    }
+    Add-Row '  all but file writers' ((Format-Ms $it.p99Ms) + ' p99') '' ''
+    Add-Row '  first request / first run of each kind' ((Format-Ms $it.firstMs) + ' / ' + (Format-Ms $it.coldMedianMs) + ' median') '' ''
+    Add-Row "  one pasted text of $(Format-Int $it.pastedChars) characters" (Format-Ms $it.pastedMs) '' ''
+}
 Add-Row '  errors escaping Run-Command' ([string]$it.escaped) '' ''
 
 # Organizer.

@@ -1,8 +1,9 @@
 ﻿# Terminal host of the assistant: loads the app's own sources and holds the
 # conversation on standard input and output instead of in the main window.
 # One request per line; the answers to questions come from the next line.
-# Programs, addresses, power commands and process stops are printed, not done;
-# file operations are real, in the folders the environment names.
+# Programs, addresses and power commands are printed, not done; the screen, the
+# running programs and the PC summary are those of a simulated PC; file operations
+# are real, in the folders the environment names.
 
 $ErrorActionPreference = 'Continue'
 [Console]::OutputEncoding = New-Object System.Text.UTF8Encoding($false)
@@ -102,6 +103,47 @@ foreach ($command in @(Get-Command -Noun 'Platform*' | Where-Object { $_.Command
     }
     $body = $params + "`nWrite-SimulatedCall '" + $command.Name + "' `$PSBoundParameters `$args"
     Set-Item -LiteralPath ('function:script:' + $command.Name) -Value ([scriptblock]::Create($body))
+}
+
+# A simulated PC, so that each request shows what it really does: a screen at 50 %
+# whose brightness changes, a few running programs that can be closed, the values of a
+# PC summary and a drive C:, and French dates.
+$frFR = [Globalization.CultureInfo]::GetCultureInfo('fr-FR')
+[Threading.Thread]::CurrentThread.CurrentCulture = $frFR
+[Threading.Thread]::CurrentThread.CurrentUICulture = $frFR
+$script:SimBrightness = 50
+$script:SimProcesses = New-Object System.Collections.ArrayList
+$simId = 4100
+foreach ($name in 'chrome', 'chrome', 'chrome', 'notepad', 'explorer', 'discord', 'spotify') {
+    [void]$script:SimProcesses.Add([pscustomobject]@{ ProcessName = $name; Id = $simId })
+    $simId += 12
+}
+$script:SimGiB = [decimal]1073741824
+
+function Get-PlatformCim {
+    param([string]$Namespace, [string]$ClassName)
+    switch ($ClassName) {
+        'WmiMonitorBrightness' { return @([pscustomobject]@{ CurrentBrightness = $script:SimBrightness }) }
+        'Win32_ComputerSystem' { return @([pscustomobject]@{ Name = 'PC-SALON'; TotalPhysicalMemory = 16 * $script:SimGiB }) }
+        'Win32_OperatingSystem' { return @([pscustomobject]@{ Caption = 'Microsoft Windows 11 Famille' }) }
+        'Win32_Processor' { return @([pscustomobject]@{ Name = 'Intel(R) Core(TM) i5-1235U' }) }
+    }
+    throw "classe $ClassName absente"
+}
+function Set-PlatformBrightness {
+    param([int]$Value)
+    Write-ChatLine ('[simulé] luminosité de l''écran : ' + $script:SimBrightness + ' % -> ' + $Value + ' %')
+    $script:SimBrightness = $Value
+}
+function Get-PlatformDriveSpace {
+    param([string]$Letter)
+    return [pscustomobject]@{ Free = 120.4 * $script:SimGiB; Used = 355.6 * $script:SimGiB }
+}
+function Get-PlatformProcess { return @($script:SimProcesses) }
+function Stop-PlatformProcess {
+    param($Process)
+    Write-ChatLine ('[simulé] arrêt de ' + $Process.ProcessName + ' (processus ' + $Process.Id + ')')
+    $script:SimProcesses.Remove($Process)
 }
 
 # The chat primitives, for a terminal.

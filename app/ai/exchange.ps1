@@ -13,12 +13,13 @@ $script:AIThinkingText = 'Norvane réfléchit…'
 $script:AIStoppedText = 'Réponse arrêtée.'
 
 # Takes a question: its bubble now, its request when the one before has ended.
-# $Mode 'local' answers locally after a failure, 'say' only says the failure.
+# $Mode 'local' answers locally after a failure ($Request is the interpreter's
+# request record), 'say' only says the failure.
 function Submit-AIExchange {
-    param([string]$Question, $Config, [string]$Mode, [string]$Normalised)
+    param([string]$Question, $Config, [string]$Mode, $Request = $null)
     $script:AIExchangeCount++
     $job = [pscustomobject]@{
-        Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Normalised = $Normalised
+        Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Request = $Request
         Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0; ShownText = $script:AIThinkingText
         Ended = $null; Failure = $null; StopAsked = $false
     }
@@ -103,7 +104,7 @@ function Complete-AIExchange {
         } else {
             Remove-ChatBubble $job.Bubble.Frame
         }
-        Invoke-AIFailureReaction $job.Question $job.Mode $job.Normalised $job.Failure
+        Invoke-AIFailureReaction $job.Question $job.Mode $job.Request $job.Failure
         return
     }
     if ($stopped) {
@@ -133,10 +134,10 @@ function Show-AIExchangeText {
 
 # What the chat says when a question could not be answered.
 function Invoke-AIFailureReaction {
-    param([string]$Question, [string]$Mode, [string]$Normalised, $Failure)
+    param([string]$Question, [string]$Mode, $Request, $Failure)
     if ($Mode -eq 'local') {
         $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $Failure) + "`n" + 'Je te réponds en IA locale en attendant.')
-        Invoke-LocalAnswer $Question $Normalised
+        Invoke-LocalAnswer $Question $Request
         return
     }
     $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $Failure))

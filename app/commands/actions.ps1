@@ -40,6 +40,31 @@ function Power-Shutdown30 {
     $null = Say "Extinction dans 30 minutes. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
 }
 
+# Shutdown or restart after the stated delay, said in the question and in the reply;
+# 30 minutes of shutdown is the sidebar's own action.
+function Power-Delayed {
+    param([string]$Action, [double]$Seconds)
+    # What shutdown.exe accepts: up to ten years.
+    if (-not ($Seconds -ge 1 -and $Seconds -le 315360000)) {
+        $null = Say 'Ce délai ne va pas : donne-moi un délai entre quelques secondes et quelques jours.'
+        return
+    }
+    $s = [long][Math]::Round($Seconds)
+    if ($Action -eq 'eteindre' -and $s -eq 1800) { Power-Shutdown30; return }
+    $when = Format-Delay $s
+    if ($Action -eq 'redemarrer') {
+        $question = "Redémarrer le PC dans $when ?"; $title = "Redémarrage dans $when..."; $switch = '/r'
+        $reply = "Redémarrage dans $when. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
+    } else {
+        $question = "Éteindre le PC dans $when ?"; $title = "Extinction dans $when..."; $switch = '/s'
+        $reply = "Extinction dans $when. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
+    }
+    if (-not (Confirm ($question + "`nAvec avertissement, annulable avec « Annuler l'extinction ». Pense à enregistrer ton travail."))) { return }
+    Show-ActionAnimation 'extinction' $title
+    Start-PlatformProcess 'shutdown.exe' ("$switch /t $s")
+    $null = Say $reply
+}
+
 # Deletes one file or one empty folder (a link is removed itself, never what it points to).
 function Remove-FileSystemEntry {
     param([string]$Path, [bool]$IsDirectory)
@@ -183,8 +208,59 @@ function Start-TimerMinutes {
         return
     }
     $script:TimerEnd = $end
+    $script:TimerMessage = $null
     Start-PlatformCountdownTimer
     $null = Say ("Minuteur : $Minutes minute(s). Fin à " + $end.ToString('HH:mm') + '.')
+}
+
+# A countdown in seconds ("2 minutes 30", "90 secondes"), with the reminder's text
+# said at its end when there is one.
+function Start-TimerSeconds {
+    param([long]$Seconds, [string]$Message)
+    if ($Seconds -le 0) { $Seconds = 300 }
+    try {
+        $end = (Get-Date).AddSeconds([double]$Seconds)
+    } catch {
+        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        return
+    }
+    $script:TimerEnd = $end
+    $script:TimerMessage = $null
+    if ($Message) { $script:TimerMessage = $Message }
+    Start-PlatformCountdownTimer
+    if ($Message) {
+        $null = Say ('Rappel dans ' + (Format-Delay $Seconds) + ' : ' + $Message + '. Fin à ' + $end.ToString('HH:mm') + '.')
+    } else {
+        $null = Say ('Minuteur : ' + (Format-Delay $Seconds) + '. Fin à ' + $end.ToString('HH:mm:ss') + '.')
+    }
+}
+
+# A countdown up to a time of day, the reminder's text in its end message.
+function Start-Reminder {
+    param([datetime]$At, [string]$Message)
+    $script:TimerEnd = $At
+    $script:TimerMessage = $null
+    if ($Message) { $script:TimerMessage = $Message }
+    Start-PlatformCountdownTimer
+    $day = ''
+    if ($At.Date -gt (Get-Date).Date) { $day = 'demain ' }
+    if ($Message) {
+        $null = Say ('Rappel ' + $day + 'à ' + $At.ToString('HH:mm') + ' : ' + $Message + '.')
+    } else {
+        $null = Say ('Minuteur jusqu''à ' + $day + $At.ToString('HH:mm') + '.')
+    }
+}
+
+# Cancels the running countdown, as "annule le minuteur" asks.
+function Stop-Countdown {
+    if ($null -eq $script:TimerEnd -or (Get-Date) -ge $script:TimerEnd) {
+        $null = Say "Aucun minuteur en cours."
+        return
+    }
+    $script:TimerEnd = $null
+    $script:TimerMessage = $null
+    if ($null -ne $script:CountdownTimer) { Stop-PlatformCountdownTimer $script:CountdownTimer }
+    $null = Say 'Minuteur annulé.'
 }
 
 # One tick of the countdown timer; Now is given by tests.
@@ -193,10 +269,12 @@ function Invoke-TimerTick {
     if ($null -eq $Now) { $Now = Get-Date }
     if ($null -eq $script:TimerEnd -or $Now -lt $script:TimerEnd) { return }
     Stop-PlatformCountdownTimer $Timer
+    $said = 'Minuteur fini !'
+    if ($script:TimerMessage) { $said = 'Rappel : ' + $script:TimerMessage }
     Invoke-PlatformBeep 880 600
-    $null = Show-PlatformMessageBox -Text 'Minuteur fini !' -Caption 'Norvane'
-    $null = Say 'Minuteur fini !'
-    $null = Show-Notification 'Norvane' 'Minuteur fini !'
+    $null = Show-PlatformMessageBox -Text $said -Caption 'Norvane'
+    $null = Say $said
+    $null = Show-Notification 'Norvane' $said
 }
 
 function Close-AppByName {

@@ -9,16 +9,18 @@ function New-AgentStep {
     return [pscustomobject]@{ label = $Label; action = $Action }
 }
 
-# The four plans in the order their rules are tried; Kind and Title name the animation
-# shown before the plan is announced, when there is one.
+# The four plans in the order their rules are tried, built once; Kind and Title name the
+# animation shown before the plan is announced, when there is one. Each trigger is a
+# test on the request: keywords as whole words, and words in a given order.
 function Get-AgentPlans {
+    if ($null -ne $script:AgentPlans) { return $script:AgentPlans }
     $sort = { Organize-Folder $script:Downloads }
     $clean = { Clean-Temp }
     $info = { Show-PCInfo }
-    return @(
+    $script:AgentPlans = @(
         [pscustomobject]@{
             title = 'ménage complet'
-            trigger = 'menage complet|tout nettoyer|nettoyage complet|fais le menage'
+            trigger = { param($r) $r.Hits.ContainsKey('chores') }
             animKind = $null; animTitle = $null
             steps = @(
                 (New-AgentStep 'Ranger tes Téléchargements par type' $sort),
@@ -27,7 +29,7 @@ function Get-AgentPlans {
         },
         [pscustomobject]@{
             title = 'préparer ton PC pour jouer'
-            trigger = 'prepare.*(jouer|jeu|gaming)|mode jeu|routine jeu'
+            trigger = { param($r) $r.Hits.ContainsKey('game') -or (Test-HitOrder $r 'prepare' 'play') }
             animKind = 'jeu'; animTitle = 'Mode jeu...'
             steps = @(
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
@@ -37,7 +39,7 @@ function Get-AgentPlans {
         },
         [pscustomobject]@{
             title = 'routine du soir'
-            trigger = 'routine du soir|prepare.*dormir|bonne nuit.*pc|eteins tout'
+            trigger = { param($r) $r.Hits.ContainsKey('evening') -or (Test-HitOrder $r 'prepare' 'to-sleep') -or (Test-HitOrder $r 'good-night' 'pc') }
             animKind = $null; animTitle = $null
             steps = @(
                 (New-AgentStep 'Ranger tes Téléchargements' $sort),
@@ -45,15 +47,28 @@ function Get-AgentPlans {
         },
         [pscustomobject]@{
             title = 'ranger + nettoyer'
-            # The same words in the same order on one line, found in one pass: the plain
-            # form with two .* takes minutes on a long pasted text full of "et".
-            trigger = '(?m)^(?>.*?range)(?>.*?et)(?>.*?nettoie)|^(?>.*?nettoie)(?>.*?et)(?>.*?range)'
+            # A sort and a cleaning joined by "et" or "puis", in either order.
+            trigger = { param($r) (Test-JoinedHits $r 'sort' 'clean') -or (Test-JoinedHits $r 'clean' 'sort') }
             animKind = $null; animTitle = $null
             steps = @(
                 (New-AgentStep 'Ranger tes Téléchargements' $sort),
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean))
         }
     )
+    return $script:AgentPlans
+}
+
+# True when a word of group A comes first, then "et" or "puis", then a word of group B.
+function Test-JoinedHits {
+    param($Req, [string]$A, [string]$B)
+    if (-not (Test-HitOrder $Req $A $B) -or -not $Req.Hits.ContainsKey('and')) { return $false }
+    $from = [int]$Req.Hits[$A]
+    $to = [int]$Req.Last[$B]
+    for ($i = $from + 1; $i -lt $to; $i++) {
+        $w = $Req.Words[$i]
+        if ($w -eq 'et' -or $w -eq 'puis' -or $w -eq 'ensuite') { return $true }
+    }
+    return $false
 }
 
 # Announces the plan, asks once when the settings say so, runs every step (a failing
@@ -101,14 +116,16 @@ function Get-AgentTopHabits {
     param([int]$Count)
     $habits = (Get-AgentMemory).habitudes
     if ($null -eq $habits -or -not ($habits -is [System.Collections.IDictionary])) { return @() }
-    $entries = @()
-    $index = 0
+    # Each habit goes in after every one with a count as high: a stable sort, highest first.
+    $sorted = New-Object 'System.Collections.Generic.List[object]'
     foreach ($key in @($habits.Keys)) {
-        $entries += [pscustomobject]@{ Key = [string]$key; Value = [int]$habits[$key]; Index = $index }
-        $index++
+        $entry = [pscustomobject]@{ Key = [string]$key; Value = [int]$habits[$key] }
+        $at = $sorted.Count
+        while ($at -gt 0 -and $sorted[$at - 1].Value -lt $entry.Value) { $at-- }
+        $sorted.Insert($at, $entry)
     }
-    $sorted = @($entries | Sort-Object -Property @{ Expression = 'Value'; Descending = $true }, @{ Expression = 'Index'; Ascending = $true })
-    return @($sorted | Select-Object -First $Count)
+    if ($sorted.Count -gt $Count) { $sorted.RemoveRange($Count, $sorted.Count - $Count) }
+    return $sorted.ToArray()
 }
 
 # The suggestion texts, never empty; a check that cannot run adds nothing.
@@ -192,78 +209,93 @@ function Invoke-AgentInstall {
     $null = Say 'Relance Norvane.exe téléchargé et clique Oui à l''installation.'
 }
 
-# True when one of the agent's rules handled the request; tried in order, first wins.
-function Try-AgentCommand {
-    param([string]$text, [string]$n)
-    $text = [string]$text
-    $n = [string]$n
+# The agent's rules, in the order they are tried, built once.
+function Get-AgentRules {
+    if ($null -ne $script:AgentRules) { return $script:AgentRules }
+    $rules = @(
+        # The name as typed; only the plain apostrophe.
+        (New-Rule 'name' -On 'name' -Test { param($r) $script:AgentNamePattern.IsMatch($r.Text) } -Run {
+                param($r)
+                $name = $script:AgentNamePattern.Match($r.Text).Groups[1].Value
+                Set-UserFirstName $name
+                $null = Say "Enchanté, $name ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux."
+            })
+        # Every form erases the whole memory and the settings' name; nothing brings it
+        # back, so it is asked first, as the settings window's button does.
+        (New-Rule 'forget' -On 'forget' -Guard -Meaning 'effacer ma mémoire' -Run {
+                if (-not (Confirm "Effacer prénom, habitudes et notes gardés par l'agent sur ce PC ?")) { return }
+                try {
+                    $null = Clear-AgentMemory
+                } catch {
+                    # The file is still there and would come back at the next start: no "forgotten".
+                    Write-NorvaneLog ('Memoire non effacee : ' + $_.Exception.Message)
+                    $null = Say ("Je n'ai pas pu effacer ma mémoire de ce PC : " + $_.Exception.Message + '. Réessaie, ou efface-la dans Paramètres → Confidentialité.')
+                    return
+                }
+                $null = Say "C'est oublié : prénom, habitudes et notes effacés de ce PC."
+            })
+        (New-Rule 'memory-report' -On 'memory' -Run { $null = Say-AgentMemoryReport })
+        (New-Rule 'remember' -On 'remember' -Test { param($r) $script:AgentNotePattern.IsMatch($r.Text) } -Run {
+                param($r)
+                $note = $script:AgentNotePattern.Match($r.Text).Groups[1].Value.Trim()
+                $null = Add-AgentNote $note
+                $null = Say ('Noté dans ma mémoire locale : ' + $note)
+            })
+        # The app's own settings, asked for by name alone (or with the app's name).
+        (New-Rule 'settings' -On 'settings' -Test {
+                param($r)
+                $w = $r.Words
+                ($r.Hits['settings'] -eq 0) -and ($w.Count -eq 1 -or ($w.Count -eq 2 -and $w[0] -ne 'options' -and $w[1].StartsWith('norv')))
+            } -Run { $null = Show-Settings })
+        # Whether the favourite folder exists is not checked.
+        (New-Rule 'favorite-folder' -On 'favorite' -Test { param($r) $script:AgentFavoritePattern.IsMatch($r.Text) } -Run {
+                param($r)
+                $fav = $script:AgentFavoritePattern.Match($r.Text).Groups[1].Value.Trim().TrimEnd('.')
+                $null = Add-AgentFavoriteFolder $fav
+                $null = Say "Dossier favori retenu : $fav"
+            })
+        (New-Rule 'ideas' -On 'ideas' -Run { $null = Say-AgentIdeas })
+        (New-Rule 'plans' -On 'chores', 'game', 'prepare', 'evening', 'good-night', 'sort', 'clean' -Guard -GoOn -Run {
+                param($r)
+                foreach ($plan in (Get-AgentPlans)) {
+                    if (& $plan.trigger $r) {
+                        if ($plan.animKind) { $null = Show-ActionAnimation $plan.animKind $plan.animTitle }
+                        $null = Invoke-AgentPlan $plan.title $plan.steps
+                        return $true
+                    }
+                }
+                return $false
+            })
+        (New-Rule 'install' -On 'install', 'installe', 'add' -Test {
+                param($r)
+                if ($r.Hits.ContainsKey('install') -or (Test-HitOrder $r 'add' 'start-menu')) { return $true }
+                if (-not $r.Hits.ContainsKey('installe')) { return $false }
+                $i = [int]$r.Hits['installe'] + 1
+                return ($i -lt $r.Words.Count -and $r.Words[$i].StartsWith('norv'))
+            } -Run { $null = Invoke-AgentInstall })
+    )
+    $groups = New-Object 'System.Collections.Generic.HashSet[string]'
+    foreach ($rule in $rules) { foreach ($k in @($rule.On)) { if ($k) { [void]$groups.Add($k) } } }
+    $script:AgentRuleGroups = $groups
+    $script:AgentRules = New-RuleTable $rules
+    return $script:AgentRules
+}
 
-    # 1. Name, as typed; only the plain apostrophe.
-    $m = [regex]::Match($text, "(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
-    if ($m.Success) {
-        $name = $m.Groups[1].Value
-        Set-UserFirstName $name
-        $null = Say "Enchanté, $name ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux."
-        return $true
-    }
-    # 2. Forget: every form erases the whole memory and the settings' name.
-    if (Test-Pattern $n 'oublie mon prenom|oublie tout|efface ta memoire|efface la memoire') {
-        # Nothing brings the memory back: asked first, as the settings window's button does.
-        if (-not (Confirm "Effacer prénom, habitudes et notes gardés par l'agent sur ce PC ?")) { return $true }
-        try {
-            $null = Clear-AgentMemory
-        } catch {
-            # The file is still there and would come back at the next start: no "forgotten".
-            Write-NorvaneLog ('Memoire non effacee : ' + $_.Exception.Message)
-            $null = Say ("Je n'ai pas pu effacer ma mémoire de ce PC : " + $_.Exception.Message + '. Réessaie, ou efface-la dans Paramètres → Confidentialité.')
-            return $true
-        }
-        $null = Say "C'est oublié : prénom, habitudes et notes effacés de ce PC."
-        return $true
-    }
-    # 3. What the agent knows.
-    if (Test-Pattern $n 'que sais-tu de moi|ta memoire|tu te souviens de quoi|mes habitudes') {
-        $null = Say-AgentMemoryReport
-        return $true
-    }
-    # 4. A note to remember.
-    $m = [regex]::Match($text, '(?i)souviens-toi que\s+(.+)$')
-    if ($m.Success) {
-        $note = $m.Groups[1].Value.Trim()
-        $null = Add-AgentNote $note
-        $null = Say ('Noté dans ma mémoire locale : ' + $note)
-        return $true
-    }
-    # 5. The app's own settings, asked for by name alone.
-    if (Test-Pattern $n '^(parametres|reglages|options|parametres norv.*|reglages norv.*)$') {
-        $null = Show-Settings
-        return $true
-    }
-    # 6. Favourite folder; whether it exists is not checked.
-    $m = [regex]::Match($text, '(?i)dossier favori\s*(?:est|:)?\s*(.+)$')
-    if ($m.Success) {
-        $fav = $m.Groups[1].Value.Trim().TrimEnd('.')
-        $null = Add-AgentFavoriteFolder $fav
-        $null = Say "Dossier favori retenu : $fav"
-        return $true
-    }
-    # 7. Ideas.
-    if (Test-Pattern $n 'idee|que peux-tu faire pour moi|propose|conseille|suggestion') {
-        $null = Say-AgentIdeas
-        return $true
-    }
-    # 8-11. Plans.
-    foreach ($plan in @(Get-AgentPlans)) {
-        if (Test-Pattern $n $plan.trigger) {
-            if ($plan.animKind) { $null = Show-ActionAnimation $plan.animKind $plan.animTitle }
-            $null = Invoke-AgentPlan $plan.title $plan.steps
-            return $true
-        }
-    }
-    # 12. Installation.
-    if (Test-Pattern $n "installe-toi|installe norv|installer l'app|ajoute.*demarrer|recherche windows") {
-        $null = Invoke-AgentInstall
-        return $true
-    }
-    return $false
+$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
+$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex('(?i)(?:souviens[- ]toi|retiens)\s+que\s+(.+)$')
+$script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex('(?i)dossier favori\s*(?:est|:)?\s*(.+)$')
+
+# True when one of the agent's rules handled the request; tried in order, first wins.
+# The buttons call it with a fixed text and no request record.
+function Try-AgentCommand {
+    param([string]$text, [string]$n, $Request)
+    $text = [string]$text
+    if ($null -eq $Request) { $Request = New-CommandRequest $text (Get-CommandLexicon) }
+    $rules = $script:AgentRules
+    if ($null -eq $rules) { $rules = Get-AgentRules }
+    # Most requests hold none of the agent's words: no need to try its rules.
+    $any = $false
+    foreach ($k in $Request.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $any = $true; break } }
+    if (-not $any) { return $false }
+    return [bool](Invoke-RuleTable $rules $Request)
 }

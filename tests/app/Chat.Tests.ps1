@@ -153,6 +153,17 @@ Describe 'tools/chat' {
         $memory.habitudes.'ranger + nettoyer' | Should -Be 1
     }
 
+    It 'simulates a PC: the brightness changes, programs close once, the summary has values, dates are French' {
+        $out = Invoke-Chat @('augmente la luminosité stp', 'baisse la luminosité', 'baisse la luminosité', 'ferme chrome stp', 'oui', 'ferme chrome', 'infos du pc', 'on est quel jour') ''
+        $script:ChatErrors | Should -BeNullOrEmpty
+        $said = @($out | Where-Object { $_ -like 'Norvane*' -or $_ -like '`[simulé`] arrêt*' })
+        $said[0..3] | Should -Be @('Norvane: Luminosité : 70 %', 'Norvane: Luminosité : 50 %', 'Norvane: Luminosité : 30 %', 'Norvane [oui/non]: Fermer chrome (3 processus) ?')
+        @($said | Where-Object { $_ -like '`[simulé`] arrêt de chrome*' }).Count | Should -Be 3
+        $said | Should -Contain 'Norvane: App introuvable ou déjà fermée : chrome'
+        $said | Should -Contain 'Norvane:    Disque C: : 120.4 Go libres sur 476 Go'
+        $said[-1] | Should -Be ('Norvane: ' + (Get-Date).ToString('dddd dd MMMM yyyy', [Globalization.CultureInfo]::GetCultureInfo('fr-FR')))
+    }
+
     It 'says that nothing handles requests while there is no command handler' {
         $noHandler = Join-Path $TestDrive 'no-handler.ps1'
         [IO.File]::WriteAllText($noHandler, 'Remove-Item function:Run-Command -ErrorAction SilentlyContinue')

@@ -55,7 +55,8 @@ BeforeAll {
             if ($Arguments -match '^--install') { Add-Act 'launcher' $Arguments; return }
             $action = 'start'
             if ($FilePath -eq 'shutdown.exe') {
-                if ($Arguments -match '^/s\b') { $action = 'power-off' } elseif ($Arguments -match '^/r\b') { $action = 'restart' } else { $action = 'shutdown-other' }
+                if ($Arguments -match '^/s\b') { $action = 'power-off' } elseif ($Arguments -match '^/r\b') { $action = 'restart' }
+                elseif ($Arguments -eq '/a') { $action = 'cancel-shutdown' } else { $action = 'shutdown-other' }
             } elseif ($FilePath -eq 'rundll32.exe') {
                 if ($Arguments -match 'SetSuspendState') { $action = 'sleep' } elseif ($Arguments -match 'LockWorkStation') { $action = 'lock' } else { $action = 'rundll32-other' }
             }
@@ -276,8 +277,10 @@ BeforeAll {
             if ($r -lt 200) {
             # A rule's own shape, with a random rest.
             $rest = New-FuzzWords $Rng 0 4
-            switch ($Rng.Next(12)) {
+            switch ($Rng.Next(14)) {
                 0 { return (('ferme ', 'fermer ', 'Ferme  ', 'FERMER ')[$Rng.Next(4)] + $script:AppNames[$Rng.Next($script:AppNames.Count)]) }
+                12 { return (('annule le rangement ', 'annule le tri ', 'Annuler le rangement ')[$Rng.Next(3)] + $rest) }
+                13 { return (('éteins le pc dans ', 'redémarre dans ', 'rappelle-moi à ', 'minuteur de ')[$Rng.Next(4)] + (New-FuzzNumber $Rng) + ' ' + $rest) }
                 1 { return ('note ' + $rest) }
                 2 { return ('crée un dossier ' + $rest) }
                 3 { return ("je m'appelle " + $rest) }

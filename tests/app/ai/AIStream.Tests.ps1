@@ -157,7 +157,7 @@ Describe 'Answers streamed into their bubble' {
 
     It 'the stop button ends the request, keeps what arrived, and the peer sees its connection closed' {
         Reset-AIPeer $script:Peer @{ endless = $true; delayMs = 100 }
-        $job = Submit-AIExchange 'Parle sans fin' (New-OllamaCfg) 'local' 'parle sans fin'
+        $job = Submit-AIExchange 'Parle sans fin' (New-OllamaCfg) 'local' (New-CommandRequest 'parle sans fin' (Get-CommandLexicon))
         Wait-AIExchanges -Until { $job.Text.Length -gt 0 }
         Stop-AIExchange $job.Id
         Wait-AIExchanges
@@ -217,7 +217,7 @@ Describe 'Answers streamed into their bubble' {
 
     It 'a failed question removes its bubble, says the same error as before and answers locally' {
         $cfg = New-AIConfigRecord -provider 'ollama' -baseUrl ('http://127.0.0.1:' + (Get-ClosedPort)) -model 'm'
-        $job = Submit-AIExchange 'pourquoi le ciel est bleu' $cfg 'local' 'pourquoi le ciel est bleu'
+        $job = Submit-AIExchange 'pourquoi le ciel est bleu' $cfg 'local' (New-CommandRequest 'pourquoi le ciel est bleu' (Get-CommandLexicon))
         Wait-AIExchanges
         $script:Bubbles[0].Removed | Should -BeTrue
         $script:Said.Count | Should -Be 2

@@ -37,7 +37,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'annule le rangement'; Expect = @('Undo-Organize') }
         @{ Req = 'range mes téléchargements'; Expect = @('Organize-Folder {DL}') }
         @{ Req = 'Range mon Bureau'; Expect = @('Organize-Folder {DESK}') }
-        @{ Req = 'orange'; Expect = @('Organize-Folder {DL}') }
+        @{ Req = 'orange'; Expect = @('{F3}') }
         @{ Req = 'organise le bureau'; Expect = @('Organize-Folder {DESK}') }
         @{ Req = 'range et fais-moi rire'; Expect = @('Organize-Folder {DL}') }
         @{ Req = 'Éteins le PC'; Expect = @('Power-Action eteindre') }
@@ -48,7 +48,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'ouvre la corbeille'; Expect = @('Empty-Recycle') }
         @{ Req = 'nettoie les temporaires'; Expect = @('Clean-Temp') }
         @{ Req = 'monte le volume'; Expect = @('Set-VolumeKey 175 Volume monté') }
-        @{ Req = 'volume plus bas'; Expect = @('Set-VolumeKey 175 Volume monté') }
+        @{ Req = 'volume plus bas'; Expect = @('Set-VolumeKey 174 Volume baissé') }
         @{ Req = 'baisse le volume'; Expect = @('Set-VolumeKey 174 Volume baissé') }
         @{ Req = 'coupe le son'; Expect = @('Set-VolumeKey 173 Son coupé / remis') }
         @{ Req = 'monte la luminosité'; Expect = @('Change-Brightness 20') }
@@ -57,7 +57,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'Recherche Victor Hugo sur Google'; Expect = @('Search-Web [Victor Hugo]') }
         @{ Req = 'cherche   chats   noirs  google'; Expect = @('Search-Web [chats noirs]') }
         @{ Req = 'cherche'; Expect = @('Search-Web []') }
-        @{ Req = 'minuteur 1 h 30'; Expect = @('Start-TimerMinutes 130') }
+        @{ Req = 'minuteur 1 h 30'; Expect = @('Start-TimerMinutes 90') }
         @{ Req = 'minuteur'; Expect = @('Start-TimerMinutes 5') }
         @{ Req = 'rappelle-moi dans 10 minutes'; Expect = @('Start-TimerMinutes 10') }
         @{ Req = 'minuteur 2147483647'; Expect = @('Start-TimerMinutes 2147483647') }
@@ -74,7 +74,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'ouvre les paramètres'; Expect = @("Anim ouvrir J'ouvre paramètres...", 'Open ms-settings:', 'Say: paramètres ouvert.') }
         @{ Req = 'ouvre les parametres'; Expect = @("Anim ouvrir J'ouvre parametres...", 'Open ms-settings:', 'Say: parametres ouvert.') }
         @{ Req = 'ouvre le gestionnaire des tâches'; Expect = @("Anim ouvrir J'ouvre gestionnaire des tâches...", 'Open taskmgr.exe', 'Say: gestionnaire des tâches ouvert.') }
-        @{ Req = 'ouvre le gestionnaire des taches'; Expect = @('Say: Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...') }
+        @{ Req = 'ouvre le gestionnaire des taches'; Expect = @("Anim ouvrir J'ouvre gestionnaire des tâches...", 'Open taskmgr.exe', 'Say: gestionnaire des tâches ouvert.') }
         @{ Req = 'démarre paint'; Expect = @("Anim ouvrir J'ouvre paint...", 'Open mspaint.exe', 'Say: paint ouvert.') }
         @{ Req = 'ouvre mes téléchargements'; Expect = @('Start explorer.exe "{DL}"') }
         @{ Req = 'ouvre le bureau'; Expect = @('Start explorer.exe "{DESK}"') }

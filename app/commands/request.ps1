@@ -1,0 +1,329 @@
+﻿# One request as the rules see it: the text as typed, its lower-case and accent-free
+# forms and its words, with the keyword groups that its words hold. Keywords are whole
+# words (never a piece of a longer word); one typo in a keyword of five letters or more
+# is forgiven, and the rules know when a keyword came only through such a typo.
+
+# Patterns used on every request, built once. None of them can backtrack over the text:
+# each runs in time linear in its length.
+$script:RequestWordSplit = New-Object System.Text.RegularExpressions.Regex('[^\p{L}\p{N}]+')
+$script:RequestDigitEdge = New-Object System.Text.RegularExpressions.Regex('(?<=\p{N})(?=\p{L})|(?<=\p{L})(?=\p{N})')
+$script:RequestSpaces = New-Object System.Text.RegularExpressions.Regex('\s+')
+
+$script:RequestDigits = [char[]]'0123456789'
+$script:RequestDirections = @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))
+
+# Typos are looked for only in the first words: a long pasted text is not a command.
+$script:RequestTypoWords = 64
+
+# Expands "rang(e|er|ement)" into range, ranger, rangement; one group per word,
+# every word of a phrase expanded on its own.
+function Expand-KeywordForms {
+    param([string]$Written)
+    $out = [System.Collections.Generic.List[string]]::new()
+    $open = $Written.IndexOf('(')
+    if ($open -lt 0) { $out.Add($Written); return , $out }
+    $close = $Written.IndexOf(')', $open)
+    $head = $Written.Substring(0, $open)
+    $tail = $Written.Substring($close + 1)
+    foreach ($alt in $Written.Substring($open + 1, $close - $open - 1).Split('|')) {
+        foreach ($rest in (Expand-KeywordForms ($alt + $tail))) { $out.Add($head + $rest) }
+    }
+    return , $out
+}
+
+# The lexicon: each word form to its groups, each phrase by its first word, every word
+# that is never taken for a typo, and the index of typos (see New-CommandRequest).
+# Groups is an ordered map: group name -> forms separated by ';'. Built once; kept to
+# plain loops, since it is built while the user waits for the first answer.
+function New-Lexicon {
+    param($Groups, [string[]]$KnownWords, [string[]]$NoTypoGroups)
+    $single = @{}
+    $phrase = @{}
+    $known = [System.Collections.Generic.HashSet[string]]::new()
+    $noTypo = [System.Collections.Generic.HashSet[string]]::new()
+    foreach ($g in $NoTypoGroups) { [void]$noTypo.Add($g) }
+    $typo = @{}
+    foreach ($group in $Groups.Keys) {
+        $typoOk = -not $noTypo.Contains($group)
+        foreach ($written in ([string]$Groups[$group]).Split(';')) {
+            $written = $written.Trim()
+            if ($written.Length -eq 0) { continue }
+            foreach ($form in (Expand-KeywordForms $written)) {
+                $words = [System.Collections.Generic.List[string]]::new()
+                foreach ($w in $script:RequestWordSplit.Split($form)) { if ($w.Length -gt 0) { $words.Add($w); [void]$known.Add($w) } }
+                if ($words.Count -eq 1) {
+                    $w = $words[0]
+                    $list = $single[$w]
+                    if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $single[$w] = $list }
+                    if (-not $list.Contains($group)) { $list.Add($group) }
+                    if ($typoOk -and $w.Length -ge 5) {
+                        # A letter missing (key: the form without it) or changed (key: the
+                        # same, with its place); never the first letter.
+                        for ($i = 1; $i -lt $w.Length; $i++) {
+                            $d = $w.Remove($i, 1)
+                            foreach ($key in $d, ($d + '|' + $i)) {
+                                $list = $typo[$key]
+                                if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $typo[$key] = $list }
+                                if (-not $list.Contains($w)) { $list.Add($w) }
+                            }
+                        }
+                    }
+                } elseif ($words.Count -gt 1) {
+                    $list = $phrase[$words[0]]
+                    if ($null -eq $list) { $list = [System.Collections.Generic.List[object]]::new(); $phrase[$words[0]] = $list }
+                    $words.RemoveAt(0)
+                    $list.Add([pscustomobject]@{ Group = $group; Rest = $words.ToArray() })
+                }
+            }
+        }
+    }
+    foreach ($w in $KnownWords) { [void]$known.Add($w) }
+    $typoGroups = @{}
+    foreach ($w in $single.Keys) {
+        if ($w.Length -lt 5) { continue }
+        $g = [System.Collections.Generic.List[string]]::new()
+        foreach ($x in $single[$w]) { if (-not $noTypo.Contains($x)) { $g.Add($x) } }
+        if ($g.Count -gt 0) { $typoGroups[$w] = $g.ToArray() }
+    }
+    return [pscustomobject]@{ Single = $single; Phrase = $phrase; Known = $known; Typo = $typo; TypoGroups = $typoGroups }
+}
+
+# The request record. Text: as typed; Lower: lower-case and trimmed; N: Lower without
+# accents; Words: the words of N (digits and letters apart: "18h30" is 18 h 30);
+# Hits: group -> index of its first word; Last: group -> index of its last word; Dir:
+# the direction asked for a volume or a brightness;
+# Typos: group -> the typed word, for groups found only through a typo; Filler: the
+# indexes of polite and filler words; Clean: the words without them.
+function New-CommandRequest {
+    param([string]$Text, $Lexicon)
+    $lower = $Text.ToLower().Trim()
+    # Remove-Accents, written out: it runs for every request.
+    $n = $lower
+    if ($script:TextNonAscii.IsMatch($n)) {
+        $n = $script:TextBrokenUnicode.Replace($n, [string][char]0xFFFD).Normalize([Text.NormalizationForm]::FormD)
+        $n = $script:TextMarks.Replace($n, '').Normalize([Text.NormalizationForm]::FormC)
+    }
+    $split = $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace($n, ' '))
+    $words = [System.Collections.Generic.List[string]]::new($split.Length)
+    foreach ($w in $split) { if ($w.Length -gt 0) { $words.Add($w) } }
+    $hits = @{}
+    $last = @{}
+    $typos = @{}
+    $filler = @{}
+    $single = $Lexicon.Single
+    $phrase = $Lexicon.Phrase
+    $typoIndex = $Lexicon.Typo
+    $typoForms = $Lexicon.TypoGroups
+    $count = $words.Count
+    for ($i = 0; $i -lt $count; $i++) {
+        $w = $words[$i]
+        $groups = $single[$w]
+        if ($null -ne $groups) {
+            foreach ($g in $groups) {
+                if (-not $hits.ContainsKey($g)) { $hits[$g] = $i } elseif ($typos.ContainsKey($g)) { $hits[$g] = $i; $typos.Remove($g) }
+                $last[$g] = $i
+            }
+        } elseif ($i -lt $script:RequestTypoWords -and $w.Length -ge 4 -and -not $Lexicon.Known.Contains($w) -and -not [char]::IsDigit($w[0])) {
+            # The keyword form this word stands for through one typo: a letter added,
+            # missing, changed, or two neighbours swapped, the first letter right. Two
+            # readings with other meanings give none. Written out here: a call costs
+            # more than the work.
+            $form = $null
+            $seen = $null
+            $len = $w.Length
+            for ($k = 0; $k -lt $len -and $seen -ne '?'; $k++) {
+                $cands = $null
+                $extra = $null
+                if ($k -eq 0) {
+                    $cands = $typoIndex[$w]
+                } else {
+                    $d = $w.Remove($k, 1)
+                    if ($typoForms.ContainsKey($d)) { $extra = $d }
+                    $cands = $typoIndex[$d + '|' + $k]
+                    if ($k -lt $len - 1) {
+                        $swapped = $w.Substring(0, $k) + $w[$k + 1] + $w[$k] + $w.Substring($k + 2)
+                        if ($typoForms.ContainsKey($swapped)) {
+                            $meaning = $typoForms[$swapped] -join '|'
+                            if ($null -eq $form) { $form = $swapped; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
+                        }
+                    }
+                }
+                if ($null -ne $extra) {
+                    $meaning = $typoForms[$extra] -join '|'
+                    if ($null -eq $form) { $form = $extra; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
+                }
+                if ($null -ne $cands) {
+                    foreach ($c in $cands) {
+                        $meaning = $typoForms[$c] -join '|'
+                        if ($null -eq $form) { $form = $c; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
+                    }
+                }
+            }
+            if ($seen -eq '?') { $form = $null }
+            if ($null -ne $form) {
+                foreach ($g in $Lexicon.TypoGroups[$form]) {
+                    if (-not $hits.ContainsKey($g)) { $hits[$g] = $i; $typos[$g] = $w }
+                    $last[$g] = $i
+                }
+                $words[$i] = $form
+                $w = $form
+            }
+        }
+        $entries = $phrase[$w]
+        if ($null -ne $entries) {
+            foreach ($e in $entries) {
+                $rest = $e.Rest
+                if ($i + $rest.Length -ge $count) { continue }
+                $ok = $true
+                for ($j = 0; $j -lt $rest.Length; $j++) {
+                    if ($words[$i + 1 + $j] -cne $rest[$j]) { $ok = $false; break }
+                }
+                if (-not $ok) { continue }
+                $g = $e.Group
+                if ($g -eq 'filler') {
+                    for ($j = 0; $j -le $rest.Length; $j++) { $filler[$i + $j] = $true }
+                    continue
+                }
+                if (-not $hits.ContainsKey($g)) { $hits[$g] = $i }
+                $last[$g] = $i + $rest.Length
+            }
+        }
+        if ($null -ne $groups -and $groups.Contains('filler')) { $filler[$i] = $true }
+    }
+    $clean = [System.Collections.Generic.List[string]]::new($count)
+    $firstIndex = -1
+    for ($i = 0; $i -lt $count; $i++) {
+        if ($filler.ContainsKey($i)) { continue }
+        if ($firstIndex -lt 0) { $firstIndex = $i }
+        $clean.Add($words[$i])
+    }
+    # A question about an action, a search, a note or a folder name, or a negation: the
+    # guarded rules (the PC actions) stand aside, the words are not an order.
+    $question = $hits.ContainsKey('ask') -or ($hits.ContainsKey('ask-start') -and $hits['ask-start'] -eq $firstIndex)
+    $literal = $hits.ContainsKey('literal') -and $hits['literal'] -eq $firstIndex
+    $negated = $hits.ContainsKey('ne') -and $hits.ContainsKey('not') -and $hits['ne'] -lt $last['not'] -and $last['not'] - $hits['ne'] -le 3
+    $hasDigit = $n.IndexOfAny($script:RequestDigits) -ge 0
+    if ($hasDigit) { $hits['digit'] = 0 }
+    # +1 to turn up, -1 to turn down, 0 when nothing says. A verb decides first, then a
+    # complaint ("trop fort" turns down), then "plus fort"/"plus bas", then a lone word;
+    # at one level the first word said wins.
+    $dir = 0
+    foreach ($level in $script:RequestDirections) {
+        $up = $hits.ContainsKey($level[0])
+        $down = $hits.ContainsKey($level[1])
+        if ($up -and $down) { if ($hits[$level[0]] -lt $hits[$level[1]]) { $dir = 1 } else { $dir = -1 }; break }
+        if ($up) { $dir = 1; break }
+        if ($down) { $dir = -1; break }
+    }
+    return @{
+        Text = $Text; Lower = $lower; Dir = $dir; T = ' ' + $lower + ' '; N = $n
+        Words = $words; Clean = $clean; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
+        HasDigit = $hasDigit
+        First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated
+        Guarded = ($question -or $literal -or $negated)
+    }
+}
+
+# True when a word of group A stands before a word of group B.
+function Test-HitOrder {
+    param($Req, [string]$A, [string]$B)
+    return ($Req.Hits.ContainsKey($A) -and $Req.Last.ContainsKey($B) -and $Req.Hits[$A] -lt $Req.Last[$B])
+}
+
+# An ordered table of rules, with each group's rules listed so that a request only
+# tries the rules its words can make hold.
+function New-RuleTable {
+    param($Rules)
+    $index = @{}
+    $always = New-Object 'System.Collections.Generic.List[int]'
+    for ($i = 0; $i -lt $Rules.Count; $i++) {
+        $on = $Rules[$i].On
+        if ($null -eq $on) { $always.Add($i); continue }
+        foreach ($k in $on) {
+            if (-not $index.ContainsKey($k)) { $index[$k] = New-Object 'System.Collections.Generic.List[int]' }
+            $index[$k].Add($i)
+        }
+    }
+    return [pscustomobject]@{ Rules = $Rules; Index = $index; Always = $always.ToArray() }
+}
+
+# The rules of an ordered table tried on a request: the first that holds acts and ends
+# the request, unless its Run returns $false (a rule that may go on). A rule holds when
+# one of its On groups is there (two of them for Several), all of its All groups, none
+# of its None groups, a negation for Negated, its Test, and, for a guarded rule, when
+# the request is not a question, a search, a note, a folder name or a negation. A
+# dangerous rule reached only through a typo asks first whether that was meant. True
+# when a rule acted.
+function Invoke-RuleTable {
+    param($Table, $Req)
+    $hits = $Req.Hits
+    $index = $Table.Index
+    $candidates = [System.Collections.Generic.List[int]]::new($Table.Always)
+    foreach ($k in $hits.Keys) {
+        $list = $index[$k]
+        if ($null -ne $list) { $candidates.AddRange($list) }
+    }
+    $candidates.Sort()
+    $rules = $Table.Rules
+    $previous = -1
+    foreach ($i in $candidates) {
+        if ($i -eq $previous) { continue }
+        $previous = $i
+        $rule = $rules[$i]
+        if ($rule.Guard -and $Req.Guarded) { continue }
+        if ($rule.Negated -and -not $Req.Negated) { continue }
+        if ($rule.Several) {
+            $n = 0
+            foreach ($k in $rule.On) { if ($hits.ContainsKey($k)) { $n++ } }
+            if ($n -lt 2) { continue }
+        }
+        if ($null -ne $rule.All) {
+            $found = $true
+            foreach ($k in $rule.All) { if (-not $hits.ContainsKey($k)) { $found = $false; break } }
+            if (-not $found) { continue }
+        }
+        if ($null -ne $rule.None) {
+            $found = $false
+            foreach ($k in $rule.None) { if ($hits.ContainsKey($k)) { $found = $true; break } }
+            if ($found) { continue }
+        }
+        if ($null -ne $rule.Test -and -not (& $rule.Test $Req)) { continue }
+        if ($null -ne $rule.Meaning -and $Req.Typos.Count -gt 0) {
+            $typed = Get-TypoOnlyWord $rule $Req
+            if ($null -ne $typed) {
+                if (-not (Confirm ("Je ne suis pas sûr d'avoir bien lu « $typed ». Tu veux " + $rule.Meaning + ' ?'))) { return $true }
+            }
+        }
+        if ($rule.GoOn) {
+            if ((& $rule.Run $Req) -eq $false) { continue }
+        } else {
+            $null = & $rule.Run $Req
+        }
+        return $true
+    }
+    return $false
+}
+
+# The typed word when every group that made the rule hold came only through a typo.
+function Get-TypoOnlyWord {
+    param($Rule, $Req)
+    $typed = $null
+    foreach ($k in @($Rule.On) + @($Rule.All)) {
+        if ($null -eq $k -or -not $Req.Hits.ContainsKey($k)) { continue }
+        if (-not $Req.Typos.ContainsKey($k)) { return $null }
+        $typed = $Req.Typos[$k]
+    }
+    return $typed
+}
+
+# A rule of a table; see Invoke-RuleTable.
+function New-Rule {
+    param([string]$Name, [string[]]$On, [scriptblock]$Run, [string[]]$All, [string[]]$None, [scriptblock]$Test,
+        [switch]$Guard, [switch]$GoOn, [string]$Meaning, [switch]$Negated, [switch]$Several)
+    $m = $null
+    if ($Meaning) { $m = $Meaning }
+    return [pscustomobject]@{
+        Name = $Name; On = $On; All = $All; None = $None; Test = $Test; Run = $Run; Guard = [bool]$Guard; GoOn = [bool]$GoOn
+        Meaning = $m; Negated = [bool]$Negated; Several = [bool]$Several
+    }
+}

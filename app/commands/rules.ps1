@@ -1,0 +1,592 @@
+﻿# The interpreter's rules as an ordered table, and the helpers that read numbers,
+# durations, times of day and objects out of a request.
+
+# Built once, at the first request: the lexicon and the tables.
+function Get-CommandLexicon {
+    if ($null -eq $script:CommandLexicon) {
+        $groups = Get-CommandWordGroups
+        foreach ($key in $Sites.Keys) { $groups['site:' + $key] = [string]$key }
+        foreach ($key in $Apps.Keys) { $groups['app:' + (Remove-Accents $key)] = (Remove-Accents $key) }
+        $aliases = [ordered]@{
+            'app:bloc-notes'              = 'bloc note; bloc notes; notepad'
+            'app:calculatrice'            = 'calculette; calculatrice windows'
+            'app:gestionnaire des taches' = 'gestionnaire de taches; gestionnaire des tache; task manager'
+            'app:explorateur'             = 'explorateur de fichiers; explorateur windows'
+        }
+        foreach ($key in $aliases.Keys) {
+            if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
+        }
+        $noTypo = @('filler', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
+        $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
+    }
+    return $script:CommandLexicon
+}
+
+# ---------------------------------------------------------------- numbers and time
+
+$script:NumberWords = @{
+    'zero' = 0; 'un' = 1; 'une' = 1; 'deux' = 2; 'trois' = 3; 'quatre' = 4; 'cinq' = 5; 'six' = 6; 'sept' = 7; 'huit' = 8
+    'neuf' = 9; 'dix' = 10; 'onze' = 11; 'douze' = 12; 'treize' = 13; 'quatorze' = 14; 'quinze' = 15; 'seize' = 16
+    'vingt' = 20; 'trente' = 30; 'quarante' = 40; 'cinquante' = 50; 'soixante' = 60; 'cent' = 100; 'cents' = 100; 'mille' = 1000
+}
+$script:DurationUnits = @{
+    'h' = 3600; 'heure' = 3600; 'heures' = 3600; 'hr' = 3600; 'hrs' = 3600; 'hre' = 3600
+    'min' = 60; 'mins' = 60; 'minute' = 60; 'minutes' = 60; 'mn' = 60; 'mns' = 60
+    's' = 1; 'sec' = 1; 'secs' = 1; 'seconde' = 1; 'secondes' = 1
+}
+
+# The number written at word Index (digits, or French number words such as
+# "vingt-cinq" or "quatre vingt dix"): its value and the index after it, or nothing.
+function Read-NumberAt {
+    param($Words, [int]$Index)
+    $count = $Words.Count
+    if ($Index -ge $count) { return $null }
+    $w = $Words[$Index]
+    if ([char]::IsDigit($w[0])) {
+        $value = 0.0
+        if (-not [double]::TryParse($w, [Globalization.NumberStyles]::None, [Globalization.CultureInfo]::InvariantCulture, [ref]$value)) { return $null }
+        return @($value, ($Index + 1))
+    }
+    $total = 0.0
+    $current = 0.0
+    $any = $false
+    $j = $Index
+    while ($j -lt $count) {
+        $w = $Words[$j]
+        if ($w -eq 'et' -and $any -and $j + 1 -lt $count -and ($Words[$j + 1] -eq 'un' -or $Words[$j + 1] -eq 'une' -or $Words[$j + 1] -eq 'onze')) { $j++; continue }
+        if (-not $script:NumberWords.ContainsKey($w)) { break }
+        $v = $script:NumberWords[$w]
+        if ($v -eq 100) { if ($current -eq 0) { $current = 1 }; $current = $current * 100 }
+        elseif ($v -eq 1000) { if ($current -eq 0) { $current = 1 }; $total += $current * 1000; $current = 0 }
+        elseif ($v -eq 20 -and $any -and ($current % 100) -eq 4) { $current = $current - 4 + 80 }
+        else { $current += $v }
+        $any = $true
+        $j++
+    }
+    if (-not $any) { return $null }
+    return @(($total + $current), $j)
+}
+
+# A duration written in the words: "2 minutes 30", "1 h 15", "90 secondes", "une heure
+# et demie", "un quart d'heure", "une demi-heure". Seconds and whether a unit was
+# named; a lone number is a number of minutes. Nothing when there is no number.
+function Get-RequestDuration {
+    param($Words, [int]$From = 0)
+    $count = $Words.Count
+    $total = 0.0
+    $found = $false
+    $bare = $null
+    $i = $From
+    while ($i -lt $count) {
+        $w = $Words[$i]
+        if ($w -eq 'quart' -or $w -eq 'quarts') { $total += 900; $found = $true; $i++; continue }
+        if (($w -eq 'demi' -or $w -eq 'demie') -and $i + 1 -lt $count -and $script:DurationUnits[$Words[$i + 1]] -eq 3600) { $total += 1800; $found = $true; $i += 2; continue }
+        # Most words are no number: no need to read them as one.
+        if (-not [char]::IsDigit($w[0]) -and -not $script:NumberWords.ContainsKey($w)) { $i++; continue }
+        $num = Read-NumberAt $Words $i
+        if ($null -eq $num) { $i++; continue }
+        $value = [double]$num[0]
+        $j = [int]$num[1]
+        $next = $null
+        if ($j -lt $count) { $next = $Words[$j] }
+        if ($next -eq 'quart' -or $next -eq 'quarts') {
+            $total += $value * 900; $found = $true; $i = $j + 1; continue
+        }
+        if (($next -eq 'demi' -or $next -eq 'demie') -and $j + 1 -lt $count -and $script:DurationUnits[$Words[$j + 1]] -eq 3600) {
+            $total += $value * 1800; $found = $true; $i = $j + 2; continue
+        }
+        $unit = $null
+        if ($null -ne $next) { $unit = $script:DurationUnits[$next] }
+        if ($null -eq $unit) {
+            if ($null -eq $bare -and -not $found) { $bare = $value }
+            $i = $j
+            continue
+        }
+        $total += $value * $unit
+        $found = $true
+        $i = $j + 1
+        if ($i + 1 -lt $count -and $Words[$i] -eq 'et' -and ($Words[$i + 1] -eq 'demi' -or $Words[$i + 1] -eq 'demie')) { $total += $unit / 2; $i += 2; continue }
+        # "1 h 15" and "2 minutes 30": the lone number after a unit counts in the next smaller unit.
+        if ($unit -gt 1 -and $i -lt $count -and ([char]::IsDigit($Words[$i][0]) -or $script:NumberWords.ContainsKey($Words[$i]))) {
+            $tail = Read-NumberAt $Words $i
+            if ($null -ne $tail) {
+                $after = $null
+                if ([int]$tail[1] -lt $count) { $after = $script:DurationUnits[$Words[[int]$tail[1]]] }
+                if ($null -eq $after) { $total += [double]$tail[0] * ($unit / 60); $i = [int]$tail[1] }
+            }
+        }
+    }
+    if ($found) { return [pscustomobject]@{ Seconds = $total; Unit = $true } }
+    if ($null -ne $bare) { return [pscustomobject]@{ Seconds = $bare * 60; Unit = $false } }
+    return $null
+}
+
+# A time of day after "à" or "vers": "à 18h30", "à 7 h", "à 18:30", "à midi", "à 8 heures
+# du soir"; tomorrow when it has passed or when "demain" is said. Nothing otherwise.
+function Get-RequestClock {
+    param($Words, [datetime]$Now)
+    $count = $Words.Count
+    for ($k = 0; $k -lt $count - 1; $k++) {
+        $w = $Words[$k]
+        if ($w -ne 'a' -and $w -ne 'vers' -and $w -ne 'pour') { continue }
+        $i = $k + 1
+        $hour = $null
+        $minute = 0
+        if ($Words[$i] -eq 'midi') { $hour = 12; $i++ }
+        elseif ($Words[$i] -eq 'minuit') { $hour = 0; $i++ }
+        else {
+            $num = Read-NumberAt $Words $i
+            if ($null -eq $num) { continue }
+            $h = [double]$num[0]
+            $i = [int]$num[1]
+            $sawUnit = $false
+            if ($i -lt $count -and $script:DurationUnits[$Words[$i]] -eq 3600) { $sawUnit = $true; $i++ }
+            elseif ($i -lt $count -and $null -ne $script:DurationUnits[$Words[$i]]) { continue }
+            $m = Read-NumberAt $Words $i
+            if ($null -ne $m -and ([int]$m[1] -ge $count -or $null -eq $script:DurationUnits[$Words[[int]$m[1]]])) {
+                $minute = [double]$m[0]
+                $i = [int]$m[1]
+                $sawUnit = $true
+            }
+            if (-not $sawUnit -or $h -gt 23 -or $minute -gt 59 -or $h -ne [Math]::Floor($h)) { continue }
+            $hour = [int]$h
+        }
+        if ($i + 1 -lt $count -and $Words[$i] -eq 'et' -and ($Words[$i + 1] -eq 'demie' -or $Words[$i + 1] -eq 'demi')) { $minute = 30; $i += 2 }
+        elseif ($i + 1 -lt $count -and $Words[$i] -eq 'et' -and $Words[$i + 1] -eq 'quart') { $minute = 15; $i += 2 }
+        $rest = ' ' + (($Words | Select-Object -Skip $i -First 4) -join ' ') + ' '
+        if ($hour -lt 12 -and ($rest.Contains(' du soir ') -or $rest.Contains(' de l apres midi ') -or $rest.Contains(' de l aprem '))) { $hour += 12 }
+        $at = $Now.Date.AddHours($hour).AddMinutes($minute)
+        if ($Words.Contains('demain')) { $at = $at.AddDays(1) }
+        elseif ($at -le $Now) { $at = $at.AddDays(1) }
+        return $at
+    }
+    return $null
+}
+
+# "30 minutes", "1 heure", "1 h 15", "2 min 30 s", "45 secondes".
+function Format-Delay {
+    param([double]$Seconds)
+    $s = [long][Math]::Round($Seconds)
+    $h = [long][Math]::Floor($s / 3600)
+    $m = [long][Math]::Floor(($s % 3600) / 60)
+    $sec = $s % 60
+    if ($h -gt 0 -and $m -eq 0 -and $sec -eq 0) { if ($h -eq 1) { return '1 heure' } else { return "$h heures" } }
+    if ($h -gt 0 -and $sec -eq 0) { return ("$h h " + $m.ToString('00')) }
+    if ($h -gt 0) { return ("$h h " + $m.ToString('00') + " min $sec s") }
+    if ($m -gt 0 -and $sec -eq 0) { if ($m -eq 1) { return '1 minute' } else { return "$m minutes" } }
+    if ($m -gt 0) { return "$m min $sec s" }
+    if ($sec -eq 1) { return '1 seconde' }
+    return "$sec secondes"
+}
+
+# ---------------------------------------------------------------- objects
+
+$script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
+    "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
+$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:re)?cherch(?:e|er|es|ez)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?google(?![\p{L}\p{N}])')
+$script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:ferm|quitt)(?:er|ez|es|e)(?![\p{L}\p{N}])')
+$script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
+$script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
+
+# The text as typed without the word read through a typo as the group's keyword (the
+# verb "ferm" of "ferm chrome" is no part of the program's name).
+function Remove-TypoWord {
+    param($Req, [string]$Group)
+    if (-not $Req.Typos.ContainsKey($Group)) { return $Req.Text }
+    $word = [regex]::Escape([string]$Req.Typos[$Group])
+    return [regex]::Replace($Req.Text, '(?i)(?<![\p{L}\p{N}])' + $word + '(?![\p{L}\p{N}])', ' ')
+}
+
+# The text as typed without its polite and filler words, white space collapsed.
+function Remove-ObjectFiller {
+    param([string]$Text)
+    $t = $script:ObjectFiller.Replace($Text, ' ')
+    return $script:RequestSpaces.Replace($t, ' ').Trim()
+}
+
+# What to search for: the request without its polite words, its search verb and
+# "google", with its case kept.
+function Get-SearchQuery {
+    param([string]$Text)
+    $q = $script:ObjectSearchWords.Replace((Remove-ObjectFiller $Text), ' ')
+    $q = $script:RequestSpaces.Replace($q, ' ').Trim()
+    $q = $script:ObjectEdge.Replace($q, '')
+    $q = [regex]::Replace($q, "(?i)^(?:moi|me|m['’])(?:\s+|(?<=['’]))", '')
+    return $q.Trim()
+}
+
+# The program to close: the request, lower-case, without the verb, the polite words and
+# the articles. Known names become their process name.
+function Get-CloseTarget {
+    param([string]$Text)
+    $t = $script:ObjectCloseWords.Replace((Remove-ObjectFiller $Text.ToLower()), ' ')
+    $t = $script:RequestSpaces.Replace($t, ' ').Trim()
+    $t = $script:ObjectEdge.Replace($t, '')
+    $t = $script:ObjectLead.Replace($t, '').Trim()
+    $aliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'le bloc-notes' = 'notepad'; 'google chrome' = 'chrome'; 'word' = 'winword'; 'edge' = 'msedge' }
+    if ($aliases.ContainsKey($t)) { return $aliases[$t] }
+    return $t
+}
+
+$script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappeler|fais[- ]moi\s+penser|r[ée]veille[sz]?)(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
+$script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:[àa]|vers|pour)\s+(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|\d{1,2})(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
+$script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|d['’]ici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
+$script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|que\s+|qu['’]|pour\s+|:\s*)+")
+
+# The reminder's text: what is left once the reminder verb, the time and the delay are gone.
+function Get-ReminderText {
+    param([string]$Text)
+    $t = Remove-ObjectFiller $Text
+    $t = $script:ReminderLead.Replace($t, ' ', 1)
+    $t = $script:ReminderTime.Replace($t, ' ')
+    $t = $script:ReminderDelay.Replace($t, ' ')
+    $t = $script:RequestSpaces.Replace($t, ' ').Trim()
+    $t = $script:ObjectEdge.Replace($t, '')
+    $t = $script:ReminderStart.Replace($t, '')
+    return $script:ObjectEdge.Replace($t, '').Trim()
+}
+
+# ---------------------------------------------------------------- decisions
+
+# The delay of a power request, in seconds: "dans 30 minutes", "dans une heure", or up
+# to a time of day ("à 23h"). Nothing when none is said.
+function Get-PowerDelay {
+    param($Req)
+    if ($Req.Hits.ContainsKey('delay')) {
+        $d = Get-RequestDuration $Req.Words ([int]$Req.Hits['delay'])
+        if ($null -ne $d -and $d.Seconds -gt 0) { return [double]$d.Seconds }
+    }
+    if ($Req.Hits.ContainsKey('at')) {
+        $now = Get-Date
+        $at = Get-RequestClock $Req.Words $now
+        # In whole minutes: "à 23h" is said "dans 12 h 52", not to the second.
+        if ($null -ne $at) { return 60 * [Math]::Max(1, [Math]::Round(($at - $now).TotalMinutes)) }
+    }
+    return $null
+}
+
+function Invoke-PowerRule {
+    param($Req, [string]$Action)
+    $delay = $null
+    if ($Action -eq 'eteindre' -or $Action -eq 'redemarrer') { $delay = Get-PowerDelay $Req }
+    if ($null -eq $delay -or $delay -eq 30) { Power-Action $Action } else { Power-Delayed $Action $delay }
+}
+
+# Sleep and lock happen now or not at all: asked for later, they are not done now.
+function Invoke-NowOnlyPower {
+    param($Req, [string]$Action)
+    if (($Req.Hits.ContainsKey('delay') -or $Req.Hits.ContainsKey('at')) -and $null -ne (Get-PowerDelay $Req)) {
+        $null = Say 'Je ne sais faire ça que tout de suite : redis-le-moi au bon moment, ou demande-moi un minuteur pour y penser.'
+        return
+    }
+    Power-Action $Action
+}
+
+# A timer, a reminder at a time of day, or a reminder after a delay.
+function Invoke-TimerRule {
+    param($Req)
+    $remind = $Req.Hits.ContainsKey('remind')
+    if ($remind -and $Req.Hits.ContainsKey('at')) {
+        $at = Get-RequestClock $Req.Words (Get-Date)
+        if ($null -ne $at) { Start-Reminder $at (Get-ReminderText $Req.Text); return }
+    }
+    $d = Get-RequestDuration $Req.Words
+    $message = ''
+    if ($remind) { $message = Get-ReminderText $Req.Text }
+    if ($null -eq $d) {
+        if ($message) { Start-TimerSeconds 300 $message } else { Start-TimerMinutes 5 }
+        return
+    }
+    $seconds = [double]$d.Seconds
+    $minutes = $seconds / 60
+    if ($minutes -gt [int]::MaxValue) {
+        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        return
+    }
+    if (-not $message -and $minutes -eq [Math]::Floor($minutes)) { Start-TimerMinutes ([long]$minutes); return }
+    Start-TimerSeconds ([long][Math]::Round($seconds)) $message
+}
+
+# The calculation of a request, digits and operators as they are or written in words
+# ("3 fois 4", "quinze divisé par 3", "douze plus sept"). A phone number or a date is
+# no calculation.
+$script:CalcNumericOnly = New-Object System.Text.RegularExpressions.Regex('^[\d\s\+\-\*/x\.\,\(\)]+$')
+$script:CalcNotAnExpression = New-Object System.Text.RegularExpressions.Regex('^\s*(?:(?:\+\d{2}|0)\s*\d(?:[\s.\-]?\d{2}){4}|\d{1,2}\s*[/.\-]\s*\d{1,2}\s*[/.\-]\s*\d{2,4})\s*$')
+$script:CalcOpWords = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:multipli(?:e|es|er)\s+par|fois|divis(?:e|es|er)\s+par|sur|plus|moins)(?![\p{L}])')
+$script:CalcShape = New-Object System.Text.RegularExpressions.Regex('^\(*-?\d+(?:\.\d+)?\)*(?:\s*[+\-*/]\s*\(*-?\d+(?:\.\d+)?\)*)+$')
+
+function Convert-CalculationWords {
+    param($Req)
+    $ops = @{ 'fois' = '*'; 'sur' = '/'; 'plus' = '+'; 'moins' = '-' }
+    $out = New-Object System.Text.StringBuilder
+    $words = $Req.Words
+    $i = 0
+    while ($i -lt $words.Count) {
+        $w = $words[$i]
+        if (-not [char]::IsDigit($w[0]) -and $script:NumberWords.ContainsKey($w)) {
+            $num = Read-NumberAt $words $i
+            if ($null -ne $num) { [void]$out.Append(' ').Append(([double]$num[0]).ToString([Globalization.CultureInfo]::InvariantCulture)); $i = [int]$num[1]; continue }
+        } elseif ([char]::IsDigit($w[0])) {
+            [void]$out.Append(' ').Append($w)
+            $i++
+            continue
+        }
+        if ($ops.ContainsKey($w)) { [void]$out.Append(' ').Append($ops[$w]) }
+        elseif ($w.StartsWith('multipli')) { [void]$out.Append(' *') }
+        elseif ($w.StartsWith('divis')) { [void]$out.Append(' /') }
+        $i++
+    }
+    return $out.ToString().Trim()
+}
+
+function Invoke-CalculationRule {
+    param($Req)
+    $n = $Req.N
+    if ($script:CalcNotAnExpression.IsMatch($n)) { return $false }
+    $reply = Get-CalculationReply $n
+    if ($null -eq $reply -and $script:CalcOpWords.IsMatch($n) -and $n.IndexOfAny([char[]]',.') -lt 0) {
+        $expr = Convert-CalculationWords $Req
+        if ($script:CalcShape.IsMatch($expr)) { $reply = Get-CalculationReply $expr }
+    }
+    if ($null -eq $reply) { return $false }
+    $null = Say $reply
+    return $true
+}
+
+# Opens what the request names: a site, a program, a folder; or says what it can open.
+function Invoke-OpenRule {
+    param($Req)
+    foreach ($key in $Sites.Keys) {
+        if ($Req.Hits.ContainsKey('site:' + $key)) { Open-Site $key; return }
+    }
+    $app = $null
+    foreach ($key in $Apps.Keys) { if ($Req.T.Contains([string]$key)) { $app = [string]$key; break } }
+    if ($null -eq $app) {
+        foreach ($key in $Apps.Keys) { if ($Req.Hits.ContainsKey('app:' + (Remove-Accents $key))) { $app = [string]$key; break } }
+    }
+    if ($null -ne $app) {
+        Show-ActionAnimation 'ouvrir' ("J'ouvre " + $app + '...')
+        Start-PlatformProcess $Apps[$app]
+        $null = Say "$app ouvert."
+        return
+    }
+    $folder = $null
+    if ($Req.Hits.ContainsKey('downloads')) { $folder = $script:Downloads }
+    elseif ($Req.Hits.ContainsKey('desktop')) { $folder = $script:Desktop }
+    elseif ($Req.Hits.ContainsKey('documents')) { $folder = Get-DocumentsFolder }
+    elseif ($Req.Hits.ContainsKey('pictures')) { $folder = $script:Pictures }
+    if ($null -ne $folder) {
+        Start-PlatformProcess 'explorer.exe' ('"' + $folder + '"')
+    } else {
+        $null = Say 'Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...'
+    }
+}
+
+# The words before a power verb that make it say what something does ("mon pc s'éteint",
+# "l'écran est éteint"), not what the user asks.
+$script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il', 'elle', 'ca', 'qui')
+
+# Two power actions and nothing to choose between them: each is offered in turn.
+function Invoke-PowerChoice {
+    param($Req)
+    $choices = @()
+    foreach ($c in @(@('off', 'eteindre', 'éteindre le PC'), @('restart', 'redemarrer', 'redémarrer le PC'), @('sleep', 'veille', 'mettre le PC en veille'), @('lock', 'verrouiller', 'verrouiller le PC'))) {
+        if ($Req.Hits.ContainsKey($c[0])) { $choices += , $c }
+    }
+    $names = @($choices | ForEach-Object { $_[2] }) -join ' ou '
+    foreach ($c in $choices) {
+        if (Confirm ("Je ne suis pas sûr : tu veux " + $names + ' ?' + "`nTu veux " + $c[2] + ' ?')) { Invoke-PowerRule $Req $c[1]; return }
+    }
+}
+
+$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:prends?\s+(?:en\s+)?note|note[sz]?(?:[- ]moi)?|noter)(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+)(.+)$")
+$script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)cr[ée]e[rsz]?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?dossier\s+(?:nomm[ée]\s+|appel[ée]\s+)?(.+)$")
+$script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
+$script:CommandAskAI = New-Object System.Text.RegularExpressions.Regex("^demande a l'?ia\s+(.+)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
+$script:CommandWeatherPlace = New-Object System.Text.RegularExpressions.Regex('(?i)météo\s+(?:à|a|sur|pour)\s+(.+)$')
+
+# The interpreter's rules, in the order they are tried.
+function Get-CommandRules {
+    if ($null -ne $script:CommandRules) { return $script:CommandRules }
+    $rules = @(
+        # A pending question confirmed by one word.
+        (New-Rule 'pending' -On 'confirm' -Test { param($r) $script:LastQuestion -and $script:CommandPending.IsMatch($r.N) } -Run {
+                $question = $script:LastQuestion
+                $script:LastQuestion = $null
+                Search-Web $question
+            })
+        # A note or a folder takes the rest of the request as it is: no word in it is an order.
+        (New-Rule 'quick-note' -On 'note' -Test { param($r) $r.Literal -and $script:CommandQuickNote.IsMatch((Remove-ObjectFiller $r.Text)) } -Run {
+                param($r)
+                $content = $script:CommandQuickNote.Match((Remove-ObjectFiller $r.Text)).Groups[1].Value.Trim()
+                $notePath = Save-DesktopNote $content
+                $null = Say "Noté sur ton Bureau : $notePath"
+            })
+        (New-Rule 'new-folder' -On 'folder' -Test { param($r) $script:CommandNewFolder.IsMatch($r.Text) } -Run {
+                param($r)
+                $folderName = (Remove-ObjectFiller $script:CommandNewFolder.Match($r.Text).Groups[1].Value).Trim().TrimEnd('.')
+                New-DesktopFolder $folderName
+            })
+        (New-Rule 'cancel-timer' -On 'stop' -All 'timer-noun' -Guard -Test { param($r) Test-HitOrder $r 'stop' 'timer-noun' } -Run { Stop-Countdown })
+        (New-Rule 'cancel-power' -On 'stop' -All 'power-word' -Test {
+                param($r)
+                -not $r.Question -and $r.Hits['stop'] -lt $r.Last['power-word']
+            } -Run { Invoke-CancelShutdown })
+        # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
+        (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) -not $r.Question } -Run { Invoke-CancelShutdown })
+        (New-Rule 'undo-sort' -On 'undo' -All 'sort' -Guard -Run { Undo-Organize })
+        (New-Rule 'sort' -On 'sort' -Guard -Meaning 'ranger tes fichiers' -Run {
+                param($r)
+                if ($r.Hits.ContainsKey('desktop')) { Organize-Folder $script:Desktop } else { Organize-Folder $script:Downloads }
+            })
+        (New-Rule 'power-choice' -On 'off', 'restart', 'sleep', 'lock' -Several -Guard -Run { param($r) Invoke-PowerChoice $r })
+        (New-Rule 'power-off' -On 'off' -Guard -Meaning 'éteindre le PC' -Test {
+                param($r)
+                # Not "éteins le son", and not what the PC does ("mon pc s'éteint").
+                if ($r.Hits.ContainsKey('not-pc') -and -not $r.Hits.ContainsKey('pc')) { return $false }
+                $i = $r.Hits['off']
+                return ($i -lt 1 -or $script:CommandStatementWords -notcontains $r.Words[$i - 1])
+            } -Run {
+                param($r)
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
+            })
+        (New-Rule 'restart' -On 'restart' -Guard -Meaning 'redémarrer le PC' -Test {
+                param($r)
+                $i = $r.Hits['restart']
+                return ($i -lt 1 -or $script:CommandStatementWords -notcontains $r.Words[$i - 1])
+            } -Run {
+                param($r)
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'redemarrer' } else { Power-Action 'redemarrer' }
+            })
+        (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { param($r) Invoke-NowOnlyPower $r 'veille' })
+        (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { param($r) Invoke-NowOnlyPower $r 'verrouiller' })
+        (New-Rule 'screenshot' -On 'capture' -Guard -Run {
+                $null = Record-AgentAction "capture d'ecran"
+                Take-Screenshot
+            })
+        (New-Rule 'recycle-bin' -On 'bin' -Guard -Meaning 'vider la corbeille' -Run { Empty-Recycle })
+        (New-Rule 'temp-files' -On 'clean' -Guard -Meaning 'nettoyer les fichiers temporaires' -Run { Clean-Temp })
+        (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 } -Run {
+                param($r)
+                if ($r.Dir -gt 0) { Set-VolumeKey 175 'Volume monté' } else { Set-VolumeKey 174 'Volume baissé' }
+            })
+        (New-Rule 'mute' -On 'mute' -Guard -Run { Set-VolumeKey 173 'Son coupé / remis' })
+        # Without a direction the brightness goes down, as it always did.
+        (New-Rule 'brightness' -On 'brightness' -Guard -Run {
+                param($r)
+                if ($r.Dir -gt 0) { Change-Brightness 20 } else { Change-Brightness -20 }
+            })
+        (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
+        (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
+        (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
+        (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
+        (New-Rule 'visit-site' -On 'visit' -Guard -GoOn -Run {
+                param($r)
+                foreach ($key in $Sites.Keys) {
+                    if ($r.Hits.ContainsKey('site:' + $key)) { Open-Site $key; return $true }
+                }
+                return $false
+            })
+        (New-Rule 'open' -On 'open' -Guard -Run { param($r) Invoke-OpenRule $r })
+        (New-Rule 'time' -On 'hour' -Run { $null = Say ('Il est ' + (Get-Date).ToString('HH:mm')) })
+        (New-Rule 'date' -On 'date' -Run { $null = Say ((Get-Date).ToString('dddd dd MMMM yyyy', [Globalization.CultureInfo]::CurrentCulture)) })
+        (New-Rule 'ai-settings' -On 'ai-settings', 'activate', 'connect' -Test {
+                param($r)
+                $r.Hits.ContainsKey('ai-settings') -or (Test-HitOrder $r 'activate' 'ia') -or (Test-HitOrder $r 'connect' 'ia')
+            } -Run { $null = Show-AISettings })
+        (New-Rule 'ai-status' -On 'ai-status' -Run { $null = Say-AIStatus })
+        (New-Rule 'ask-ai' -On 'ask-ai' -Test { param($r) $script:CommandAskAI.IsMatch($r.N) } -Run {
+                param($r)
+                $question = $script:CommandAskAI.Match($r.N).Groups[1].Value
+                $cfg = Get-AIConfig
+                if (Test-AIConfigured $cfg) {
+                    $failure = Invoke-AIExchange $question $cfg
+                    if ($null -ne $failure) { $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $failure)) }
+                } else {
+                    $null = Say "Aucune IA connectée n'est encore activée. Je t'ouvre les Réglages IA : Ollama gratuit sur ton PC, ou clé API d'un fournisseur."
+                    $null = Show-AISettings
+                }
+            })
+        (New-Rule 'greeting' -On 'greet' -Test { param($r) $r.Hits['greet'] -eq $r.First -or $r.Hits['greet'] -eq 0 } -Run {
+                $null = Say (Get-RandomReply @(
+                        "Salut ! Qu'est-ce que je peux faire pour toi ? Ranger, ouvrir, chercher, ou répondre à une question.",
+                        'Bonjour ! Dis-moi ce que tu veux : une action sur ton PC, ou une question.',
+                        "Coucou ! Je t'écoute : commande PC ou question, comme tu veux."))
+            })
+        (New-Rule 'how-are-you' -On 'how-are-you' -None 'not-well' -Run { $null = Say 'Ça va très bien, merci ! Prêt à piloter ton PC. Et toi, on fait quoi ?' })
+        (New-Rule 'who-help' -On 'who', 'help' -Test { param($r) $r.Hits.ContainsKey('who') -or ($r.Hits['help'] -eq $r.First -and $r.Clean.Count -le 3) } -Run {
+                $null = Say "Je suis Norvane, ton assistant personnel. Je sais ranger tes fichiers, ouvrir tes applis et sites, nettoyer, régler volume et luminosité, minuteur, capture d'écran, éteindre ou redémarrer (avec confirmation), et répondre à tes questions."
+                $null = Say-AIStatus
+                $null = Say 'Essaie : « range mes téléchargements », « ouvre youtube », « combien font 45 x 12 », « raconte une blague ».'
+            })
+        (New-Rule 'thanks' -On 'thanks', 'thanks-phrase' -Test { param($r) $r.Hits.ContainsKey('thanks-phrase') -or $r.Hits['thanks'] -eq 0 } -Run {
+                $null = Say (Get-RandomReply @('Avec plaisir !', "De rien, c'est mon travail.", 'Merci à toi ! Autre chose ?'))
+            })
+        (New-Rule 'goodbye' -On 'bye' -Run { $null = Say 'À plus ! Je reste là quand tu auras besoin de moi.' })
+        (New-Rule 'joke' -On 'joke', 'tell' -Test { param($r) $r.Hits.ContainsKey('joke') -or (Test-HitOrder $r 'tell' 'funny') } -Run {
+                $null = Say (Get-RandomReply @(
+                        'Pourquoi les plongeurs plongent-ils toujours en arrière ? Parce que sinon, ils tombent dans le bateau !',
+                        "Que dit un bit à l'autre ? On se retrouve dans le bus.",
+                        "Pourquoi l'ordinateur a-t-il attrapé froid ? Parce qu'il avait laissé ses fenêtres ouvertes !",
+                        'Quel est le comble pour un électricien ? De ne pas être au courant.',
+                        "Que dit une imprimante dans l'eau ? J'ai papier !"))
+            })
+        # Goes on when there is no digit or no operator.
+        (New-Rule 'calculation' -On 'calc', 'op', 'digit' -GoOn -Test {
+                param($r)
+                $r.Hits.ContainsKey('calc') -or ($r.HasDigit -and $script:CalcNumericOnly.IsMatch($r.N)) -or ($r.Hits.ContainsKey('op') -and ($r.HasDigit -or $r.Hits.ContainsKey('number')))
+            } -Run { param($r) Invoke-CalculationRule $r })
+        # The place is taken only when "météo" is written with its accents.
+        (New-Rule 'weather' -On 'weather' -Run {
+                param($r)
+                $place = ''
+                $m = $script:CommandWeatherPlace.Match($r.Text)
+                if ($m.Success) { $place = $m.Groups[1].Value.Trim() }
+                if ($place) { $script:LastQuestion = 'météo ' + $place } else { $script:LastQuestion = 'météo' }
+                $null = Say ("Je n'ai pas la météo en direct en IA locale. Tu veux que je cherche « " + $script:LastQuestion + " » sur Google ? Réponds oui, ou active l'IA connectée dans Réglages IA.")
+            })
+        (New-Rule 'slow-pc' -On 'slow' -Run {
+                $null = Say "On regarde ça : d'abord l'état de ton PC, puis je te proposerai de nettoyer les temporaires (avec confirmation). Pense aussi à fermer les applis que tu n'utilises pas."
+                Show-PCInfo
+            })
+        (New-Rule 'google-sign-in' -On 'google' -Run {
+                $null = Say "La connexion Google se fait à l'écran d'accueil, sur la page officielle de Google dans ton navigateur — jamais de mot de passe dans l'app. Elle s'active quand le Client ID Google Cloud est branché (voir LISEZ-MOI) ; en attendant, le mode invité fait tout pareil."
+            })
+        (New-Rule 'low-mood' -On 'sad' -Run {
+                $null = Say "Oh, désolé d'entendre ça. Prends une pause si tu peux, bois un verre d'eau. Je peux mettre de la musique (dis « ouvre spotify ») ou juste discuter un peu."
+            })
+        (New-Rule 'compliment' -On 'compliment' -Run {
+                $null = Say "Merci, ça me fait plaisir ! Je fais de mon mieux — et avec l'IA connectée (Réglages IA), je réponds encore mieux."
+            })
+    )
+    $script:CommandRules = New-RuleTable $rules
+    return $script:CommandRules
+}
+
+# The groups that name a PC action: a part of a request joined by "et" or "puis" is an
+# action of its own only when it holds one of them.
+$script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit')
+$script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et|puis|ensuite)\s+')
+
+# Two or more actions joined by "et" or "puis", each run in turn with its own question.
+# Nothing happens (false) unless every part is an action on its own.
+function Invoke-CompoundRequest {
+    param($Req, $Lexicon)
+    if (-not $Req.Hits.ContainsKey('and') -or $Req.Guarded -or $Req.Text.Length -gt 400) { return $false }
+    $pieces = @($script:CommandJoin.Split($Req.Text) | Where-Object { $_.Trim() })
+    if ($pieces.Count -lt 2 -or $pieces.Count -gt 4) { return $false }
+    $parts = @()
+    foreach ($piece in $pieces) {
+        $part = New-CommandRequest $piece.Trim() $Lexicon
+        if ($part.Guarded) { return $false }
+        $action = $false
+        foreach ($g in $script:CommandActionGroups) { if ($part.Hits.ContainsKey($g)) { $action = $true; break } }
+        if (-not $action) { return $false }
+        $parts += , $part
+    }
+    $rules = Get-CommandRules
+    foreach ($part in $parts) {
+        if (-not (Invoke-RuleTable $rules $part)) { Say-NotUnderstood }
+    }
+    return $true
+}

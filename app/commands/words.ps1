@@ -1,0 +1,143 @@
+﻿# The words the rules know, by group, accent-free. "rang(e|er)" stands for range and
+# ranger; a phrase is matched word by word. Adding a way to say something is adding a
+# form here.
+function Get-CommandWordGroups {
+    $groups = [ordered]@{
+        # Set aside before matching and before taking an object.
+        'filler'        = "stp; svp; please; plz; s il te plait; s il vous plait; peux tu; tu peux; pourrais tu; tu pourrais; " +
+                          "est ce que tu peux; est ce que tu pourrais; est ce que tu veux bien; je voudrais; je veux; j aimerais; " +
+                          "je voudrais que tu; je veux que tu; j aimerais que tu; merci de; merci d; mets moi; met moi; tu veux bien"
+        # A question or a negation: the PC actions stand aside.
+        'ask'           = 'comment; pourquoi'
+        'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
+        'literal'       = 'cherch(e|er|es|ez); recherch(e|er|es|ez); note; noter; prends note; prend note; cr(e|ee)(|r|s|z); fais un dossier; ' +
+                          'rappel; rappelle moi; rappelle nous; rappelles moi; fais moi penser; reveille moi'
+        # A pending question confirmed ("digit" is given to every request holding a digit).
+        'confirm'       = 'oui; ok; vas y; vasy; d accord; cherche'
+        'ne'            = 'ne; n'
+        'not'           = 'pas; jamais'
+        # Actions.
+        'undo'          = 'annul(e|er|es|ez); defai(s|re|t)'
+        'sort'          = 'rang(e|er|es|ez|ement|ements); tri; tri(e|er|es|ez); organis(e|er|es|ez); class(er|ez)'
+        'desktop'       = 'bureau; bureaux'
+        'downloads'     = 'telechargement(|s); download(|s)'
+        'documents'     = 'document(|s)'
+        'pictures'      = 'image(|s); photo(|s)'
+        'off'           = 'etein(s|t|dre|dra|drais|ds); eteign(ez|e|es|ons); shutdown'
+        'not-pc'        = 'son; volume; ecran; lumiere(|s); wifi; bluetooth; musique; micro; camera; tele; television; tv; notification(|s); lampe'
+        'restart'       = 'redemarr(e|er|es|ez|age); reboot'
+        'sleep'         = 'veille; dor(s|t|mir); sleep'
+        'lock'          = 'verrouill(e|er|es|ez|age)'
+        'capture'       = 'captur(e|er|es|ez); screenshot(|s); capture d ecran'
+        'bin'           = 'corbeille(|s); poubelle(|s)'
+        'clean'         = 'nettoi(e|es|ent); nettoy(er|ez|age); temporaire(|s)'
+        'volume'        = 'volume(|s); son; musique'
+        'up-verb'       = 'augment(e|er|es|ez); mont(e|er|es|ez); hausse(|r|s|z); remont(e|er|es|ez); eclairci(s|r)'
+        'down-verb'     = 'baiss(e|er|es|ez); diminu(e|er|es|ez); redui(s|re|t); descend(s|re|ez); assombri(s|r)'
+        'up-complaint'  = 'trop bas; trop faible; pas assez fort; trop sombre; pas assez lumineux'
+        'down-complaint'= 'trop fort; trop haut; trop lumineux; trop clair; trop eleve'
+        'up-adj'        = 'plus fort; plus haut; a fond; au max; maximum; plus clair; plus lumineux'
+        'down-adj'      = 'moins fort; plus bas; moins haut; au minimum; minimum; plus sombre; moins lumineux'
+        'up-word'       = 'plus; fort; haut'
+        'down-word'     = 'moins; bas; faible'
+        'mute'          = 'muet(|te); silence; mute; sourdine; coupe le son; coupe son; couper le son; coupe la musique; etein(s|dre) le son; enleve le son; remet(|s) le son'
+        'brightness'    = 'luminosite; lumiere; brightness'
+        'info'          = 'info(|s); information(|s); caracteristique(|s); config; configuration'
+        'pc'            = 'pc; ordi; ordinateur; machine; systeme'
+        'search'        = 'cherch(e|er|es|ez); recherch(e|er|es|ez)'
+        'timer'         = 'minuteur(|s); timer; chrono; chronometre; compte a rebours; rappel(|s|le|les|lez|ler); reveill(e|er|ez); alarme(|s)'
+        'timer-noun'    = 'minuteur(|s); timer; chrono; chronometre; compte a rebours; rappel(|s); alarme(|s); reveil'
+        'remind'        = 'rappel(|le|les|lez|ler); reveill(e|er|ez); alarme(|s); fais moi penser'
+        'stop'          = 'annul(e|er|es|ez); arret(e|er|es|ez); stop(|pe|per|pez); coup(e|er|ez); supprim(e|er|es|ez); enlev(e|er|ez); desactiv(e|er|ez)'
+        'power-word'    = 'extinction; arret; redemarrage; shutdown'
+        'close'         = 'ferm(e|er|es|ez); quitt(e|er|es|ez)'
+        'visit'         = 'regarder; va sur; vas sur; aller sur; mets moi; met moi; mets; met; mettre'
+        'open'          = 'ouvr(e|ir|es|ez); lanc(e|er|es|ez); demarr(e|er|es|ez)'
+        'delay'         = 'dans; d ici'
+        'at'            = 'a; vers; pour'
+        'tomorrow'      = 'demain'
+        # Built-in replies.
+        'hour'          = 'heure(|s)'
+        'date'          = 'date; quel jour; on est quel; quelle date; on est le combien'
+        'ai-settings'   = 'reglages ia; reglage ia; vraie ia; cle api; ollama'
+        'activate'      = 'activ(e|er|es|ez)'
+        'connect'       = 'connect(e|er|es|ez)'
+        'ia'            = 'ia'
+        'ai-status'     = 'quel modele; ia connectee; ia locale; tu es une ia; es tu une ia; t es une ia'
+        'ask-ai'        = 'demande'
+        'greet'         = 'bonjour; salut; coucou; hello; yo; bonsoir; slt; bjr; cc; hey; hi; wesh'
+        'how-are-you'   = 'ca va; comment vas tu; comment tu vas; la forme; tu vas bien; comment allez vous'
+        'not-well'      = 'ca va pas; ca va mal'
+        'who'           = 'qui es tu; tu t appelles; ton nom; tu fais quoi; que sais tu faire; que peux tu faire; aide moi; aidez moi; t es qui; tu es qui; qui est tu; t es quoi; tu sers a quoi; a quoi tu sers'
+        'help'          = 'aide; help; a l aide'
+        'thanks'        = 'merci; mrc; thx; thanks'
+        'thanks-phrase' = 'merci beaucoup; super merci; merci bcp; merci mille fois'
+        'bye'           = 'au revoir; a plus; bonne nuit; bonne journee; bonne soiree; a bientot; a plus tard; bye; ciao; a toute'
+        'joke'          = 'blague(|s); fais moi rire'
+        'tell'          = 'racont(e|er|es|ez)'
+        'funny'         = 'drole(|s)'
+        'calc'          = 'combien; calcul; calcul(e|er|es|ez)'
+        'op'            = 'plus; moins; fois; multipli(e|er|es); divis(e|er|es)'
+        'number'        = 'zero; un; une; deux; trois; quatre; cinq; six; sept; huit; neuf; dix; onze; douze; treize; quatorze; quinze; seize; vingt; trente; quarante; cinquante; soixante; cent; cents; mille'
+        'weather'       = 'meteo; quel temps'
+        'slow'          = 'pc rame; ordi rame; ordinateur rame; trop lent; pc lent; ordi lent; ordinateur lent; pc est lent; ordi est lent; pc qui rame; liberer de la place; plus de place; disque plein'
+        'note'          = 'note; noter; notes; prends note; prend note'
+        'folder'        = 'dossier(|s)'
+        'google'        = 'connexion google; compte google; se connecter'
+        'sad'           = 'je suis fatigue(|e); je suis triste; je suis enerve(|e); ca va pas; je vais mal; je suis deprime(|e); je suis stresse(|e); j ai le moral a zero'
+        'compliment'    = 'tu es genial(|e); tu es intelligent(|e); t es fort(|e); tu es fort(|e); tu es le meilleur; bravo; t es genial(|e)'
+        'and'           = 'et; puis; ensuite'
+        # The agent.
+        'forget'        = 'oublie mon prenom; oublie tout; efface ta memoire; efface la memoire'
+        'memory'        = 'que sais tu de moi; ta memoire; tu te souviens de quoi; mes habitudes'
+        'remember'      = 'souviens; retiens'
+        'name'          = 'appelle'
+        'settings'      = 'parametres; reglages; options'
+        'favorite'      = 'favori(|s)'
+        'ideas'         = 'idee(|s); que peux tu faire pour moi; propos(e|es|er); conseill(e|es|er); conseil(|s); suggestion(|s)'
+        'chores'        = 'menage complet; tout nettoyer; nettoyage complet; fais le menage; faire le menage; fais du menage; grand menage'
+        'game'          = 'mode jeu; routine jeu; mode gaming; mode gamer'
+        'prepare'       = 'prepar(e|er|es|ez)'
+        'play'          = 'jouer; jeu; jeux; gaming'
+        'evening'       = 'routine du soir; eteins tout'
+        'good-night'    = 'bonne nuit'
+        'to-sleep'      = 'dormir'
+        'install'       = 'installe toi; installer l app; recherche windows'
+        'installe'      = 'install(e|er)'
+        'add'           = 'ajout(e|er|es|ez)'
+        'start-menu'    = 'demarrer'
+    }
+    return $groups
+}
+
+# Words that are never read as a typo of a keyword: real words one letter away from one.
+function Get-CommandKnownWords {
+    return @(
+        'orange', 'oranges', 'grange', 'frange', 'rage', 'rance', 'ronge', 'rangs', 'forme', 'formes', 'femme', 'femmes',
+        'heureux', 'heureuse', 'montre', 'montres', 'montrer', 'monde', 'tirer', 'tire', 'video', 'videos', 'vieille',
+        'vieilles', 'veiller', 'reveil', 'etendre', 'etends', 'etend', 'etendu', 'oeuvre', 'ouvert', 'ouverte', 'outre',
+        'mains', 'metro', 'bague', 'brave', 'point', 'pain', 'paint', 'notre', 'votre', 'lange', 'lancer', 'housse',
+        'caisse', 'bisse', 'sonne', 'sonner', 'volumineux', 'minute', 'minutes', 'seconde', 'secondes', 'heures', 'jeudi',
+        'merde', 'marci', 'salue', 'salle', 'bonsai', 'copain', 'chose', 'chercheur', 'recette', 'drole', 'ecole', 'fermier',
+        'termine', 'forte', 'porte', 'ferry', 'quitte', 'quotidien', 'dossiers', 'classe', 'classes', 'tries', 'trois',
+        'verre', 'veille', 'vielle', 'meteore', 'metres', 'mettre', 'lettre', 'ranges', 'danger', 'manger', 'banger',
+        'trier', 'tirer', 'trie', 'etait', 'eteint', 'atteindre', 'peindre', 'teindre', 'capturer', 'couper', 'souper',
+        # Frequent words, so that they are not looked up as typos at all.
+        'avec', 'pour', 'dans', 'mais', 'tout', 'tous', 'toute', 'toutes', 'cette', 'comme', 'faire', 'etre', 'avoir',
+        'suis', 'sont', 'fait', 'bien', 'quoi', 'elle', 'elles', 'nous', 'vous', 'leur', 'leurs', 'notre', 'votre',
+        'sans', 'sous', 'chez', 'vers', 'avant', 'apres', 'depuis', 'encore', 'toujours', 'jamais', 'aussi', 'alors',
+        'donc', 'parce', 'quand', 'merci', 'maman', 'papa', 'appeler', 'acheter', 'demain', 'aujourd', 'hier', 'soir',
+        'matin', 'midi', 'minuit', 'semaine', 'lundi', 'mardi', 'mercredi', 'vendredi', 'samedi', 'dimanche',
+        'fichier', 'fichiers', 'prix', 'recette', 'crepes', 'gateau', 'dentiste', 'medecin', 'rendez', 'travail',
+        'maison', 'voiture', 'chien', 'chat', 'chats', 'enfants', 'ecole', 'film', 'films', 'chanson', 'jeux', 'video',
+        'quelle', 'quel', 'quels', 'quelles', 'celui', 'celle', 'ceux', 'dire', 'donne', 'donner', 'voir', 'veux', 'peux',
+        'peut', 'faut', 'besoin', 'envie', 'temps', 'trop', 'tres', 'peu', 'beaucoup', 'petit', 'grand', 'grande', 'nouveau',
+        'nouvelle', 'premier', 'derniere', 'dernier', 'autre', 'autres', 'meme', 'chose', 'choses', 'rien', 'personne',
+        'ciel', 'bleu', 'rouge', 'vert', 'noir', 'noirs', 'blanc', 'pomme', 'pommes', 'tarte', 'pain', 'ps5', 'jour',
+        'jours', 'heure', 'annee', 'mois', 'ville', 'paris', 'lyon', 'marseille', 'france', 'victor', 'hugo', 'truc',
+        'machin', 'blabla', 'blablabla', 'salon', 'cuisine', 'moment', 'suite', 'mode', 'page', 'site', 'sites', 'appli',
+        'applis', 'programme', 'logiciel', 'internet', 'musique', 'photos', 'disque', 'place', 'windows', 'norvane',
+        'chrome', 'firefox', 'edge', 'word', 'excel', 'outlook', 'teams', 'zoom', 'steam', 'vide', 'vider', 'videz',
+        'font', 'fait', 'fais', 'faites', 'donc', 'voila', 'cela', 'ceci', 'quoi', 'fort', 'genre', 'juste', 'vraiment'
+    )
+}
