@@ -146,6 +146,20 @@ function Stop-PlatformProcess {
     $script:SimProcesses.Remove($Process)
 }
 
+# The media keys a volume request sends, named as a user knows them.
+$script:SimVolume = 40
+function Send-PlatformKeys {
+    param([string]$Keys)
+    $steps = @{ 0xAF = 2; 0xAE = -2; 0xAD = 0 }
+    foreach ($key in $Keys.ToCharArray()) {
+        $code = [int]$key
+        if (-not $steps.ContainsKey($code)) { Write-ChatLine ('[simulé] touche ' + $code); continue }
+        if ($code -eq 0xAD) { Write-ChatLine '[simulé] son coupé ou rétabli'; continue }
+        $script:SimVolume = [Math]::Max(0, [Math]::Min(100, $script:SimVolume + $steps[$code]))
+    }
+    if ($Keys.Trim([char]0xAD).Length -gt 0) { Write-ChatLine ('[simulé] volume : ' + $script:SimVolume + ' %') }
+}
+
 # The chat primitives, for a terminal.
 $script:ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
 

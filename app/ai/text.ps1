@@ -1,4 +1,5 @@
-﻿# Text helpers shared by the interpreter and the AI requests.
+﻿# Text helpers shared across the app: accents set aside, and URI escaping for the
+# web search and the Google sign-in.
 
 # Built once: every request goes through Remove-Accents.
 $script:TextNonAscii = New-Object System.Text.RegularExpressions.Regex('[^\u0000-\u007F]')
@@ -15,4 +16,20 @@ function Remove-Accents {
     $text = $script:TextBrokenUnicode.Replace($text, [string][char]0xFFFD)
     $decomposed = $text.Normalize([Text.NormalizationForm]::FormD)
     return $script:TextMarks.Replace($decomposed, '').Normalize([Text.NormalizationForm]::FormC)
+}
+
+# RFC 3986 data escaping (UTF-8 bytes; only A-Z a-z 0-9 - . _ ~ stay), the same on every .NET
+# (Uri.EscapeDataString leaves !*'() alone on older runtimes).
+function ConvertTo-UriData {
+    param([string]$Text)
+    $sb = New-Object System.Text.StringBuilder
+    foreach ($b in [Text.Encoding]::UTF8.GetBytes([string]$Text)) {
+        $c = [char]$b
+        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
+            [void]$sb.Append($c)
+        } else {
+            [void]$sb.Append('%').Append($b.ToString('X2'))
+        }
+    }
+    return $sb.ToString()
 }

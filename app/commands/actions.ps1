@@ -146,6 +146,16 @@ function Set-VolumeKey {
     $null = Say $Label
 }
 
+# The three volume actions, each with its media key and its reply, for every place that offers them.
+function Invoke-Volume {
+    param([ValidateSet('Up', 'Down', 'Mute')][string]$Kind)
+    switch ($Kind) {
+        'Up' { Set-VolumeKey 175 'Volume monté' }
+        'Down' { Set-VolumeKey 174 'Volume baissé' }
+        'Mute' { Set-VolumeKey 173 'Son coupé / remis' }
+    }
+}
+
 function Get-ClampedPercent {
     param([int]$Value)
     if ($Value -lt 0) { return 0 }
@@ -198,13 +208,18 @@ function Show-PCInfo {
     foreach ($line in $lines) { $null = Say $line }
 }
 
+# Said whenever a timer's end would fall outside what a date can hold.
+function Say-TimerTooLong {
+    $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+}
+
 function Start-TimerMinutes {
     param([long]$Minutes)
     if ($Minutes -le 0) { $Minutes = 5 }
     try {
         $end = (Get-Date).AddMinutes([double]$Minutes)
     } catch {
-        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        Say-TimerTooLong
         return
     }
     $script:TimerEnd = $end
@@ -221,7 +236,7 @@ function Start-TimerSeconds {
     try {
         $end = (Get-Date).AddSeconds([double]$Seconds)
     } catch {
-        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        Say-TimerTooLong
         return
     }
     $script:TimerEnd = $end
@@ -304,21 +319,6 @@ function Close-AppByName {
     } else {
         $null = Say "Je n'ai pas pu fermer complètement $Name : $failure"
     }
-}
-
-# RFC 3986 data escaping (UTF-8 bytes; only A-Z a-z 0-9 - . _ ~ stay), the same on every .NET.
-function ConvertTo-UriData {
-    param([string]$Text)
-    $sb = New-Object System.Text.StringBuilder
-    foreach ($b in [Text.Encoding]::UTF8.GetBytes([string]$Text)) {
-        $c = [char]$b
-        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
-            [void]$sb.Append($c)
-        } else {
-            [void]$sb.Append('%').Append($b.ToString('X2'))
-        }
-    }
-    return $sb.ToString()
 }
 
 function Search-Web {

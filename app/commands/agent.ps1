@@ -33,7 +33,7 @@ function Get-AgentPlans {
             animKind = 'jeu'; animTitle = 'Mode jeu...'
             steps = @(
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
-                (New-AgentStep 'Monter le volume' { Set-VolumeKey 175 'Volume monté' }),
+                (New-AgentStep 'Monter le volume' { Invoke-Volume Up }),
                 (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $Sites['discord']; $null = Say 'Discord ouvert.' }),
                 (New-AgentStep "Te montrer l'état de ton PC" $info))
         },

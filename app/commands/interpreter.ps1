@@ -99,18 +99,19 @@ function Get-RandomReply {
     return $Replies[$script:ReplyRandom.Next(0, $Replies.Count)]
 }
 
-# Creates a folder on the Desktop; the name must stay a plain child of it.
+# Creates a folder on the Desktop; the name must stay a plain child of it. The sidebar's
+# button words its replies with the whole path.
 function New-DesktopFolder {
-    param([string]$FolderName)
+    param([string]$FolderName, [switch]$FromSidebar)
     $refusal = Test-SafeChildName $FolderName
     if ($refusal) { $null = Say $refusal; return }
     $path = Join-Path $script:Desktop $FolderName
     if (Test-PathTaken $path) {
-        $null = Say 'Ce dossier existe déjà sur ton Bureau.'
-    } else {
-        [void][IO.Directory]::CreateDirectory($path)
-        $null = Say "Dossier créé sur ton Bureau : $FolderName"
+        if ($FromSidebar) { $null = Say 'Ce dossier existe déjà.' } else { $null = Say 'Ce dossier existe déjà sur ton Bureau.' }
+        return
     }
+    [void][IO.Directory]::CreateDirectory($path)
+    if ($FromSidebar) { $null = Say "Dossier créé : $path" } else { $null = Say "Dossier créé sur ton Bureau : $FolderName" }
 }
 
 function Say-NotUnderstood {

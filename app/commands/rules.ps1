@@ -300,7 +300,7 @@ function Invoke-TimerRule {
     $seconds = [double]$d.Seconds
     $minutes = $seconds / 60
     if ($minutes -gt [int]::MaxValue) {
-        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        Say-TimerTooLong
         return
     }
     if (-not $message -and $minutes -eq [Math]::Floor($minutes)) { Start-TimerMinutes ([long]$minutes); return }
@@ -468,9 +468,9 @@ function Get-CommandRules {
         (New-Rule 'temp-files' -On 'clean' -Guard -Meaning 'nettoyer les fichiers temporaires' -Run { Clean-Temp })
         (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 } -Run {
                 param($r)
-                if ($r.Dir -gt 0) { Set-VolumeKey 175 'Volume monté' } else { Set-VolumeKey 174 'Volume baissé' }
+                if ($r.Dir -gt 0) { Invoke-Volume Up } else { Invoke-Volume Down }
             })
-        (New-Rule 'mute' -On 'mute' -Guard -Run { Set-VolumeKey 173 'Son coupé / remis' })
+        (New-Rule 'mute' -On 'mute' -Guard -Run { Invoke-Volume Mute })
         # Without a direction the brightness goes down, as it always did.
         (New-Rule 'brightness' -On 'brightness' -Guard -Run {
                 param($r)

@@ -23,16 +23,7 @@ function Invoke-SortOtherFolder {
 function Invoke-CreateDesktopFolder {
     $name = Get-TypedName (Ask 'Nom du nouveau dossier :' 'Nouveau dossier')
     if ($null -eq $name) { return }
-    # Only a plain child of the Desktop, as for the chat request.
-    $refusal = Test-SafeChildName $name
-    if ($refusal) { $null = Say $refusal; return }
-    $path = Join-Path $script:Desktop $name
-    if (Test-PathTaken $path) {
-        $null = Say 'Ce dossier existe déjà.'
-        return
-    }
-    [void][IO.Directory]::CreateDirectory($path)
-    $null = Say "Dossier créé : $path"
+    New-DesktopFolder $name -FromSidebar
 }
 
 function Invoke-CreateDesktopTextFile {
@@ -77,7 +68,7 @@ function Invoke-TimerDialog {
     if ($null -eq $answer -or ([string]$answer) -notmatch '\A[0-9]+\z') { return }
     $minutes = Get-TimerMinutes ([string]$answer)
     if ($null -eq $minutes) {
-        $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
+        Say-TimerTooLong
         return
     }
     Start-TimerMinutes $minutes
@@ -88,10 +79,11 @@ function Invoke-CancelShutdown {
     $null = Say 'Extinction / redémarrage annulé.'
 }
 
+# A program of the $Apps table, by the name the chat knows it by.
 function Open-SideProgram {
-    param([string]$Program, [string]$Title)
+    param([string]$AppName, [string]$Title)
     Show-ActionAnimation 'ouvrir' $Title
-    Start-PlatformProcess $Program ''
+    Start-PlatformProcess $Apps[$AppName] ''
 }
 
 function Open-BrowserChip {
@@ -199,12 +191,12 @@ function Get-SidebarTable {
     foreach ($key in 'youtube', 'google', 'gmail', 'twitch', 'discord', 'spotify', 'netflix', 'vinted') {
         & $button $key { param($sender, $e) Open-Site ([string]$sender.Tag) } $false $key
     }
-    & $button 'Bloc-notes' { Open-SideProgram 'notepad.exe' "J'ouvre le Bloc-notes..." }
-    & $button 'Calculatrice' { Open-SideProgram 'calc.exe' "J'ouvre la Calculatrice..." }
-    & $button 'Explorateur' { Open-SideProgram 'explorer.exe' "J'ouvre l'Explorateur..." }
-    & $button 'Paramètres Windows' { Start-PlatformProcess 'ms-settings:' }
-    & $button 'Paint' { Open-SideProgram 'mspaint.exe' "J'ouvre Paint..." }
-    & $button 'Gestionnaire des tâches' { Open-SideProgram 'taskmgr.exe' "J'ouvre le Gestionnaire des tâches..." }
+    & $button 'Bloc-notes' { Open-SideProgram 'bloc-notes' "J'ouvre le Bloc-notes..." }
+    & $button 'Calculatrice' { Open-SideProgram 'calculatrice' "J'ouvre la Calculatrice..." }
+    & $button 'Explorateur' { Open-SideProgram 'explorateur' "J'ouvre l'Explorateur..." }
+    & $button 'Paramètres Windows' { Start-PlatformProcess $Apps['paramètres'] }
+    & $button 'Paint' { Open-SideProgram 'paint' "J'ouvre Paint..." }
+    & $button 'Gestionnaire des tâches' { Open-SideProgram 'gestionnaire des tâches' "J'ouvre le Gestionnaire des tâches..." }
     & $button 'Rechercher sur Google…' { Search-Web '' }
     & $button 'Fermer une app…' { Close-AppByName '' }
     & $section 'Intelligence artificielle'
@@ -216,9 +208,9 @@ function Get-SidebarTable {
     & $section 'Mon PC'
     & $button 'Infos de mon PC' { Show-PCInfo }
     & $button 'Minuteur…' { Invoke-TimerDialog }
-    & $button 'Volume +' { Set-VolumeKey 175 'Volume monté' }
-    & $button 'Volume -' { Set-VolumeKey 174 'Volume baissé' }
-    & $button 'Muet' { Set-VolumeKey 173 'Son coupé / remis' }
+    & $button 'Volume +' { Invoke-Volume Up }
+    & $button 'Volume -' { Invoke-Volume Down }
+    & $button 'Muet' { Invoke-Volume Mute }
     & $button 'Luminosité +' { Change-Brightness 20 }
     & $button 'Luminosité -' { Change-Brightness -20 }
     & $button 'Nettoyer les temporaires' { Clean-Temp }

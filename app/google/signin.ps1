@@ -43,23 +43,6 @@ function ConvertTo-Base64Url {
     return [Convert]::ToBase64String($Bytes).TrimEnd([char[]]'=').Replace('+', '-').Replace('/', '_')
 }
 
-# Percent-encodes every character but the unreserved ones, in UTF-8, the same on
-# every .NET version (Uri.EscapeDataString leaves !*'() alone on older runtimes).
-function ConvertTo-GoogleUriData {
-    param([string]$Text)
-    if (-not $Text) { return '' }
-    $sb = New-Object System.Text.StringBuilder
-    foreach ($b in [Text.Encoding]::UTF8.GetBytes($Text)) {
-        $c = [char]$b
-        if (($b -ge 0x41 -and $b -le 0x5A) -or ($b -ge 0x61 -and $b -le 0x7A) -or ($b -ge 0x30 -and $b -le 0x39) -or $c -eq '-' -or $c -eq '.' -or $c -eq '_' -or $c -eq '~') {
-            [void]$sb.Append($c)
-        } else {
-            [void]$sb.Append('%').Append(([int]$b).ToString('X2'))
-        }
-    }
-    return $sb.ToString()
-}
-
 function New-GoogleRandomBytes {
     param([int]$Count)
     $bytes = New-Object byte[] $Count
@@ -79,16 +62,16 @@ function Get-GoogleAuthUrl {
     param([string]$ClientId, [string]$State, [string]$Challenge, [string]$LoginHint)
     # One element per line: a comma would bind tighter than the "+" of the next one.
     $parts = New-Object System.Collections.Generic.List[string]
-    $parts.Add('client_id=' + (ConvertTo-GoogleUriData $ClientId))
-    $parts.Add('redirect_uri=' + (ConvertTo-GoogleUriData $script:GoogleRedirectUri))
+    $parts.Add('client_id=' + (ConvertTo-UriData $ClientId))
+    $parts.Add('redirect_uri=' + (ConvertTo-UriData $script:GoogleRedirectUri))
     $parts.Add('response_type=code')
-    $parts.Add('scope=' + (ConvertTo-GoogleUriData 'openid email profile'))
+    $parts.Add('scope=' + (ConvertTo-UriData 'openid email profile'))
     $parts.Add('state=' + $State)
     $parts.Add('code_challenge=' + $Challenge)
     $parts.Add('code_challenge_method=S256')
     $parts.Add('access_type=offline')
     $parts.Add('prompt=select_account')
-    if ($LoginHint) { $parts.Add('login_hint=' + (ConvertTo-GoogleUriData $LoginHint)) }
+    if ($LoginHint) { $parts.Add('login_hint=' + (ConvertTo-UriData $LoginHint)) }
     return $script:GoogleAuthEndpoint + '?' + ($parts.ToArray() -join '&')
 }
 
@@ -139,7 +122,7 @@ function Enable-GoogleTls12 {
 function Invoke-GoogleTokenRequest {
     param($Fields)
     $pairs = New-Object System.Collections.Generic.List[string]
-    foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-GoogleUriData ([string]$Fields[$key]))) }
+    foreach ($key in $Fields.Keys) { $pairs.Add($key + '=' + (ConvertTo-UriData ([string]$Fields[$key]))) }
     # A redirect would post the code, the verifier and the secret again to wherever it points.
     $reply = Invoke-RestMethod -Uri $script:GoogleTokenEndpoint -Method Post -Body ($pairs.ToArray() -join '&') -ContentType 'application/x-www-form-urlencoded' -UseBasicParsing -MaximumRedirection 0 -ErrorAction Stop
     if ($null -eq $reply -or $reply -is [string] -or -not [string]$reply.access_token) {

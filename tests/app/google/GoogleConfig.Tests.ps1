@@ -38,7 +38,7 @@ Describe 'Encoding of the authorization parameters' {
         @{ Text = "o'brien!(*)@x.fr"; Expected = 'o%27brien%21%28%2A%29%40x.fr' }
         @{ Text = 'élodie~_-.'; Expected = '%C3%A9lodie~_-.' }
     ) {
-        ConvertTo-GoogleUriData $Text | Should -BeExactly $Expected
+        ConvertTo-UriData $Text | Should -BeExactly $Expected
     }
 }
 
