@@ -1,24 +1,77 @@
 ﻿# Runs every Pester test of the app script and exits with the number of failures.
+# The same suite runs on PowerShell for Linux and, under Wine, on PowerShell for
+# Windows (tests/run-pester-windows). A test that only makes sense on one side
+# carries the tag "LinuxOnly: <why>" or "WindowsOnly: <why>"; the other side
+# lists it with that reason instead of running it.
 # The run gets its own temporary folder: whatever a test leaves there is looked
 # through for the credentials the tests use, then removed with the folder.
+# Arguments, if any, are the test files or folders to run instead of all.
+param([Parameter(ValueFromRemainingArguments = $true)][string[]]$Path)
 $root = Split-Path -Parent $PSScriptRoot
 Import-Module (Join-Path $root '.deps/nuget/pester/5.7.1/tools/Pester.psd1') -Force
 
-$savedTemp = $env:TMPDIR
+if ($IsWindows) { $side = 'Windows'; $otherSide = 'LinuxOnly' } else { $side = 'Linux'; $otherSide = 'WindowsOnly' }
+# Linux reads TMPDIR, Windows TEMP and TMP.
+$tempVars = @('TMPDIR')
+if ($IsWindows) { $tempVars = @('TEMP', 'TMP') }
+$savedTemp = @{}
+foreach ($name in $tempVars) { $savedTemp[$name] = [Environment]::GetEnvironmentVariable($name) }
 $runTemp = Join-Path ([IO.Path]::GetTempPath()) ('norvane-pester-' + [guid]::NewGuid().ToString('N'))
 [void][IO.Directory]::CreateDirectory($runTemp)
-$env:TMPDIR = $runTemp
+foreach ($name in $tempVars) { [Environment]::SetEnvironmentVariable($name, $runTemp) }
 
+# Progress bars of web requests only clutter a test log.
+$ProgressPreference = 'SilentlyContinue'
 $config = New-PesterConfiguration
 $config.Run.Path = Join-Path $root 'tests'
+if ($Path) { $config.Run.Path = $Path }
 $config.Run.PassThru = $true
+$config.Filter.ExcludeTag = @($otherSide + '*')
 $config.Output.Verbosity = 'Normal'
 try {
     $result = Invoke-Pester -Configuration $config
 } finally {
-    $env:TMPDIR = $savedTemp
+    foreach ($name in $tempVars) { [Environment]::SetEnvironmentVariable($name, $savedTemp[$name]) }
 }
 $failures = $result.FailedCount + $result.FailedBlocksCount + $result.FailedContainersCount
+
+# The side tags of a test, its own and its blocks'.
+function Get-SideTags($Test) {
+    $tags = @($Test.Tag)
+    $block = $Test.Block
+    while ($block) { $tags += @($block.Tag); $block = $block.Parent }
+    return @($tags | Where-Object { $_ -like 'LinuxOnly*' -or $_ -like 'WindowsOnly*' })
+}
+# Per test (a table's rows together): its reason and how many were kept.
+$notHere = [ordered]@{}
+$keptCount = 0
+foreach ($test in @($result.Tests)) {
+    foreach ($tag in @(Get-SideTags $test)) {
+        # A side tag must say why; a bare one would hide a test without a reason.
+        if ($tag -notmatch '^(LinuxOnly|WindowsOnly): \S') {
+            Write-Host ("Side tag without its reason on '{0}': {1}" -f $test.ExpandedPath, $tag)
+            $failures++
+        }
+    }
+    if ($test.Result -eq 'NotRun') {
+        $why = @(Get-SideTags $test | Where-Object { $_ -like ($otherSide + '*') }) | Select-Object -First 1
+        if ($why) {
+            $keptCount++
+            $key = $test.Path -join '.'
+            if ($notHere.Contains($key)) { $notHere[$key].Count++ } else { $notHere[$key] = [pscustomobject]@{ Why = $why; Count = 1 } }
+        }
+    }
+}
+if ($notHere.Count) {
+    Write-Host ("Not run on {0}, with the reason of each:" -f $side)
+    foreach ($key in $notHere.Keys) {
+        $rows = ''
+        if ($notHere[$key].Count -gt 1) { $rows = ' (' + $notHere[$key].Count + ' cases)' }
+        Write-Host ('  {0}{1}: {2}' -f $key, $rows, $notHere[$key].Why)
+    }
+}
+Write-Host ('Pester on {0}: {1} tests run, {2} passed, {3} failed, {4} skipped; {5} kept for the other side.' -f `
+        $side, ($result.PassedCount + $result.FailedCount), $result.PassedCount, $result.FailedCount, $result.SkippedCount, $keptCount)
 
 # The keys, secrets and tokens written in the tests themselves.
 $secrets = @{}

@@ -10,13 +10,21 @@ function Test-SafeChildName {
     if ($Name -match '[\\/]' -or $Name -eq '.' -or $Name -eq '..' -or $Name -match '^[A-Za-z]:') {
         return "Donne juste un nom, sans chemin (pas de \, de /, de .. ni de lecteur comme C:) : rien n'a été créé."
     }
-    foreach ($c in $Name.ToCharArray()) {
-        if ([int]$c -lt 32 -or '<>:"|?*'.IndexOf($c) -ge 0) {
+    for ($i = 0; $i -lt $Name.Length; $i++) {
+        $c = $Name[$i]
+        # Half of a broken character pair has no name on disk.
+        $broken = [char]::IsLowSurrogate($c) -or ([char]::IsHighSurrogate($c) -and -not ($i + 1 -lt $Name.Length -and [char]::IsLowSurrogate($Name[$i + 1])))
+        if ([char]::IsHighSurrogate($c) -and -not $broken) { $i++; continue }
+        if ([int]$c -lt 32 -or '<>:"|?*'.IndexOf($c) -ge 0 -or $broken) {
             return 'Ce nom contient un caractère refusé par Windows (< > : " / \ | ? * ou un caractère invisible) : rien n''a été créé.'
         }
     }
+    if ($Name.Length -gt 255) {
+        return "Ce nom est trop long pour Windows (255 caractères au plus) : rien n'a été créé."
+    }
     $stem = $Name.Split('.')[0].TrimEnd(' ')
-    if ($stem -match '^(?i)(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$') {
+    # The console's own CONIN$ and CONOUT$, and the superscript digits Windows reads as 1 to 3.
+    if ($stem -match '^(?i)(CON|PRN|AUX|NUL|COM[1-9¹²³]|LPT[1-9¹²³]|CONIN\$|CONOUT\$)$') {
         return "« $stem » est un nom réservé par Windows : choisis-en un autre. Rien n'a été créé."
     }
     if ($Name.EndsWith('.') -or $Name.EndsWith(' ')) {

@@ -29,7 +29,8 @@ function Show-FatalError {
     $position = ''
     try { $message = $ErrorRecord.Exception.Message } catch { }
     $source = $null
-    try { $position = $ErrorRecord.InvocationInfo.PositionMessage } catch { }
+    # Windows breaks the position text with CR LF, the log's own end of entry.
+    try { $position = ([string]$ErrorRecord.InvocationInfo.PositionMessage).Replace("`r`n", "`n") } catch { }
     $source = Invoke-BestEffort 'source de l''erreur fatale' {
         Get-JoinedSourcePosition $ErrorRecord.InvocationInfo.ScriptName $ErrorRecord.InvocationInfo.ScriptLineNumber
     }

@@ -137,7 +137,13 @@ function ConvertFrom-StoreTextList($Value, $Faults, [string]$Name) {
 function Remove-StoreLeftovers([string]$Path) {
     $dir = [IO.Path]::GetDirectoryName($Path)
     $limit = [DateTime]::UtcNow.AddMinutes(-10)
-    foreach ($file in [IO.Directory]::GetFiles($dir, [IO.Path]::GetFileName($Path) + '.*.tmp')) {
+    $prefix = [IO.Path]::GetFileName($Path) + '.'
+    # Matched here, not by a pattern: Windows patterns also match short 8.3 names,
+    # and Wine's match no dot inside a name.
+    foreach ($file in [IO.Directory]::GetFiles($dir, '*.tmp')) {
+        $name = [IO.Path]::GetFileName($file)
+        if ($name.Length -lt $prefix.Length + 4 -or -not $name.StartsWith($prefix, [StringComparison]::OrdinalIgnoreCase) -or
+            -not $name.EndsWith('.tmp', [StringComparison]::OrdinalIgnoreCase)) { continue }
         if ([IO.File]::GetLastWriteTimeUtc($file) -lt $limit) { [IO.File]::Delete($file) }
     }
 }

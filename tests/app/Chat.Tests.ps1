@@ -40,7 +40,7 @@ AfterAll {
     foreach ($dir in $script:Sandboxes) { Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue }
 }
 
-Describe 'tools/chat' {
+Describe 'tools/chat' -Tag 'LinuxOnly: tools/chat is a bash tool of this Linux machine, not part of the app' {
     It 'holds a piped conversation: bubbles, questions answered from the next line, printed actions and windows' {
         $lines = @(
             'note courses',

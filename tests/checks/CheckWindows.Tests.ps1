@@ -33,7 +33,7 @@ BeforeAll {
     $script:Good = Invoke-CheckWindows (Join-Path $fixtures 'good')
 }
 
-Describe 'check-windows' {
+Describe 'check-windows' -Tag 'LinuxOnly: tools/check-windows is a bash tool of this Linux machine, not part of the app' {
     It 'reports each marked fault of <Name> with its rule and line, and nothing else' -ForEach @(
         @{ Name = 'syntax.ps1' }
         @{ Name = 'encoding.ps1' }

@@ -419,7 +419,8 @@ BeforeAll {
         }
 
         $results = @(foreach ($slice in @(ConvertFrom-Json -InputObject ([IO.File]::ReadAllText($SliceFile)))) { Invoke-FuzzSlice $slice })
-        [IO.File]::WriteAllText($ResultFile, (ConvertTo-Json -InputObject $results -Depth 6))
+        # Not the throwing default: a problem's text may hold half of a character pair.
+        [IO.File]::WriteAllText($ResultFile, (ConvertTo-Json -InputObject $results -Depth 6), (New-Object System.Text.UTF8Encoding($false)))
     }.ToString()
 
     # Four workers, each with one slice answered No and one answered Yes. In the No slices

@@ -118,7 +118,7 @@ AfterAll {
     }
 }
 
-Describe 'The shared log under concurrent writers' {
+Describe 'The shared log under concurrent writers' -Tag "LinuxOnly: its writers stand in for the launcher and the append-only right through Linux calls (perl, libc); under Wine 8, lines that several processes append through CreateFileW's append-only right come out torn" {
     It 'keeps every line of <AppWriters> app and <LauncherWriters> launcher-style processes whole, once and in order' -TestCases @(
         @{ AppWriters = 3; LauncherWriters = 2; Lines = 2000 }
     ) {

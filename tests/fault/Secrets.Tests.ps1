@@ -165,7 +165,7 @@ Describe 'Credentials handled by the app' {
         Unprotect-AIKey (Get-AIConfig).apiKeyEncrypted | Should -BeExactly $good
     }
 
-    It 'runs a Google account through sign-in, remembering, refused reconnection and forgetting' {
+    It 'runs a Google account through sign-in, remembering, refused reconnection and forgetting' -Tag "LinuxOnly: Wine 8's http.sys lacks HttpSendResponseEntityBody, so the page sent to the browser ends the process" {
         $clientSecret = New-Secret 'GOCSPX-'
         $stored = New-Secret 'rt-stored-'
         Add-Secret 'client secret' $clientSecret
@@ -218,7 +218,7 @@ Describe 'Credentials handled by the app' {
         @(Get-RememberedAccounts | ForEach-Object { $_.email }) | Should -Be @('pierre@example.com')
     }
 
-    It 'leaves none of them in the log, the data files, what the user saw or what was printed' {
+    It 'leaves none of them in the log, the data files, what the user saw or what was printed' -Tag 'LinuxOnly: needs the files of the Google flow, whose browser sign-in does not run under Wine 8' {
         $script:Secrets.Count | Should -BeGreaterThan 10
         $found = New-Object System.Collections.Generic.List[string]
         $files = @(Get-ChildItem -LiteralPath $script:Root -Recurse -Force -File)

@@ -5,19 +5,15 @@
 BeforeAll {
     . "$PSScriptRoot/../app/Load-App.ps1"
     . "$PSScriptRoot/FaultCommon.ps1"
-    $psi = New-Object System.Diagnostics.ProcessStartInfo
-    $psi.FileName = 'node'
-    $psi.Arguments = '"' + (Join-Path $PSScriptRoot '../app/peers/redirect-peer.mjs') + '"'
-    $psi.UseShellExecute = $false
-    $psi.RedirectStandardOutput = $true
-    $psi.RedirectStandardInput = $true
-    $script:Peer = [System.Diagnostics.Process]::Start($psi)
-    $script:Redirector = ($script:Peer.StandardOutput.ReadLine() | ConvertFrom-Json).redirector
+    . "$PSScriptRoot/../app/fixtures/child-processes.ps1"
+    $started = Start-NodePeer (Join-Path $PSScriptRoot '../app/peers/redirect-peer.mjs')
+    $script:Peer = $started.Process
+    $script:Redirector = ($started.Line | ConvertFrom-Json).redirector
     function Get-Caught { @(Invoke-RestMethod -Uri ($script:Redirector + '/records') -UseBasicParsing) }
 }
 
 AfterAll {
-    if ($script:Peer -and -not $script:Peer.HasExited) { $script:Peer.StandardInput.Close(); [void]$script:Peer.WaitForExit(5000) }
+    if ($script:Peer -and -not $script:Peer.HasExited) { $script:Peer.Kill(); [void]$script:Peer.WaitForExit(5000) }
     Remove-FaultRoot
 }
 

@@ -68,7 +68,7 @@ BeforeAll {
 
 AfterAll { Remove-FaultRoot }
 
-Describe 'A save killed with SIGKILL' {
+Describe 'A save killed with SIGKILL' -Tag 'LinuxOnly: stops the saver and its launcher as a process group with SIGKILL' {
     BeforeEach { $null = New-FaultHome }
 
     It '<Store>: after each kill the file is the old or the new record, whole' -ForEach $StoreNames {
@@ -92,7 +92,7 @@ Describe 'A save killed with SIGKILL' {
     }
 }
 
-Describe 'Two apps saving the same store at once' {
+Describe 'Two apps saving the same store at once' -Tag "LinuxOnly: Wine 8's ReplaceFile leaves the file's name missing for a moment (most reads during a loop of bare replaces), so the outcome would be Wine's" {
     BeforeEach { $null = New-FaultHome }
 
     It '<Store>: every read while both save, and the last file, is one whole record' -ForEach $StoreNames {
@@ -119,7 +119,7 @@ Describe 'Two apps saving the same store at once' {
     }
 }
 
-Describe 'Saves on a full file system' {
+Describe 'Saves on a full file system' -Tag 'LinuxOnly: the full file system is a small tmpfs mounted for the test' {
     BeforeAll {
         $script:Mount = Join-Path $script:FaultRoot 'petit-disque'
         [void][IO.Directory]::CreateDirectory($script:Mount)

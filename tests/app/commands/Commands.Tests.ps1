@@ -248,6 +248,12 @@ Describe 'Test-SafeChildName' {
         @{ Name = 'aux.tar.gz'; Why = 'a refusal' }
         @{ Name = 'COM9 .txt'; Why = 'a refusal' }
         @{ Name = 'COM0'; Why = 'nothing' }
+        @{ Name = 'conout$.txt'; Why = 'a refusal' }
+        @{ Name = 'LPT²'; Why = 'a refusal' }
+        @{ Name = ('lé ' + [char]0xD800 + 'x'); Why = 'a refusal' }
+        @{ Name = "note `u{1F600}"; Why = 'nothing' }
+        @{ Name = ('a' * 255); Why = 'nothing' }
+        @{ Name = ('a' * 256); Why = 'a refusal' }
         @{ Name = 'CONSOLE'; Why = 'nothing' }
         @{ Name = 'rapport.'; Why = 'a refusal' }
         @{ Name = 'rapport '; Why = 'a refusal' }

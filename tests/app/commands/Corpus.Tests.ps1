@@ -363,7 +363,7 @@ BeforeAll {
     function Empty-Recycle { Add-Event 'bin' }
     function Clean-Temp { Add-Event 'clean' }
     function Set-VolumeKey { param($KeyCode, $Label) Add-Event (@{ 175 = 'volume up'; 174 = 'volume down'; 173 = 'mute' }[[int]$KeyCode]) }
-    function Change-Brightness { param($Step) if ($Step -gt 0) { Add-Event 'brightness up' } else { Add-Event 'brightness down' } }
+    function Change-Brightness { param([int]$Step) if ($Step -gt 0) { Add-Event 'brightness up' } else { Add-Event 'brightness down' } }
     function Show-PCInfo { Add-Event 'pc info' }
     function Search-Web { param($Query) Add-Event "search [$Query]" }
     function Start-TimerMinutes { param($Minutes) Add-Event "timer $Minutes" }

@@ -3,6 +3,7 @@
 
 BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
+    . "$PSScriptRoot/../fixtures/child-processes.ps1"
     $script:RepoRoot = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
     $script:Utf8Bom = [byte[]](0xEF, 0xBB, 0xBF)
 
@@ -78,7 +79,7 @@ Describe 'The joined app script' {
     BeforeAll {
         $dir = New-TestDir
         $joined = Join-Path $dir 'Ostrelle.ps1'
-        & bash (Join-Path $script:RepoRoot 'tools/join-app') $joined
+        Invoke-JoinApp $joined
     }
     AfterAll { Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue }
 
@@ -89,7 +90,7 @@ Describe 'The joined app script' {
         $errors | ForEach-Object { $_.ToString() } | Should -BeNullOrEmpty
     }
 
-    It 'logs its start, then turns a failed start-up into the fatal log line and exit code 1' {
+    It 'logs its start, then turns a failed start-up into the fatal log line and exit code 1' -Tag 'LinuxOnly: on Windows WPF loads and the real app would start; tests/realapp starts it there' {
         # WPF cannot load here, so the start-up fails at the assemblies, as it
         # would on a broken Windows install.
         $log = Join-Path $dir 'logs/Norvane-log.txt'
@@ -196,7 +197,7 @@ Describe 'Source of a fatal error in the joined script' {
     BeforeAll {
         $script:JoinDir = New-TestDir
         $script:Joined = Join-Path $script:JoinDir 'Ostrelle.ps1'
-        & bash (Join-Path $script:RepoRoot 'tools/join-app') $script:Joined
+        Invoke-JoinApp $script:Joined
         $script:JoinedLines = [IO.File]::ReadAllLines($script:Joined)
     }
     AfterAll { Remove-Item -LiteralPath $script:JoinDir -Recurse -Force -ErrorAction SilentlyContinue }

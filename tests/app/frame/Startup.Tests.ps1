@@ -4,7 +4,8 @@
 BeforeAll {
     $script:RepoRoot = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
     $script:HostScript = Join-Path $PSScriptRoot '../fixtures/startup/host.ps1'
-    $script:Pwsh = (Get-Command pwsh -CommandType Application | Select-Object -First 1).Source
+    . "$PSScriptRoot/../fixtures/child-processes.ps1"
+    $script:Pwsh = Get-TestPowerShell
     $script:Utf8 = New-Object System.Text.UTF8Encoding($true)
 
     # Runs the sequence once. $Case is PowerShell text that redefines stand-ins;

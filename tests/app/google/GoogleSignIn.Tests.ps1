@@ -99,7 +99,7 @@ Describe 'Google sign-in against a loopback OAuth server' {
         foreach ($c in @($records.callbacks)) { if ($c.code) { $script:UsedSecrets.Add([string]$c.code) } }
     }
 
-    Describe 'Browser sign-in' {
+    Describe 'Browser sign-in' -Tag "LinuxOnly: Wine 8's http.sys lacks HttpSendResponseEntityBody, so the page sent to the browser ends the process" {
         It 'returns the claims and the refresh token, with a PKCE verifier that matches the challenge' {
             $result = Start-GoogleLogin
 
@@ -210,7 +210,7 @@ Describe 'Google sign-in against a loopback OAuth server' {
 
     Describe 'One-click reconnection' {
 
-        It '<Case>' -ForEach @(
+        It '<Case>' -Tag "LinuxOnly: Wine 8's http.sys lacks HttpSendResponseEntityBody, so the page sent to the browser ends the process" -ForEach @(
             @{ Case = 'a good refresh token signs in without the browser, keeping the stored token'
                Stored = 'rt-stored-good-0001'; Browser = 0; LogLines = 0; Grants = 'refresh_token'; Email = 'marie.curie@example.com' }
             @{ Case = 'a refused refresh token logs one line and falls back to the browser with the address'
@@ -256,7 +256,7 @@ Describe 'Google sign-in against a loopback OAuth server' {
         }
     }
 
-    Describe 'On a background thread' {
+    Describe 'On a background thread' -Tag "LinuxOnly: Wine 8's http.sys lacks HttpSendResponseEntityBody, so the page sent to the browser ends the process" {
         BeforeAll {
             # The background thread has none of this file's variables: its browser
             # stand-in, defined in each test, carries the peer's address in its own text.
@@ -306,7 +306,7 @@ Describe 'Google sign-in against a loopback OAuth server' {
         }
     }
 
-    Describe 'Secrets' {
+    Describe 'Secrets' -Tag "LinuxOnly: gathers the secrets of the browser sign-ins, which do not run under Wine 8" {
         It 'leaves no token, code, verifier or secret in the log' {
             $script:UsedSecrets.Count | Should -BeGreaterThan 10
             $log = Get-GoogleTestLog

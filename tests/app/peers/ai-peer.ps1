@@ -1,20 +1,11 @@
 # Starts and drives the loopback AI peer (ai-peer.js) from Pester tests.
+. (Join-Path $PSScriptRoot '../fixtures/child-processes.ps1')
 
 function Start-AIPeer {
     param([int]$Port = 0, [string]$HostName = '127.0.0.1')
-    $psi = New-Object System.Diagnostics.ProcessStartInfo
-    $psi.FileName = 'node'
-    $psi.Arguments = '"' + (Join-Path $PSScriptRoot 'ai-peer.js') + '" ' + $Port + ' ' + $HostName
-    $psi.UseShellExecute = $false
-    $psi.RedirectStandardOutput = $true
-    $psi.CreateNoWindow = $true
-    $process = [Diagnostics.Process]::Start($psi)
-    $line = $process.StandardOutput.ReadLineAsync()
-    if (-not $line.Wait(15000) -or -not $line.Result) {
-        try { $process.Kill() } catch { }
-        throw 'ai-peer did not start'
-    }
-    $info = $line.Result | ConvertFrom-Json
+    $started = Start-NodePeer (Join-Path $PSScriptRoot 'ai-peer.js') @($Port, $HostName)
+    $process = $started.Process
+    $info = $started.Line | ConvertFrom-Json
     if ($info.PSObject.Properties['error']) {
         $process.WaitForExit(5000) | Out-Null
         return [pscustomobject]@{ Process = $null; Port = 0; BaseUrl = ''; Error = [string]$info.error }

@@ -1,16 +1,10 @@
 ﻿# Starts the OAuth test peer (google-oauth-peer.mjs) on loopback and returns
 # its process, its control address and the three Google endpoints it serves.
+. (Join-Path $PSScriptRoot '../fixtures/child-processes.ps1')
 function Start-OAuthPeer {
-    $psi = New-Object System.Diagnostics.ProcessStartInfo
-    $psi.FileName = 'node'
-    $psi.Arguments = '"' + (Join-Path $PSScriptRoot 'google-oauth-peer.mjs') + '"'
-    $psi.UseShellExecute = $false
-    $psi.RedirectStandardOutput = $true
-    $psi.RedirectStandardInput = $true
-    $process = [System.Diagnostics.Process]::Start($psi)
-    $line = $process.StandardOutput.ReadLine()
-    if (-not $line) { throw 'the OAuth peer did not start' }
-    $info = $line | ConvertFrom-Json
+    $started = Start-NodePeer (Join-Path $PSScriptRoot 'google-oauth-peer.mjs')
+    $process = $started.Process
+    $info = $started.Line | ConvertFrom-Json
     return [pscustomobject]@{
         Process          = $process
         Control          = $info.control

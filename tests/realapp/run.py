@@ -1,0 +1,225 @@
+"""End-to-end tests of the real app: the shipped Norvane.exe under Wine starts
+PowerShell 7 with real WPF on a private X display; each check drives it with
+the mouse and the keyboard and reads the screen back (tesseract), the files
+on disk and the app's log, as a user would find them.
+
+The checks follow one user through one run of the app, so each needs the
+ones before it: after the first failure the rest are counted as failed, not
+run. Prints one line a check and "realapp: N passed, N failed" (or one line
+saying why the machine skips them); exit status 0 only when all passed.
+On a failure the screen and the app's log are left in build/realapp/."""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "realapp"))
+import walk  # noqa: E402
+from driver import Session, skip_reason, wait_until  # noqa: E402
+
+FAILURES = os.path.join(ROOT, "build", "realapp")
+DOWNLOADS = {
+    "vacances.jpg": "Images", "film.mp4": "Vidéos", "chanson.mp3": "Musique",
+    "devoir.pdf": "Documents", "photos.zip": "Archives", "installeur.msi": "Programmes",
+}
+PEER_REPLY = "Les volcans islandais dorment sous la glace."
+
+# Lines of the app's log that say something went wrong. The launcher's last
+# line carries "erreur=<nil>" when nothing did.
+ERROR_LINE = re.compile(r"(?i)erreur|echec|exception|refus|illisible|impossible|introuvable|non (ecrit|supprime|"
+                        r"enregistre|installe|efface|oublie)|ignore")
+
+
+class Peer:
+    """The loopback stand-in for an Ollama server that the app tests use."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["node", os.path.join(ROOT, "tests", "app", "peers", "ai-peer.js"), "0",
+                                      "127.0.0.1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.url = "http://127.0.0.1:%d" % json.loads(self.proc.stdout.readline())["port"]
+        self.post("/_reset", {"reply": PEER_REPLY})
+
+    def post(self, path, body):
+        req = urllib.request.Request(self.url + path, json.dumps(body).encode(), {"Content-Type": "application/json"})
+        return urllib.request.urlopen(req, timeout=10).read()
+
+    def requests(self):
+        return json.loads(urllib.request.urlopen(self.url + "/_requests", timeout=10).read())
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class Run:
+    def __init__(self, s, peer):
+        self.s, self.peer, self.main = s, peer, None
+
+    # Each check: a docstring naming it, a body that raises on a fault.
+
+    def start(self):
+        """start: install prompt answered No, splash, login, guest, main window"""
+        walk.start_portable(self.s)
+        walk.wait_splash(self.s)
+        login = walk.wait_login(self.s)
+        self.main = walk.enter_as_guest(self.s, login)
+        self.s.wait_text("Bonjour ! Qu'est-ce que je fais pour ton PC ?", self.main.box)
+        self.s.wait_text("Invite", walk.sidebar(self.main))
+
+    def pills(self):
+        """the AI badge, the top bar's buttons and the suggestion chips are pills with half-circle ends"""
+        main = self.main
+        top = (main.x + main.w // 2, main.y, main.x + main.w, main.y + 80)
+        chips = (main.x + 300, main.y + main.h - 200, main.x + main.w, main.y + main.h - 120)
+        faults = walk.pill_faults(self.s, top, ["IA connectée", "Paramètres", "Sombre"])
+        faults += walk.pill_faults(self.s, chips, ["Range mes fichiers", "Mode jeu"])
+        assert not faults, "not pills:\n  " + "\n  ".join(faults)
+
+    def sort_downloads(self):
+        """"range mes téléchargements", Yes: every file in its category folder, the journal written"""
+        s, main = self.s, self.main
+        folder = os.path.join(s.home, "Downloads")
+        walk.send(s, main, "range mes téléchargements")
+        box = walk.confirm_box(s, main)
+        s.wait_text(f"Ranger {len(DOWNLOADS)} fichier(s)", box.box)
+        walk.answer(s, box, yes=True)
+        walk.watch_overlay(s, "Je range tes fichiers")
+        walk.wait_bubble(s, main, f"{len(DOWNLOADS)} fichier(s) rangé(s)")
+        left = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+        assert left == [], f"files left unsorted: {left}"
+        for name, category in DOWNLOADS.items():
+            assert os.path.isfile(os.path.join(folder, category, name)), f"{name} is not in {category}/"
+        with open(os.path.join(s.data, "journal.json"), encoding="utf-8-sig") as f:
+            moves = json.load(f)["moves"]
+        moved = sorted(m["de"].rsplit("\\", 1)[-1] for m in moves)
+        assert moved == sorted(DOWNLOADS), f"the journal lists {moved}"
+
+    def undo_sort(self):
+        """"annule le rangement": every file back in Downloads, the journal gone"""
+        s, main = self.s, self.main
+        folder = os.path.join(s.home, "Downloads")
+        walk.send(s, main, "annule le rangement")
+        walk.wait_bubble(s, main, f"{len(DOWNLOADS)} fichier(s) remis à leur place")
+        for name, category in DOWNLOADS.items():
+            assert os.path.isfile(os.path.join(folder, name)), f"{name} is not back"
+            assert not os.path.exists(os.path.join(folder, category, name)), f"{name} is still in {category}/"
+        assert not os.path.exists(os.path.join(s.data, "journal.json")), "the journal is still there"
+
+    def ollama_reply(self):
+        """a request no rule takes is answered by the loopback Ollama peer, in the chat"""
+        s, main = self.s, self.main
+        question = "parle-moi des volcans d'Islande"
+        walk.send(s, main, question)
+        walk.wait_bubble(s, main, PEER_REPLY)
+        chats = [r for r in self.peer.requests() if r.get("path") == "/api/chat"]
+        assert chats, "the peer got no chat request"
+        sent = chats[-1].get("json") or json.loads(chats[-1].get("body") or "{}")
+        assert sent["messages"][-1]["content"] == question, f"the peer got {sent['messages'][-1]}"
+
+    def theme(self):
+        """the theme button darkens the main window and brings it back"""
+        s, main = self.s, self.main
+        light = luminance(s.screenshot(main.box))
+        walk.toggle_theme(s, main, "Clair")
+        dark = wait_until("a dark main window", lambda: luminance(s.screenshot(main.box)) < 80 or None, 20)
+        walk.toggle_theme(s, main, "Sombre")
+        wait_until("a light main window again", lambda: luminance(s.screenshot(main.box)) > 150 or None, 20)
+        assert light > 150, f"the light theme's mean luminance is {light:.0f}"
+
+    def settings(self):
+        """the settings window opens, shows the guest account, its buttons are pills, and it closes"""
+        win = walk.open_settings(self.s, self.main)
+        self.s.wait_text("Connecté : Invite", win.box)
+        faults = walk.pill_faults(self.s, win.box, ["Oublier les comptes Google", "Réglages IA"])
+        walk.cancel(self.s, win)
+        assert not faults, "not pills:\n  " + "\n  ".join(faults)
+
+    def ai_settings(self):
+        """the AI settings window opens on the configured Ollama, its buttons are pills, and it closes"""
+        win = walk.open_ai_settings(self.s, self.main)
+        self.s.wait_text(self.peer.url.split("//")[1], win.box)
+        walk.scroll_to_text(self.s, win, "Enregistrer")
+        faults = walk.pill_faults(self.s, win.box, ["Tester", "Annuler", "Enregistrer"])
+        walk.cancel(self.s, win)
+        assert not faults, "not pills:\n  " + "\n  ".join(faults)
+
+    def close(self):
+        """closing the main window ends the exe with code 0, and the log holds no error line"""
+        walk.close_main(self.s, self.main)
+        code = self.s.wait_exit()
+        assert code == 0, f"the exe ended with code {code}"
+        lines = self.s.log_lines()
+        assert any("Fenetre fermee normalement" in l for l in lines), "the log does not say the window closed"
+        errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", ""))]
+        assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
+
+    CHECKS = [start, pills, sort_downloads, undo_sort, ollama_reply, theme, settings, ai_settings, close]
+    # Checks that leave the app as they found it: after one of them fails the
+    # run goes on, as long as the main window is the only one left.
+    LOOKS = {pills, settings, ai_settings}
+
+
+def luminance(image):
+    gray = image.convert("L")
+    return sum(i * n for i, n in enumerate(gray.histogram())) / (gray.width * gray.height)
+
+
+def main():
+    reason = skip_reason()
+    if reason:
+        print(f"realapp: skipped: {reason}, so the real app cannot run under Wine here")
+        return 0
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    passed = failed = 0
+    s = Session()
+    peer = Peer()
+    try:
+        walk.seed_downloads(s, DOWNLOADS)
+        os.makedirs(s.data, exist_ok=True)
+        with open(os.path.join(s.data, "ia-config.json"), "w", encoding="utf-8") as f:
+            json.dump({"provider": "ollama", "baseUrl": peer.url, "model": "llama3.1:latest"}, f)
+        run = Run(s, peer)
+        broken = None
+        for check in Run.CHECKS:
+            name = check.__doc__
+            if broken:
+                print(f"not run: {name} (after {broken})")
+                failed += 1
+                continue
+            started = time.monotonic()
+            try:
+                check(run)
+                print(f"ok: {name} ({time.monotonic() - started:.0f} s)", flush=True)
+                passed += 1
+            except Exception as e:
+                failed += 1
+                if check not in Run.LOOKS or [w.title for w in s.windows()] != [walk.MAIN]:
+                    broken = name.split(":")[0]
+                print(f"FAILED: {name}\n  {type(e).__name__}: {e}", flush=True)
+                traceback.print_exc(limit=3)
+                keep_evidence(s)
+    finally:
+        peer.close()
+        s.close()
+    print(f"realapp: {passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+def keep_evidence(s):
+    os.makedirs(FAILURES, exist_ok=True)
+    s.screenshot().save(os.path.join(FAILURES, "screen.png"))
+    if os.path.exists(s.log_path):
+        shutil.copy(s.log_path, os.path.join(FAILURES, "Norvane-log.txt"))
+    print(f"  the screen and the app's log are in {FAILURES}", flush=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
