@@ -7,9 +7,15 @@ BeforeAll {
     $script:Child = Join-Path $PSScriptRoot 'ai-replies-child.ps1'
     $script:Work = Join-Path ([IO.Path]::GetTempPath()) ('norvane-replies-' + [guid]::NewGuid().ToString('N'))
     [void][IO.Directory]::CreateDirectory($script:Work)
+    # This very PowerShell: under Wine no "pwsh" is on the path.
+    $script:Shell = 'pwsh'
+    foreach ($name in 'pwsh.exe', 'powershell.exe', 'pwsh') {
+        $candidate = Join-Path $PSHOME $name
+        if ([IO.File]::Exists($candidate)) { $script:Shell = $candidate; break }
+    }
     function Invoke-ReplyChild([string]$Kind) {
         $out = Join-Path $script:Work ([guid]::NewGuid().ToString('N') + '.json')
-        & pwsh -NoProfile -NonInteractive -File $script:Child -BaseUrl $script:Peer.BaseUrl -Kind $Kind -Out $out | Out-Null
+        & $script:Shell -NoProfile -NonInteractive -File $script:Child -BaseUrl $script:Peer.BaseUrl -Kind $Kind -Out $out | Out-Null
         $LASTEXITCODE | Should -Be 0
         return (Get-Content -LiteralPath $out -Raw | ConvertFrom-Json)
     }
