@@ -1,4 +1,4 @@
-# Prints the benchmark tables from the records bench/run left in -Results:
+﻿# Prints the benchmark tables from the records bench/run left in -Results:
 # the details of each section, then one table of every figure against its
 # target. A section that did not run shows as "not measured" with its reason.
 param(
@@ -180,6 +180,18 @@ if (Test-Record 'org-idle.json') {
     }
 } else {
     Add-Target 'organizer, 10,000 files' 'not measured: organizer section not run' '<= 2x' $null
+}
+
+if (Test-Record 'stream.json') {
+    $streamed = @(Read-Record 'stream.json' | Where-Object { $_.run -gt 0 })
+    foreach ($backend in @($streamed | ForEach-Object { $_.backend } | Sort-Object -Unique)) {
+        $mine = @($streamed | Where-Object { $_.backend -eq $backend })
+        $firstMs = Get-Median @($mine | ForEach-Object { [double]$_.firstMs })
+        $wholeMs = Get-Median @($mine | ForEach-Object { [double]$_.wholeMs })
+        Add-Target ('AI reply, ' + $backend + ': first visible word') ((Format-Int $firstMs) + ' ms, whole reply ' + (Format-Int $wholeMs) + ' ms') 'first word long before the whole reply' ($firstMs * 4 -lt $wholeMs)
+    }
+} else {
+    Add-Target 'AI reply: first visible word' 'not measured: stream section not run' 'first word long before the whole reply' $null
 }
 
 Write-Table "Targets, $((Get-Date).ToString('yyyy-MM-dd HH:mm', $inv)), $([Environment]::ProcessorCount) cores, pwsh $($PSVersionTable.PSVersion)" @('Figure', 'Now', 'Target', 'Met') $targets

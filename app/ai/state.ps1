@@ -12,3 +12,12 @@ $script:AIKeyBox = $null
 $script:AIHintText = $null
 $script:AIStatusText = $null
 $script:AIBuildCfg = $null
+# Questions to the connected AI: the one running, those waiting their turn, the timer
+# that shows their answers. Background only once the main window's composer is wired.
+$script:AIExchangesInBackground = $false
+$script:AIExchangeActive = $null
+$script:AIExchangeQueue = New-Object System.Collections.ArrayList
+$script:AIExchangeCount = 0
+$script:AIExchangeTimer = $null
+# Idle background runspaces by function set, reused: opening one costs more than a short request.
+$script:BackgroundIdle = @{}

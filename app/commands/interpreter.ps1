@@ -1,8 +1,10 @@
 ﻿# The command interpreter: turns one request into one reaction.
 
-# Appends one exchange record and keeps only the last 16 entries.
+# Appends one exchange record and keeps only the last 16 entries. Each entry is sent
+# again with every later question, so a long one is cut.
 function Add-ChatHistory {
     param([string]$Role, [string]$Content)
+    if ($Content.Length -gt 4000) { $Content = $Content.Substring(0, 4000) + '…' }
     if ($script:ChatHistory -isnot [System.Collections.Generic.List[object]]) {
         $list = New-Object 'System.Collections.Generic.List[object]'
         foreach ($entry in @($script:ChatHistory)) { if ($null -ne $entry) { $list.Add($entry) } }
@@ -12,10 +14,19 @@ function Add-ChatHistory {
     while ($script:ChatHistory.Count -gt 16) { $script:ChatHistory.RemoveAt(0) }
 }
 
-# Asks the connected AI with the thinking bubble shown. Says the answer and records the
-# exchange on success (returns nothing); returns the error record on failure.
+# Asks the connected AI. With the main window, the question runs in the background and
+# its bubble fills in as the answer comes; elsewhere it is answered here, with the
+# thinking bubble shown. The answer is said and the exchange recorded. On failure,
+# $Mode 'say' says the error, 'local' says it and has the local steps answer; without
+# a mode the failure is returned to the caller when answered here, and said when
+# answered in the background.
 function Invoke-AIExchange {
-    param([string]$Question, $Config)
+    param([string]$Question, $Config, [string]$Mode = '', $Request = $null)
+    if ($script:AIExchangesInBackground) {
+        if (-not $Mode) { $Mode = 'say' }
+        $null = Submit-AIExchange $Question $Config $Mode $Request
+        return
+    }
     $thinking = Say 'Je réfléchis…'
     Update-ChatLayout
     $answer = $null
@@ -26,11 +37,14 @@ function Invoke-AIExchange {
         $failure = $_
     }
     Remove-ChatBubble $thinking
-    if ($null -ne $failure) { return $failure }
+    if ($null -ne $failure) {
+        if (-not $Mode) { return $failure }
+        Invoke-AIFailureReaction $Question $Mode $Request $failure
+        return
+    }
     Add-ChatHistory 'user' $Question
     Add-ChatHistory 'assistant' ([string]$answer)
     $null = Say ([string]$answer)
-    return $null
 }
 
 # Reply to a calculation request, or nothing when it holds no digit or no operator.
@@ -129,10 +143,15 @@ function Run-Command {
     # F1. Connected AI; on failure the local steps still answer.
     $cfg = Get-AIConfig
     if (Test-AIConfigured $cfg) {
-        $failure = Invoke-AIExchange $text $cfg
-        if ($null -eq $failure) { return }
-        $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $failure) + "`n" + 'Je te réponds en IA locale en attendant.')
+        Invoke-AIExchange $text $cfg 'local' $req
+        return
     }
+    Invoke-LocalAnswer $text $req
+}
+
+# The local steps of a request no rule took, also the fallback of a failed AI question.
+function Invoke-LocalAnswer {
+    param([string]$text, $req)
     # F2. Open question, kept pending for a "oui".
     if ($script:CommandOpenQuestion.IsMatch($req.N)) {
         $script:LastQuestion = $text

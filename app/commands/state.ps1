@@ -12,3 +12,6 @@ $script:CommandRules = $null
 $script:AgentRules = $null
 $script:AgentRuleGroups = $null
 $script:AgentPlans = $null
+# Dictation listening in the background, and its bubble.
+$script:VoiceWork = $null
+$script:VoiceBubble = $null

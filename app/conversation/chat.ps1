@@ -149,3 +149,44 @@ function Confirm {
         -Icon $script:BoxIconQuestion -Owner $script:MainWindow
     return ([string]$answer -eq $script:BoxAnswerYes)
 }
+
+# A reply that fills in as it arrives: an assistant bubble with its text block and
+# a stop button under the text. The button's Tag is the exchange it stops, or
+# "voix" for dictation.
+function New-ReplyBubble {
+    param([string]$Text, $StopTag)
+    $frame = Add-Bubble 'Norvane' $Text $false
+    $stack = $frame.Child
+    $textBlock = $stack.Children[$stack.Children.Count - 1]
+    $stop = New-Object System.Windows.Controls.Button
+    $stop.Content = 'Arrêter'
+    try { $stop.Style = $script:MainWindow.FindResource('ChipBtn') } catch { }
+    $stop.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Left
+    $stop.Margin = New-Object System.Windows.Thickness(0, 10, 0, 0)
+    $stop.Tag = $StopTag
+    $stop.Add_Click({
+            param($sender, $e)
+            if ([string]$sender.Tag -eq 'voix') { Stop-VoiceListening } else { Stop-AIExchange ([int]$sender.Tag) }
+        })
+    [void]$stack.Children.Add($stop)
+    return [pscustomobject]@{ Frame = $frame; Text = $textBlock; Stop = $stop }
+}
+
+function Set-ReplyBubbleText {
+    param($Bubble, [string]$Text)
+    $atEnd = $true
+    try { $atEnd = ($script:ChatScroll.VerticalOffset -ge ($script:ChatScroll.ScrollableHeight - 48)) } catch { }
+    $Bubble.Text.Text = $Text
+    # Follows the growing text unless the user has scrolled up to read.
+    if ($atEnd) {
+        try {
+            [void]$script:ChatScroll.Dispatcher.BeginInvoke([System.Windows.Threading.DispatcherPriority]::Background,
+                [Action]{ try { $script:ChatScroll.ScrollToEnd() } catch { } })
+        } catch { }
+    }
+}
+
+function Complete-ReplyBubble {
+    param($Bubble)
+    try { [void]$Bubble.Frame.Child.Children.Remove($Bubble.Stop) } catch { }
+}

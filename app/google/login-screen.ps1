@@ -53,6 +53,8 @@ __STYLES__
         </Button>
         <TextBlock x:Name="StatusText" Text="" FontSize="13" Foreground="#B45309" TextWrapping="Wrap" LineHeight="18"
                    Margin="0,18,0,0" MinHeight="36"/>
+        <Button x:Name="CancelLoginBtn" Style="{StaticResource ChipBtn}" Content="Annuler la connexion"
+                HorizontalAlignment="Left" Margin="0,4,0,0" Visibility="Collapsed"/>
         <TextBlock FontSize="12" Foreground="#7C8DB0" TextWrapping="Wrap" LineHeight="17" Margin="0,4,0,0"
                    Text="Ton mot de passe Google n'est jamais demandé dans l'app : la connexion se fait sur la page officielle de Google, dans ton navigateur."/>
       </StackPanel>
@@ -102,14 +104,71 @@ function Set-LoginStatus {
     if ($script:LoginStatus) { $script:LoginStatus.Text = $Text }
 }
 
+# Runs one sign-in: on a background thread once the window is up (the screen stays
+# alive and can cancel it), else here.
+function Start-LoginSignIn {
+    param([string]$Kind, $Account)
+    if (-not $script:LoginInBackground) {
+        if ($Kind -eq 'reconnect') { & $script:FinishGoogleLogin (Start-GoogleReconnect $Account) }
+        else { & $script:FinishGoogleLogin (Start-GoogleLogin) }
+        return
+    }
+    $script:LoginWork = Start-GoogleSignInWork $Kind $Account
+    Set-LoginCancelVisible $true
+    Start-LoginTimer
+}
+
+# One tick of the login timer: hands a finished sign-in to the result handler.
+# Returns true while the sign-in runs.
+function Step-LoginSignIn {
+    $work = $script:LoginWork
+    if ($null -eq $work) { return $false }
+    $result = $null
+    $ended = Test-BackgroundWorkEnded $work
+    foreach ($item in (Receive-BackgroundWork $work)) { if ($item.kind -eq 'result') { $result = $item.result } }
+    if ($null -eq $result -and -not $ended) { return $true }
+    $broken = Close-BackgroundWork $work
+    $script:LoginWork = $null
+    Set-LoginCancelVisible $false
+    if ($null -eq $result) {
+        Write-NorvaneLog ('Connexion Google interrompue : ' + $broken)
+        $result = New-GoogleFailure ('Connexion Google impossible : ' + $broken)
+    }
+    & $script:FinishGoogleLogin $result
+    return $false
+}
+
+function Invoke-LoginCancelClick {
+    if ($null -eq $script:LoginWork) { return }
+    Stop-BackgroundWork $script:LoginWork
+}
+
+function Set-LoginCancelVisible {
+    param([bool]$Visible)
+    if (-not $script:LoginCancelBtn) { return }
+    if ($Visible) { $script:LoginCancelBtn.Visibility = 'Visible' } else { $script:LoginCancelBtn.Visibility = 'Collapsed' }
+}
+
+function Start-LoginTimer {
+    $timer = New-Object System.Windows.Threading.DispatcherTimer
+    $timer.Interval = [TimeSpan]::FromMilliseconds(100)
+    $timer.Add_Tick({
+            param($sender, $e)
+            $more = $false
+            try { $more = [bool](@(Step-LoginSignIn) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Connexion Google : ' + $_.Exception.Message) }
+            if (-not $more) { $sender.Stop() }
+        })
+    $timer.Start()
+}
+
 function Invoke-LoginCardClick {
     param($Account)
-    # The cards stay enabled: a second click queued while the first signed in must not start another.
-    if ($script:LoginClosing) { return }
+    # The cards stay enabled: a click while a sign-in runs or after one succeeded starts nothing.
+    if ($script:LoginClosing -or $null -ne $script:LoginWork) { return }
     Set-LoginButtonsEnabled $false
     Set-LoginStatus 'Reconnexion à ton compte Google...'
     Update-LoginLayout
-    & $script:FinishGoogleLogin (Start-GoogleReconnect $Account)
+    Start-LoginSignIn 'reconnect' $Account
 }
 
 function Invoke-LoginForgetClick {
@@ -120,11 +179,11 @@ function Invoke-LoginForgetClick {
 }
 
 function Invoke-LoginGoogleClick {
-    if ($script:LoginClosing) { return }
+    if ($script:LoginClosing -or $null -ne $script:LoginWork) { return }
     Set-LoginButtonsEnabled $false
     Set-LoginStatus 'Ouverture de Google dans ton navigateur...'
     Update-LoginLayout
-    & $script:FinishGoogleLogin (Start-GoogleLogin)
+    Start-LoginSignIn 'login' $null
 }
 
 function Invoke-LoginGuestClick {
@@ -208,13 +267,23 @@ function Show-Login {
     $script:LoginGoogleBtn = $window.FindName('GoogleBtn')
     $script:LoginGuestBtn = $window.FindName('GuestBtn')
     $script:LoginStatus = $window.FindName('StatusText')
+    $script:LoginCancelBtn = $window.FindName('CancelLoginBtn')
+    $script:LoginWork = $null
+    $script:LoginInBackground = $true
 
     & $script:RefreshAccountsPanel
     $script:LoginGoogleBtn.Add_Click({ Invoke-LoginGoogleClick })
     $script:LoginGuestBtn.Add_Click({ Invoke-LoginGuestClick })
+    $script:LoginCancelBtn.Add_Click({ Invoke-LoginCancelClick })
 
     Start-Stagger ($window.FindName('LoginStack')) 45
     Prepare-VisibleWindow $window 'de connexion'
     [void]$window.ShowDialog()
+    # Closed while the browser sign-in waits: the listener lets the port go.
+    if ($null -ne $script:LoginWork) {
+        Stop-BackgroundWork $script:LoginWork
+        Invoke-BestEffort 'fin de la connexion Google' { [void](Close-BackgroundWork $script:LoginWork) }
+        $script:LoginWork = $null
+    }
     if ($window.Tag) { return [string]$window.Tag }
 }

@@ -15,6 +15,7 @@ $script:GoogleScriptDir = $PSScriptRoot
 
 $script:GoogleNoClientMessage = "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
 $script:GoogleTimeoutMessage = 'Delai depasse : aucune reponse de Google en 3 minutes. Reessaie, ou continue en invite.'
+$script:GoogleCancelledMessage = 'Connexion Google annulee. Reessaie, ou continue en invite.'
 $script:GoogleBrowserPage = "<html><body style='font-family:sans-serif;text-align:center;padding-top:60px'><h2>Norvane</h2><p>Tu peux fermer cet onglet et revenir a l'app.</p></body></html>"
 
 function Get-GoogleConfig {
@@ -149,8 +150,10 @@ function Send-GoogleBrowserPage {
     $Response.Close()
 }
 
+# $Control (from a background run) lets the login screen cancel the wait: its Stop
+# flag ends it and the listener is aborted at once.
 function Start-GoogleLogin {
-    param([string]$LoginHint)
+    param([string]$LoginHint, $Control = $null)
     $secrets = @()
     $listener = $null
     try {
@@ -166,11 +169,12 @@ function Start-GoogleLogin {
         $listener = New-Object System.Net.HttpListener
         $listener.Prefixes.Add($script:GoogleListenerPrefix)
         $listener.Start()
+        if ($Control) { $Control.Request = $listener }
         Start-PlatformProcess $url
         $pending = $listener.GetContextAsync()
-        if (-not $pending.Wait([int]$script:GoogleLoginTimeoutMs)) {
-            return (New-GoogleFailure $script:GoogleTimeoutMessage)
-        }
+        $outcome = Wait-AITask $pending ([int]$script:GoogleLoginTimeoutMs) $Control
+        if ($outcome -eq 'stop') { return (New-GoogleFailure $script:GoogleCancelledMessage) }
+        if ($outcome -eq 'timeout') { return (New-GoogleFailure $script:GoogleTimeoutMessage) }
         $context = $pending.Result
         $query = $context.Request.QueryString
         $errorText = [string]$query['error']
@@ -202,6 +206,7 @@ function Start-GoogleLogin {
         $user = Get-GoogleUserinfo $accessToken
         return (New-GoogleSuccess $user $refreshToken)
     } catch {
+        if ($Control -and $Control.Stop) { return (New-GoogleFailure $script:GoogleCancelledMessage) }
         $message = Hide-GoogleSecrets (Get-GoogleErrorMessage $_) $secrets
         return (New-GoogleFailure ('Connexion Google impossible : ' + $message + ' Verifie le Client ID (et le secret du client Bureau si Google le demande, fichier google-client-secret.txt), ou continue en invite.'))
     } finally {
@@ -213,7 +218,7 @@ function Start-GoogleLogin {
 }
 
 function Start-GoogleReconnect {
-    param($Account)
+    param($Account, $Control = $null)
     $email = ''
     $stored = ''
     if ($Account) {
@@ -244,5 +249,37 @@ function Start-GoogleReconnect {
     } catch {
         Write-NorvaneLog ('Reconnexion rapide refusee, retour page Google : ' + (Hide-GoogleSecrets (Get-GoogleErrorMessage $_) $secrets))
     }
-    return (Start-GoogleLogin -LoginHint $email)
+    if ($Control -and $Control.Stop) { return (New-GoogleFailure $script:GoogleCancelledMessage) }
+    return (Start-GoogleLogin -LoginHint $email -Control $Control)
+}
+
+# A sign-in on a background thread, so the login screen stays alive while the
+# browser is open. It reports one {kind='result'; result} into its queue.
+$script:GoogleSignInScript = @'
+param($Sink, $Control, $Argument)
+foreach ($name in $Argument.Variables.Keys) { Set-Variable -Scope Global -Name $name -Value $Argument.Variables[$name] }
+if ($Argument.Kind -eq 'reconnect') {
+    $result = Start-GoogleReconnect $Argument.Account $Control
+} else {
+    $result = Start-GoogleLogin -Control $Control
+}
+$Sink.Enqueue(@{ kind = 'result'; result = $result })
+'@
+
+# $Kind 'login' (the browser) or 'reconnect' (a remembered account).
+function Start-GoogleSignInWork {
+    param([string]$Kind, $Account)
+    $variables = @{
+        GoogleAuthEndpoint = $script:GoogleAuthEndpoint; GoogleTokenEndpoint = $script:GoogleTokenEndpoint
+        GoogleUserinfoEndpoint = $script:GoogleUserinfoEndpoint; GoogleRedirectUri = $script:GoogleRedirectUri
+        GoogleListenerPrefix = $script:GoogleListenerPrefix; GoogleLoginTimeoutMs = $script:GoogleLoginTimeoutMs
+        GoogleScriptDir = $script:GoogleScriptDir; JournalDir = $script:JournalDir; NorvaneLog = $script:NorvaneLog
+        GoogleNoClientMessage = $script:GoogleNoClientMessage; GoogleTimeoutMessage = $script:GoogleTimeoutMessage
+        GoogleCancelledMessage = $script:GoogleCancelledMessage; GoogleBrowserPage = $script:GoogleBrowserPage
+    }
+    # The shell opens the browser from a single-threaded apartment on Windows.
+    $apartment = 'MTA'
+    if ([Environment]::OSVersion.Platform -eq [PlatformID]::Win32NT) { $apartment = 'STA' }
+    $functions = Get-BackgroundFunctions @('Start-GoogleReconnect', 'Start-GoogleLogin')
+    return (Start-BackgroundWork $functions $script:GoogleSignInScript @{ Kind = $Kind; Account = $Account; Variables = $variables } $apartment)
 }

@@ -6,3 +6,7 @@ $script:LoginWindow = $null
 $script:LoginGoogleBtn = $null
 $script:LoginGuestBtn = $null
 $script:LoginStatus = $null
+$script:LoginCancelBtn = $null
+# The sign-in running in the background, and whether sign-ins run there (once the window is up).
+$script:LoginWork = $null
+$script:LoginInBackground = $false

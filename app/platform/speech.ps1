@@ -48,3 +48,27 @@ function Start-PlatformSpeech($synth, [int]$rate, [string]$text) {
     $synth.Rate = $rate
     [void]$synth.SpeakAsync($text)
 }
+
+# One phrase, as Receive-PlatformPhrase, but it ends early once $Control.Stop is set.
+# Runs on a background thread: the engine's completion is waited for as an event.
+function Receive-PlatformPhraseUntilStopped {
+    param($Engine, $Control)
+    $id = 'NorvanePhrase' + [guid]::NewGuid().ToString('N')
+    Register-ObjectEvent -InputObject $Engine -EventName RecognizeCompleted -SourceIdentifier $id | Out-Null
+    try {
+        $Engine.RecognizeAsync([System.Speech.Recognition.RecognizeMode]::Single)
+        $cancelled = $false
+        $completion = $null
+        while ($null -eq ($completion = Get-Event -SourceIdentifier $id -ErrorAction SilentlyContinue)) {
+            if ($Control.Stop -and -not $cancelled) { $Engine.RecognizeAsyncCancel(); $cancelled = $true }
+            Start-Sleep -Milliseconds 100
+        }
+        $done = @($completion)[0].SourceEventArgs
+        if ($null -ne $done.Error) { throw $done.Error }
+        if ($done.Cancelled -or $null -eq $done.Result) { return $null }
+        return [string]$done.Result.Text
+    } finally {
+        Remove-Event -SourceIdentifier $id -ErrorAction SilentlyContinue
+        Unregister-Event -SourceIdentifier $id -ErrorAction SilentlyContinue
+    }
+}

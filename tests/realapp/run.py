@@ -31,6 +31,9 @@ DOWNLOADS = {
     "devoir.pdf": "Documents", "photos.zip": "Archives", "installeur.msi": "Programmes",
 }
 PEER_REPLY = "Les volcans islandais dorment sous la glace."
+# A reply that takes 18 seconds to come, one piece every 1.5 s.
+SLOW_PIECES = ["Les ", "geysers ", "islandais ", "jaillissent ", "souvent, ", "parfois ", "très ", "haut, ", "sous ",
+               "un ", "ciel ", "froid."]
 
 # Lines of the app's log that say something went wrong. The launcher's last
 # line carries "erreur=<nil>" when nothing did.
@@ -134,6 +137,25 @@ class Run:
         wait_until("a light main window again", lambda: luminance(s.screenshot(main.box)) > 150 or None, 20)
         assert light > 150, f"the light theme's mean luminance is {light:.0f}"
 
+    def slow_reply(self):
+        """while the AI takes twenty seconds, its reply grows on screen, the theme changes and a second request is answered"""
+        s, main, peer = self.s, self.main, self.peer
+        peer.post("/_reset", {"pieces": SLOW_PIECES, "delayMs": 1500, "reply": "".join(SLOW_PIECES)})
+        streaming = lambda: [r for r in peer.requests() if r.get("path") == "/api/chat" and r.get("complete") is False]
+        walk.send(s, main, "raconte-moi les geysers")
+        s.wait_text("Les geysers", main.box, 30)
+        assert not s.find_text("un ciel froid", main.box), "the whole reply showed at once"
+        walk.toggle_theme(s, main, "Clair")
+        wait_until("a dark main window", lambda: luminance(s.screenshot(main.box)) < 80 or None, 20)
+        assert streaming(), "the reply was over before the theme changed"
+        walk.send(s, main, "quelle heure est-il")
+        s.wait_text("Il est", main.box, 20)
+        assert streaming(), "the reply was over before the second request was answered"
+        walk.wait_bubble(s, main, "un ciel froid.", 60)
+        assert not streaming(), "the peer still streams after the whole reply showed"
+        walk.toggle_theme(s, main, "Sombre")
+        wait_until("a light main window again", lambda: luminance(s.screenshot(main.box)) > 150 or None, 20)
+
     def settings(self):
         """the settings window opens, shows the guest account, its buttons are pills, and it closes"""
         win = walk.open_settings(self.s, self.main)
@@ -161,7 +183,7 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", ""))]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, pills, sort_downloads, undo_sort, ollama_reply, theme, settings, ai_settings, close]
+    CHECKS = [start, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
     LOOKS = {pills, settings, ai_settings}

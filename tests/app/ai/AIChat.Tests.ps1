@@ -43,7 +43,7 @@ AfterAll {
 Describe 'Ollama backend' {
     BeforeEach { Use-FreshDataDir; Reset-AIPeer $script:Peer }
 
-    It 'picks the first listed model and sends a test question with only the system text, stream off' {
+    It 'picks the first listed model and sends a test question with only the system text, streamed' {
         $script:ChatHistory = New-History 4
         $answer = Invoke-AIChat 'Quelle heure est-il ?' (New-OllamaCfg ($script:Base + '//')) $true
         $answer | Should -BeExactly 'Bonjour ! Je suis là.'
@@ -55,7 +55,7 @@ Describe 'Ollama backend' {
         $requests[1].headers.'content-type' | Should -Be 'application/json; charset=utf-8'
         $body = $requests[1].json
         $body.model | Should -BeExactly 'llama3.1:latest'
-        $body.stream | Should -BeExactly $false
+        $body.stream | Should -BeExactly $true
         @($body.messages).Count | Should -Be 2
         $body.messages[0].role | Should -Be 'system'
         $body.messages[0].content | Should -BeExactly $script:ExpectedSystem
@@ -120,7 +120,7 @@ Describe 'Ollama backend' {
 Describe 'OpenAI-compatible backend' {
     BeforeEach { Use-FreshDataDir; Reset-AIPeer $script:Peer }
 
-    It 'sends the key as a bearer header, temperature 0.7 and the last eight history entries, oldest first' {
+    It 'sends the key as a bearer header, temperature 0.7, a stream request and the last eight history entries, oldest first' {
         $script:ChatHistory = New-History 12
         Invoke-AIChat 'Et maintenant ?' (New-ApiCfg) | Should -BeExactly 'Bonjour ! Je suis là.'
 
@@ -130,7 +130,8 @@ Describe 'OpenAI-compatible backend' {
         $requests[0].headers.authorization | Should -BeExactly 'Bearer sk-test-key'
         $requests[0].headers.'content-type' | Should -Be 'application/json; charset=utf-8'
         $body = $requests[0].json
-        @($body.PSObject.Properties.Name) -join ',' | Should -Be 'model,messages,temperature'
+        @($body.PSObject.Properties.Name) -join ',' | Should -Be 'model,messages,temperature,stream'
+        $body.stream | Should -BeExactly $true
         $body.model | Should -BeExactly 'gpt-4o-mini'
         $body.temperature | Should -Be 0.7
         $messages = @($body.messages)

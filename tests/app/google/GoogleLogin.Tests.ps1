@@ -96,6 +96,39 @@ Describe 'Login screen handlers' {
         $script:LoginGoogleBtn.IsEnabled | Should -BeTrue
     }
 
+    It 'with the window up, the sign-in runs in the background: the screen stays alive, and cancel gives the buttons back' {
+        $env:NORVANE_GOOGLE_CLIENT_ID = 'norvane-test.apps.googleusercontent.com'
+        function Start-PlatformProcess { param([string]$FilePath) }
+        function Start-LoginTimer { }
+        $script:LoginCancelBtn = [pscustomobject]@{ Visibility = 'Collapsed' }
+        $script:LoginInBackground = $true
+        try {
+            Invoke-LoginGoogleClick
+            # The click has returned while the sign-in waits for the browser.
+            $script:LoginGoogleBtn.IsEnabled | Should -BeFalse
+            $script:LoginCancelBtn.Visibility | Should -Be 'Visible'
+            $script:LoginStatus.Text | Should -BeExactly 'Ouverture de Google dans ton navigateur...'
+            Step-LoginSignIn | Should -BeTrue
+            $first = $script:LoginWork
+            Invoke-LoginGoogleClick
+            Invoke-LoginCardClick ([pscustomobject]@{ email = 'a@example.com'; refreshToken = '' })
+            [object]::ReferenceEquals($first, $script:LoginWork) | Should -BeTrue -Because 'a second click starts no second sign-in'
+
+            Invoke-LoginCancelClick
+            $clock = [Diagnostics.Stopwatch]::StartNew()
+            while ((Step-LoginSignIn) -and $clock.ElapsedMilliseconds -lt 10000) { Start-Sleep -Milliseconds 50 }
+            $script:LoginWork | Should -BeNullOrEmpty
+            $script:LoginStatus.Text | Should -BeExactly 'Connexion Google annulee. Reessaie, ou continue en invite.'
+            $script:LoginGoogleBtn.IsEnabled | Should -BeTrue
+            $script:LoginGuestBtn.IsEnabled | Should -BeTrue
+            $script:LoginCancelBtn.Visibility | Should -Be 'Collapsed'
+            $script:Closed.Count | Should -Be 0
+        } finally {
+            $script:LoginInBackground = $false
+            if ($script:LoginWork) { Stop-BackgroundWork $script:LoginWork; [void](Close-BackgroundWork $script:LoginWork); $script:LoginWork = $null }
+        }
+    }
+
     It 'a card reconnects its own account and a success makes it current and closes with "google"' {
         $anne = [pscustomobject]@{ email = 'Anne@Example.com'; name = 'Anne'; picture = ''; lastUsed = '2024-01-01 10:00'; refreshToken = 'rt-anne-stored' }
         Save-TestAccounts @($anne) 'Anne@Example.com'

@@ -256,6 +256,56 @@ Describe 'Google sign-in against a loopback OAuth server' {
         }
     }
 
+    Describe 'On a background thread' -Tag "LinuxOnly: Wine 8's http.sys lacks HttpSendResponseEntityBody, so the page sent to the browser ends the process" {
+        BeforeAll {
+            # The background thread has none of this file's variables: its browser
+            # stand-in, defined in each test, carries the peer's address in its own text.
+            function New-BackgroundBrowser([bool]$Follows) {
+                $body = 'param([string]$FilePath) '
+                if ($Follows) {
+                    $body += "Invoke-RestMethod -Method Post -Uri '" + $script:PeerControl + "/browse' -ContentType 'application/json' -Body (@{ url = `$FilePath } | ConvertTo-Json) | Out-Null"
+                }
+                return [scriptblock]::Create($body)
+            }
+            function Wait-SignInResult($Work, [int]$TimeoutMs = 20000) {
+                $clock = [Diagnostics.Stopwatch]::StartNew()
+                while ($clock.ElapsedMilliseconds -lt $TimeoutMs) {
+                    foreach ($item in (Receive-BackgroundWork $Work)) { if ($item.kind -eq 'result') { [void](Close-BackgroundWork $Work); return $item.result } }
+                    Start-Sleep -Milliseconds 50
+                }
+                throw 'no sign-in result'
+            }
+        }
+
+        It 'signs in with the browser and reconnects a remembered account as on the window thread' {
+            Set-Item -Path function:Start-PlatformProcess -Value (New-BackgroundBrowser $true)
+            $result = Wait-SignInResult (Start-GoogleSignInWork 'login' $null)
+            $result.msg | Should -BeNullOrEmpty
+            $result.ok | Should -BeTrue
+            $result.email | Should -Be 'marie.curie@example.com'
+            $result.refreshToken | Should -BeExactly (Get-PeerRecords).tokenReplies[0].body.refresh_token
+
+            $again = Wait-SignInResult (Start-GoogleSignInWork 'reconnect' ([pscustomobject]@{ email = 'Marie.Curie@example.com'; refreshToken = $result.refreshToken }))
+            $again.ok | Should -BeTrue
+            $again.refreshToken | Should -BeExactly $result.refreshToken
+            @((Get-PeerRecords).authorize).Count | Should -Be 1
+            Test-PortFree | Should -BeTrue
+        }
+
+        It 'is cancelled while it waits for the browser, and the port is free again' {
+            Set-Item -Path function:Start-PlatformProcess -Value (New-BackgroundBrowser $false)
+            $work = Start-GoogleSignInWork 'login' $null
+            for ($i = 0; $i -lt 100 -and (Test-PortFree); $i++) { Start-Sleep -Milliseconds 50 }
+            Test-PortFree | Should -BeFalse -Because 'the listener waits for the callback'
+            Stop-BackgroundWork $work
+            $result = Wait-SignInResult $work 5000
+            $result.ok | Should -BeFalse
+            $result.msg | Should -BeExactly 'Connexion Google annulee. Reessaie, ou continue en invite.'
+            Test-PortFree | Should -BeTrue
+            @((Get-PeerRecords).token).Count | Should -Be 0
+        }
+    }
+
     Describe 'Secrets' -Tag "LinuxOnly: gathers the secrets of the browser sign-ins, which do not run under Wine 8" {
         It 'leaves no token, code, verifier or secret in the log' {
             $script:UsedSecrets.Count | Should -BeGreaterThan 10

@@ -3,12 +3,22 @@
 // (GET /_requests lists them, POST /_reset forgets them) and lets a test
 // replace the reply of one route (POST /_route {method, path, status, body,
 // contentType, location}). Usage: node ai-peer.js [port] [host]
+// A chat request that asks for a stream gets one, as the real servers send it
+// (Ollama: one JSON object per line; OpenAI-compatible: server-sent events),
+// unless state.stream is false. The reply comes in state.pieces (default: the
+// reply cut after each blank), one every state.delayMs; state.stall sends the
+// headers and then nothing; state.endless sends pieces until the client goes;
+// state.huge sends that many characters of answer. Each recorded request says
+// whether the client closed the connection before the reply was complete.
+// state.when, if set, limits stall, endless and huge to requests whose body holds it.
 'use strict';
 const http = require('http');
 
 const requests = [];
 const overrides = {};
-const state = { models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.' };
+const defaults = () => ({ models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.',
+  stream: true, pieces: null, delayMs: 0, stall: false, endless: false, huge: 0, pretty: false, when: null });
+const state = defaults();
 
 function send(res, status, body, contentType, extra) {
   const text = typeof body === 'string' ? body : JSON.stringify(body);
@@ -16,6 +26,49 @@ function send(res, status, body, contentType, extra) {
     'Content-Length': Buffer.byteLength(text) }, extra || {}));
   res.end(text);
 }
+
+function piecesOf(text) {
+  if (state.pieces) return state.pieces.slice();
+  return text.match(/\S+\s*|\s+/g) || [''];
+}
+
+// Writes the pieces in order, waiting delayMs before each; stall, endless and huge
+// replies as their names say. The entry records how it ended.
+function streamReply(res, entry, contentType, frame, last, first) {
+  res.writeHead(200, { 'Content-Type': contentType });
+  if (first) res.write(first); else res.flushHeaders();
+  entry.complete = false;
+  const odd = special(entry);
+  if (odd && state.stall) return;
+  const pieces = piecesOf(state.reply);
+  let i = 0;
+  let hugeLeft = odd ? state.huge : 0;
+  const next = () => {
+    if (res.destroyed) return;
+    if (odd && state.endless) {
+      res.write(frame('encore du texte '));
+      entry.sent = (entry.sent || 0) + 1;
+      return setTimeout(next, state.delayMs);
+    }
+    if (hugeLeft > 0) {
+      const n = Math.min(hugeLeft, 8192);
+      hugeLeft -= n;
+      const ok = res.write(frame('x'.repeat(n)));
+      return ok ? setImmediate(next) : res.once('drain', next);
+    }
+    if (i < pieces.length) {
+      res.write(frame(pieces[i++]));
+      return setTimeout(next, state.delayMs);
+    }
+    res.end(last());
+    entry.complete = true;
+  };
+  setTimeout(next, state.delayMs);
+}
+
+function special(req) { return !state.when || req.body.includes(state.when); }
+
+function wantsStream(req) { return state.stream && req.json && req.json.stream === true; }
 
 function ollamaTags(res) {
   send(res, 200, { models: state.models.map((name) => ({ name, model: name, modified_at: '2024-07-23T10:00:00Z',
@@ -27,8 +80,17 @@ function ollamaChat(res, req) {
   if (!state.models.includes(model)) {
     return send(res, 404, { error: `model "${model}" not found, try pulling it first` });
   }
-  send(res, 200, { model, created_at: '2024-07-23T10:00:01Z', message: { role: 'assistant', content: state.reply },
-    done_reason: 'stop', done: true, total_duration: 1200000, eval_count: 12 });
+  if (wantsStream(req)) {
+    const frame = (content) => JSON.stringify({ model, created_at: '2024-07-23T10:00:01Z',
+      message: { role: 'assistant', content }, done: false }) + '\n';
+    const last = () => JSON.stringify({ model, created_at: '2024-07-23T10:00:02Z', message: { role: 'assistant', content: '' },
+      done_reason: 'stop', done: true, total_duration: 1200000, eval_count: 12 }) + '\n';
+    return streamReply(res, req, 'application/x-ndjson', frame, last);
+  }
+  const whole = { model, created_at: '2024-07-23T10:00:01Z', message: { role: 'assistant', content: state.reply },
+    done_reason: 'stop', done: true, total_duration: 1200000, eval_count: 12 };
+  if (state.huge && special(req)) whole.message.content = 'x'.repeat(state.huge);
+  send(res, 200, state.pretty ? JSON.stringify(whole, null, 2) : whole);
 }
 
 function openaiChat(res, req) {
@@ -36,10 +98,18 @@ function openaiChat(res, req) {
     return send(res, 401, { error: { message: 'Incorrect API key provided: sk-***. You can find your API key at https://platform.openai.com/account/api-keys.',
       type: 'invalid_request_error', param: null, code: 'invalid_api_key' } }, 'application/json');
   }
+  if (wantsStream(req)) {
+    const chunk = (delta, finish) => 'data: ' + JSON.stringify({ id: 'chatcmpl-1', object: 'chat.completion.chunk',
+      created: 1721728800, model: req.json.model, choices: [{ index: 0, delta, finish_reason: finish }] }) + '\n\n';
+    const frame = (content) => chunk({ content }, null);
+    const last = () => chunk({}, 'stop') + 'data: [DONE]\n\n';
+    return streamReply(res, req, 'text/event-stream', frame, last, ': keep-alive\n\n' + chunk({ role: 'assistant', content: '' }, null));
+  }
   // Real servers of this kind send no charset: the client must still read UTF-8.
-  send(res, 200, { id: 'chatcmpl-1', object: 'chat.completion', created: 1721728800, model: req.json && req.json.model,
-    choices: [{ index: 0, message: { role: 'assistant', content: state.reply }, finish_reason: 'stop' }],
-    usage: { prompt_tokens: 20, completion_tokens: 8, total_tokens: 28 } }, 'application/json');
+  const whole = { id: 'chatcmpl-1', object: 'chat.completion', created: 1721728800, model: req.json && req.json.model,
+    choices: [{ index: 0, message: { role: 'assistant', content: state.huge && special(req) ? 'x'.repeat(state.huge) : state.reply }, finish_reason: 'stop' }],
+    usage: { prompt_tokens: 20, completion_tokens: 8, total_tokens: 28 } };
+  send(res, 200, state.pretty ? JSON.stringify(whole, null, 2) : whole, 'application/json');
 }
 
 const server = http.createServer((req, res) => {
@@ -54,7 +124,7 @@ const server = http.createServer((req, res) => {
     if (path === '/_reset') {
       requests.length = 0;
       for (const k of Object.keys(overrides)) delete overrides[k];
-      Object.assign(state, { models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.' }, json || {});
+      Object.assign(state, defaults(), json || {});
       return send(res, 200, '{}');
     }
     if (path === '/_route') {
@@ -63,6 +133,8 @@ const server = http.createServer((req, res) => {
     }
     const entry = { method: req.method, path: req.url, headers: req.headers, body: raw, json };
     requests.push(entry);
+    entry.closedEarly = false;
+    res.on('close', () => { entry.closedEarly = !res.writableFinished; });
     const o = overrides[req.method + ' ' + path];
     if (o) {
       const extra = o.location ? { Location: o.location } : {};

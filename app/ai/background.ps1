@@ -1,0 +1,128 @@
+﻿# Work on a thread of its own, for the waits that must not hold the window: a runspace
+# that has the named functions, a thread-safe queue the work reports into, and a stop
+# flag. The interface side only reads the queue, from a dispatcher timer.
+
+# The key of a function set: the same names with other definitions need another runspace.
+function Get-BackgroundKey {
+    param([string[]]$Functions, [string]$Apartment)
+    $text = New-Object System.Text.StringBuilder
+    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-Item -LiteralPath ('function:' + $name)).Definition) }
+    return $Apartment + ':' + $text.ToString().GetHashCode() + ':' + ($Functions -join ',')
+}
+
+function Get-BackgroundRunspace {
+    param([string[]]$Functions, [string]$Apartment = 'MTA', [string]$Key, [switch]$Ahead)
+    $idle = $script:BackgroundIdle[$Key]
+    if ($idle -and $idle.Count -gt 0) {
+        $runspace = $idle[$idle.Count - 1]
+        $idle.RemoveAt($idle.Count - 1)
+        # One opened ahead of time may still be opening.
+        for ($i = 0; $i -lt 200 -and [string]$runspace.RunspaceStateInfo.State -eq 'Opening'; $i++) { Start-Sleep -Milliseconds 25 }
+        if ([string]$runspace.RunspaceStateInfo.State -eq 'Opened') { return $runspace }
+        $runspace.Dispose()
+    }
+    $iss = [System.Management.Automation.Runspaces.InitialSessionState]::CreateDefault()
+    foreach ($name in $Functions) {
+        $definition = (Get-Item -LiteralPath ('function:' + $name)).Definition
+        $iss.Commands.Add((New-Object System.Management.Automation.Runspaces.SessionStateFunctionEntry($name, $definition)))
+    }
+    $runspace = [runspacefactory]::CreateRunspace($iss)
+    $runspace.ApartmentState = [Threading.ApartmentState]$Apartment
+    if ($Ahead) { $runspace.OpenAsync() } else { $runspace.Open() }
+    return $runspace
+}
+
+# Opens the runspace of a function set now, on its own thread, so that the first
+# piece of work does not wait for it.
+function Open-BackgroundAhead {
+    param([string[]]$Functions, [string]$Apartment = 'MTA')
+    $key = Get-BackgroundKey $Functions $Apartment
+    if ($script:BackgroundIdle.ContainsKey($key) -and $script:BackgroundIdle[$key].Count -gt 0) { return }
+    $runspace = Get-BackgroundRunspace $Functions $Apartment $key -Ahead
+    if (-not $script:BackgroundIdle.ContainsKey($key)) { $script:BackgroundIdle[$key] = New-Object System.Collections.ArrayList }
+    [void]$script:BackgroundIdle[$key].Add($runspace)
+}
+
+# The named functions and every function they call, found in their text: the work
+# needs them all, and a helper added to any of them later must come along.
+function Get-BackgroundFunctions {
+    param([string[]]$Roots)
+    $found = New-Object 'System.Collections.Generic.List[string]'
+    $todo = New-Object System.Collections.Queue
+    foreach ($name in $Roots) { $todo.Enqueue($name) }
+    while ($todo.Count -gt 0) {
+        $name = [string]$todo.Dequeue()
+        if ($found.Contains($name)) { continue }
+        $item = Get-Item -LiteralPath ('function:' + $name) -ErrorAction SilentlyContinue
+        if ($null -eq $item) { continue }
+        $found.Add($name)
+        $calls = $item.ScriptBlock.Ast.FindAll({ param($node) $node -is [System.Management.Automation.Language.CommandAst] }, $true)
+        foreach ($call in $calls) {
+            $called = $call.GetCommandName()
+            if ($called -and -not $found.Contains($called)) { $todo.Enqueue($called) }
+        }
+    }
+    return , $found.ToArray()
+}
+
+# Starts $Script with the parameters Sink, Control and Argument. Returns the work record.
+function Start-BackgroundWork {
+    param([string[]]$Functions, [string]$Script, $Argument, [string]$Apartment = 'MTA')
+    $key = Get-BackgroundKey $Functions $Apartment
+    $runspace = Get-BackgroundRunspace $Functions $Apartment $key
+    $ps = [powershell]::Create()
+    $ps.Runspace = $runspace
+    $sink = New-Object 'System.Collections.Concurrent.ConcurrentQueue[object]'
+    $control = [hashtable]::Synchronized(@{ Stop = $false; Request = $null })
+    [void]$ps.AddScript($Script).AddParameter('Sink', $sink).AddParameter('Control', $control).AddParameter('Argument', $Argument)
+    $handle = $ps.BeginInvoke()
+    return [pscustomobject]@{
+        Key = $key; PowerShell = $ps; Runspace = $runspace; Handle = $handle
+        Sink = $sink; Control = $control; Closed = $false
+    }
+}
+
+# What the work reported since the last call, in order.
+function Receive-BackgroundWork {
+    param($Work)
+    $items = New-Object System.Collections.ArrayList
+    $item = $null
+    while ($Work.Sink.TryDequeue([ref]$item)) { [void]$items.Add($item) }
+    return , $items.ToArray()
+}
+
+function Test-BackgroundWorkEnded {
+    param($Work)
+    return [bool]$Work.Handle.IsCompleted
+}
+
+# Asks the work to stop; what it waits on (a request, a listener: Control.Request) is
+# aborted at once.
+function Stop-BackgroundWork {
+    param($Work)
+    $Work.Control.Stop = $true
+    $request = $Work.Control.Request
+    if ($null -ne $request) { Invoke-BestEffort 'arret de la requete' { $request.Abort() } }
+}
+
+# Waits for the work's end and frees it; the error that ended it, or nothing.
+function Close-BackgroundWork {
+    param($Work)
+    if ($Work.Closed) { return $null }
+    $Work.Closed = $true
+    $failure = $null
+    try {
+        [void]$Work.PowerShell.EndInvoke($Work.Handle)
+        if ($Work.PowerShell.Streams.Error.Count -gt 0) { $failure = [string]$Work.PowerShell.Streams.Error[0] }
+    } catch {
+        $failure = [string]$_.Exception.Message
+    }
+    $Work.PowerShell.Dispose()
+    if ([string]$Work.Runspace.RunspaceStateInfo.State -eq 'Opened') {
+        if (-not $script:BackgroundIdle.ContainsKey($Work.Key)) { $script:BackgroundIdle[$Work.Key] = New-Object System.Collections.ArrayList }
+        [void]$script:BackgroundIdle[$Work.Key].Add($Work.Runspace)
+    } else {
+        $Work.Runspace.Dispose()
+    }
+    return $failure
+}

@@ -1,0 +1,89 @@
+﻿# Dictation with the main window up: the recogniser listens on a background thread,
+# the chat shows a listening bubble with a stop button, and the voice button stops
+# it too. What was heard is handled on the window's thread, as a typed request.
+
+$script:VoiceScript = @'
+param($Sink, $Control, $Argument)
+$engine = $null
+try {
+    $engine = New-PlatformRecognizer
+    $Sink.Enqueue(@{ kind = 'listening' })
+    $phrase = Receive-PlatformPhraseUntilStopped $engine $Control
+    $Sink.Enqueue(@{ kind = 'phrase'; text = $phrase; stopped = [bool]$Control.Stop })
+} catch {
+    $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
+} finally {
+    if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
+}
+'@
+
+$script:VoiceUnavailableText = 'Voix indisponible sur ce PC (micro ou reconnaissance Windows). Écris ta commande à la place.'
+
+function Start-VoiceInBackground {
+    if ($null -ne $script:VoiceWork) {
+        Stop-VoiceListening
+        return
+    }
+    $functions = Get-BackgroundFunctions @('New-PlatformRecognizer', 'Receive-PlatformPhraseUntilStopped', 'Close-PlatformRecognizer')
+    $script:VoiceWork = Start-BackgroundWork $functions $script:VoiceScript $null
+    $script:VoiceBubble = $null
+    Start-VoiceTimer
+}
+
+# The stop button of the listening bubble, and a second click on the voice button.
+function Stop-VoiceListening {
+    if ($null -ne $script:VoiceWork) { Stop-BackgroundWork $script:VoiceWork }
+}
+
+# One tick: the listening bubble once the engine listens, then what was heard.
+# Returns true while dictation runs.
+function Step-Voice {
+    $work = $script:VoiceWork
+    if ($null -eq $work) { return $false }
+    $ended = Test-BackgroundWorkEnded $work
+    $outcome = $null
+    foreach ($report in (Receive-BackgroundWork $work)) {
+        if ($report.kind -eq 'listening') {
+            # Built here, not spoken: the microphone is open.
+            $script:VoiceBubble = New-ReplyBubble 'Parle maintenant... (ex : ouvre youtube)' 'voix'
+        } else {
+            $outcome = $report
+        }
+    }
+    if ($null -eq $outcome -and -not $ended) { return $true }
+    $broken = Close-BackgroundWork $work
+    $script:VoiceWork = $null
+    if ($null -ne $script:VoiceBubble) { Complete-ReplyBubble $script:VoiceBubble }
+    $script:VoiceBubble = $null
+    if ($null -eq $outcome) { $outcome = @{ kind = 'fail'; message = [string]$broken } }
+    Invoke-VoiceOutcome $outcome
+    return $false
+}
+
+function Invoke-VoiceOutcome {
+    param($Outcome)
+    try {
+        if ($Outcome.kind -eq 'fail') { throw [string]$Outcome.message }
+        if ([string]::IsNullOrWhiteSpace([string]$Outcome.text)) {
+            # Stopped by the user: nothing to say.
+            if (-not $Outcome.stopped) { $null = Say "Je n'ai rien entendu. Vérifie ton micro." }
+            return
+        }
+        Run-Command ([string]$Outcome.text)
+    } catch {
+        Write-NorvaneLog ('Dictee impossible : ' + $_.Exception.Message)
+        $null = Say $script:VoiceUnavailableText
+    }
+}
+
+function Start-VoiceTimer {
+    $timer = New-Object System.Windows.Threading.DispatcherTimer
+    $timer.Interval = [TimeSpan]::FromMilliseconds(100)
+    $timer.Add_Tick({
+            param($sender, $e)
+            $more = $false
+            try { $more = [bool](@(Step-Voice) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Dictee : ' + $_.Exception.Message) }
+            if (-not $more) { $sender.Stop() }
+        })
+    $timer.Start()
+}

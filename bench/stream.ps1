@@ -1,0 +1,59 @@
+﻿# Time to the first visible word of an AI reply against time to the whole reply,
+# through the app's own background request, from a loopback peer that streams a
+# reply of 60 words at one word every 40 ms (a local model of modest speed).
+# The reader is polled every 40 ms, as the window's timer does. Not a test.
+# Usage: pwsh -NoProfile -File bench/stream.ps1 [-Runs 5] [-Out file.json]
+param([int]$Runs = 5, [string]$Out = '')
+$ErrorActionPreference = 'Stop'
+$root = Split-Path -Parent $PSScriptRoot
+. (Join-Path $root 'tests/app/peers/ai-common.ps1')
+$inv = [Globalization.CultureInfo]::InvariantCulture
+
+$words = @(1..60 | ForEach-Object { "mot$_ " })
+$peer = Start-AIPeer
+$records = New-Object System.Collections.ArrayList
+try {
+    Use-FreshDataDir
+    $configs = [ordered]@{
+        'Ollama (lines)'     = (New-AIConfigRecord -provider 'ollama' -baseUrl $peer.BaseUrl -model 'llama3.1:latest')
+        'API (server events)' = (New-AIConfigRecord -provider 'openai' -baseUrl ($peer.BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key'))
+    }
+    Reset-AIPeer $peer @{ pieces = $words; delayMs = 40 }
+    foreach ($name in $configs.Keys) {
+        for ($run = 0; $run -le $Runs; $run++) {
+            $plan = New-AIRequestPlan 'Bench' $configs[$name] $true
+            $clock = [Diagnostics.Stopwatch]::StartNew()
+            $work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
+            $first = -1.0
+            $text = New-Object System.Text.StringBuilder
+            $ended = $false
+            while (-not $ended) {
+                Start-Sleep -Milliseconds 40
+                foreach ($report in (Receive-BackgroundWork $work)) {
+                    if ($report.kind -eq 'text') { [void]$text.Append($report.text) }
+                    if ($report.kind -eq 'end' -or $report.kind -eq 'fail') { $ended = $true }
+                }
+                if ($first -lt 0 -and $text.Length -gt 0) { $first = $clock.Elapsed.TotalMilliseconds }
+            }
+            $whole = $clock.Elapsed.TotalMilliseconds
+            [void](Close-BackgroundWork $work)
+            if ($text.ToString() -cne ($words -join '')) { throw "bench: $name gave another text" }
+            # Run 0 opens the background runspace; the others reuse it, as the app does.
+            [void]$records.Add([pscustomobject]@{ backend = $name; run = $run; firstMs = $first; wholeMs = $whole })
+        }
+    }
+} finally {
+    Stop-AIPeer $peer
+    Remove-AITestData
+}
+
+function Get-Median([double[]]$v) { $s = @($v | Sort-Object); if ($s.Count % 2) { $s[($s.Count - 1) / 2] } else { ($s[$s.Count / 2 - 1] + $s[$s.Count / 2]) / 2 } }
+function Format-Ms([double]$ms) { ($ms / 1000).ToString('0.000', $inv) + ' s' }
+'{0,-22} {1,16} {2,16} {3,22}' -f 'AI reply (60 words)', 'first word', 'whole reply', 'first word, cold start'
+foreach ($name in $configs.Keys) {
+    $mine = @($records | Where-Object { $_.backend -eq $name })
+    $warm = @($mine | Where-Object { $_.run -gt 0 })
+    '{0,-22} {1,16} {2,16} {3,22}' -f $name, (Format-Ms (Get-Median $warm.firstMs)), (Format-Ms (Get-Median $warm.wholeMs)), (Format-Ms $mine[0].firstMs)
+}
+"(medians of $Runs runs; before streaming, nothing showed until the whole reply)"
+if ($Out) { [IO.File]::WriteAllText($Out, (ConvertTo-Json -InputObject @($records) -Depth 3), (New-Object System.Text.UTF8Encoding($false))) }

@@ -1,0 +1,39 @@
+﻿# Child of AIReplies.Tests.ps1: one huge or endless AI reply through the app's own
+# background request, in a fresh process, and the growth of its peak memory.
+param([string]$BaseUrl, [string]$Kind, [string]$Out)
+$ErrorActionPreference = 'Stop'
+. (Join-Path (Split-Path -Parent $PSScriptRoot) 'app/Load-App.ps1')
+function Write-NorvaneLog { param($Message) }
+$script:Said = New-Object System.Collections.ArrayList
+function Say { param($msg) [void]$script:Said.Add([string]$msg) }
+function New-ReplyBubble { param([string]$Text, $StopTag) [pscustomobject]@{ Text = $Text; Frame = $null } }
+function Set-ReplyBubbleText { param($Bubble, [string]$Text) $Bubble.Text = $Text }
+function Complete-ReplyBubble { param($Bubble) }
+function Remove-ChatBubble { param($Bubble) }
+function Start-AIExchangeTimer { }
+function Speak-Response { param($text) }
+$script:JournalDir = Join-Path ([IO.Path]::GetTempPath()) ('norvane-replies-' + [guid]::NewGuid().ToString('N'))
+
+$process = [Diagnostics.Process]::GetCurrentProcess()
+$cfg = New-AIConfigRecord -provider 'ollama' -baseUrl $BaseUrl -model 'llama3.1:latest'
+if ($Kind -eq 'api') { $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key') }
+# A small exchange first, so the runspace, the parser and the client are all loaded.
+$job = Submit-AIExchange 'Salut' $cfg 'say' ''
+while (Step-AIExchanges) { Start-Sleep -Milliseconds 20 }
+$process.Refresh()
+$before = $process.PeakWorkingSet64
+
+$job = Submit-AIExchange 'Vas-y' $cfg 'say' ''
+$clock = [Diagnostics.Stopwatch]::StartNew()
+while (Step-AIExchanges) {
+    if ($clock.ElapsedMilliseconds -gt 90000) { throw 'no end' }
+    Start-Sleep -Milliseconds 20
+}
+$process.Refresh()
+$record = @{
+    grownMB  = [Math]::Round(($process.PeakWorkingSet64 - $before) / 1MB, 1)
+    shown    = $job.ShownText.Length
+    said     = @($script:Said)
+    history  = @($script:ChatHistory | ForEach-Object { $_.content.Length })
+}
+[IO.File]::WriteAllText($Out, (ConvertTo-Json -InputObject $record -Depth 3))
