@@ -26,6 +26,7 @@ try {
 } catch {
     Write-NorvaneLog ('Filet UnhandledException non installe : ' + $_.Exception.Message)
 }
+Register-PillCorners
 Write-NorvaneLog 'WPF charge OK.'
 
 # Same identifier as the launcher and the shortcuts, so the taskbar groups the

@@ -148,6 +148,19 @@ Describe 'Show-FatalError' {
     }
 }
 
+Describe 'Get-PillCornerRadius' {
+    It 'gives <Expected> for radius <Radius> when the height goes from <Old> to <New>' -TestCases @(
+        @{ Radius = 999; Old = 0; New = 35; Expected = 17.5 }
+        @{ Radius = 999; Old = 35; New = 28; Expected = 14 }
+        @{ Radius = 17.5; Old = 35; New = 40; Expected = 20 }
+        @{ Radius = 14; Old = 0; New = 40; Expected = $null }
+        @{ Radius = 14; Old = 40; New = 60; Expected = $null }
+        @{ Radius = 0; Old = 0; New = 30; Expected = $null }
+    ) {
+        Get-PillCornerRadius $Radius $Old $New | Should -Be $Expected
+    }
+}
+
 Describe 'Invoke-BestEffort' {
     BeforeEach {
         $dir = New-TestDir

@@ -69,7 +69,7 @@ BeforeAll {
         param([string]$Label, [string[]]$Theme, [string]$Header)
         return @(
             'Add-Type PresentationFramework', 'Add-Type PresentationCore', 'Add-Type WindowsBase',
-            'Add-Type System.Windows.Forms', 'Add-Type System.Drawing',
+            'Add-Type System.Windows.Forms', 'Add-Type System.Drawing', 'Register-PillCorners',
             'AppUserModelID Norvane.App',
             'Show-Splash', 'Show-Login', ('New-MainWindow ' + $Label), 'Initialize-MainWindowActions',
             'Test-OllamaLocal', 'Update-AIBadge True') + $Theme + @(
