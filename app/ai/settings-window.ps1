@@ -124,14 +124,80 @@ function Get-AITestPrecheck {
     return ''
 }
 
+$script:AITestQuestion = "Dis bonjour en une seule phrase courte."
+$script:AITestRunningText = "Test en cours… (l'IA réfléchit, ça peut prendre quelques secondes)"
+
+function Format-AITestSuccess {
+    param([string]$answer)
+    return "Ça marche ! Réponse de l'IA : « " + $answer + " »`nClique Enregistrer pour l'activer."
+}
+
+function Format-AITestFailure {
+    param($err)
+    return "Test échoué : " + (Get-AIErrorText $err)
+}
+
+# The test on this thread, for hosts without a window.
 function Get-AITestResultText {
     param($cand)
     try {
-        $answer = Invoke-AIChat "Dis bonjour en une seule phrase courte." $cand $true
-        return "Ça marche ! Réponse de l'IA : « " + $answer + " »`nClique Enregistrer pour l'activer."
+        $answer = Invoke-AIChat $script:AITestQuestion $cand $true
+        return Format-AITestSuccess $answer
     } catch {
-        return "Test échoué : " + (Get-AIErrorText $_)
+        return Format-AITestFailure $_
     }
+}
+
+# The status line of a test from what its request reported.
+function Get-AITestReportText {
+    param([object[]]$Reports)
+    try {
+        return Format-AITestSuccess (Get-AIReportedAnswer $Reports)
+    } catch {
+        return Format-AITestFailure $_
+    }
+}
+
+# Starts the test request on a background thread, so the window stays alive while
+# the AI takes its time. Text holds the status line once the test has ended.
+function Start-AITest {
+    param($cand)
+    $test = [pscustomobject]@{ Work = $null; Text = '' }
+    try {
+        $plan = New-AIRequestPlan $script:AITestQuestion $cand $true
+        $test.Work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
+    } catch {
+        $test.Text = Format-AITestFailure $_
+    }
+    return $test
+}
+
+# One tick of a running test: '' while the request runs, then its status line, the
+# thread freed.
+function Step-AITest {
+    param($test)
+    if ($test.Text) { return $test.Text }
+    # Ended first, then read: every report comes before the end of the work.
+    if (-not (Test-BackgroundWorkEnded $test.Work)) { return '' }
+    $reports = Receive-BackgroundWork $test.Work
+    $broken = Close-BackgroundWork $test.Work
+    $finished = @($reports | Where-Object { $_.kind -eq 'end' -or $_.kind -eq 'fail' }).Count -gt 0
+    if ($finished) {
+        $test.Text = Get-AITestReportText $reports
+    } else {
+        Write-NorvaneLog ('Test IA en arriere-plan interrompu : ' + $broken)
+        if (-not $broken) { $broken = 'requête interrompue' }
+        $test.Text = Format-AITestFailure (New-AIErrorRecord ([string]$broken) '')
+    }
+    return $test.Text
+}
+
+# The window closes during a test: its request is aborted and its thread freed.
+function Stop-AITest {
+    param($test)
+    if ($null -eq $test -or $null -eq $test.Work -or $test.Work.Closed) { return }
+    Stop-BackgroundWork $test.Work
+    [void](Close-BackgroundWork $test.Work)
 }
 
 # The status line that refuses a save, or '' when the candidate may be saved.
@@ -173,6 +239,14 @@ function Update-AISettingsHint {
     if ($update.Base -ne [string]$script:AIBaseBox.Text) { $script:AIBaseBox.Text = $update.Base }
 }
 
+function Complete-AITestView {
+    param([string]$Text)
+    $script:AITestTimer.Stop()
+    $script:AITest = $null
+    $script:AIStatusText.Text = $Text
+    $script:AITestBtn.IsEnabled = $true
+}
+
 function Show-AISettings {
     $window = ConvertFrom-Xaml (Get-AISettingsXaml)
     $script:AIWindow = $window
@@ -196,21 +270,39 @@ function Show-AISettings {
     Update-AISettingsHint
     $script:AIProviderBox.Add_SelectionChanged({ Update-AISettingsHint })
 
-    $window.FindName('AITestBtn').Add_Click({
+    $script:AITestBtn = $window.FindName('AITestBtn')
+    $script:AITest = $null
+    $script:AITestTimer = New-UiTimer 60 $null {
+        param($sender, $e)
+        $text = ''
+        try {
+            $text = [string](@(Step-AITest $script:AITest) | Select-Object -Last 1)
+        } catch {
+            $text = "Test échoué : " + $_.Exception.Message
+            Invoke-BestEffort 'fin du test IA' { Stop-AITest $script:AITest }
+        }
+        if ($text) { Complete-AITestView $text }
+    }
+    $script:AITestBtn.Add_Click({
+        if ($null -ne $script:AITest) { return }
         try {
             $cand = & $script:AIBuildCfg
             $stop = Get-AITestPrecheck $cand
             if ($stop) { $script:AIStatusText.Text = $stop; return }
-            $script:AIStatusText.Text = "Test en cours… (l'IA réfléchit, ça peut prendre quelques secondes)"
-            try {
-                $script:AIWindow.UpdateLayout()
-                # Let the dispatcher render the line before the request blocks it.
-                $script:AIWindow.Dispatcher.Invoke([Action]{ }, [System.Windows.Threading.DispatcherPriority]::Render)
-            } catch { }
-            $script:AIStatusText.Text = Get-AITestResultText $cand
+            $script:AIStatusText.Text = $script:AITestRunningText
+            $script:AITestBtn.IsEnabled = $false
+            $script:AITest = Start-AITest $cand
+            if ($script:AITest.Text) { Complete-AITestView $script:AITest.Text } else { $script:AITestTimer.Start() }
         } catch {
-            $script:AIStatusText.Text = "Test échoué : " + $_.Exception.Message
+            Complete-AITestView ("Test échoué : " + $_.Exception.Message)
         }
+    })
+    $window.Add_Closed({
+        Invoke-BestEffort 'arret du test IA' {
+            $script:AITestTimer.Stop()
+            Stop-AITest $script:AITest
+        }
+        $script:AITest = $null
     })
     $window.FindName('AIClearKeyBtn').Add_Click({
         $script:AIClearKey = $true

@@ -12,6 +12,10 @@ $script:AIKeyBox = $null
 $script:AIHintText = $null
 $script:AIStatusText = $null
 $script:AIBuildCfg = $null
+# Its Tester button, the test running in the background and the timer that waits for it.
+$script:AITestBtn = $null
+$script:AITest = $null
+$script:AITestTimer = $null
 # Questions to the connected AI: the one running, those waiting their turn, the timer
 # that shows their answers. Background only once the main window's composer is wired.
 $script:AIExchangesInBackground = $false

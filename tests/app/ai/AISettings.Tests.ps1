@@ -168,3 +168,90 @@ Describe 'Enregistrer' {
         $result.ChatText | Should -BeExactly ''
     }
 }
+
+Describe 'Tester in the background' {
+    BeforeAll {
+        $script:Peer = Start-AIPeer
+        $script:SavedTimeouts = $script:AITimeouts.Clone()
+        # What the window's timer does, until the test has its status line.
+        function Wait-AITest {
+            param($Test)
+            for ($i = 0; $i -lt 2000; $i++) {
+                $text = Step-AITest $Test
+                if ($text) { return $text }
+                Start-Sleep -Milliseconds 15
+            }
+            throw 'the test did not end'
+        }
+        function Get-ChatRequests { @(Get-AIPeerRequests $script:Peer | Where-Object { $_.method -eq 'POST' }) }
+    }
+    AfterAll {
+        $script:AITimeouts = $script:SavedTimeouts
+        Stop-AIPeer $script:Peer
+    }
+    BeforeEach {
+        Use-FreshDataDir
+        $script:AITimeouts = $script:SavedTimeouts.Clone()
+    }
+
+    It '<Name>: the status line comes through the background thread and reads as the test on this thread' -ForEach @(
+        @{ Name = 'Ollama, first listed model'; Provider = 'ollama'; Path = ''; Key = ''; Model = ''; Peer = @{}; Like = "Ça marche ! Réponse de l'IA : « Bonjour ! Je suis là. »`nClique Enregistrer pour l'activer." }
+        @{ Name = 'an API answering slowly in pieces'; Provider = 'openai'; Path = '/v1'; Key = 'sk-test-key'; Model = ''; Peer = @{ pieces = @('Salut ', 'à ', 'toi « ami » 😀'); delayMs = 150 }; Like = "Ça marche ! Réponse de l'IA : « Salut à toi « ami » 😀 »`nClique Enregistrer pour l'activer." }
+        @{ Name = 'an API refusing the key'; Provider = 'openai'; Path = '/v1'; Key = 'sk-wrong'; Model = ''; Peer = @{}; Like = "Test échoué : *401*`nVérifie ta clé API dans Réglages IA (et que ton compte fournisseur a du crédit)." }
+        @{ Name = 'Ollama without that model'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'absent:1b'; Peer = @{}; Like = 'Test échoué : *404* — {"error":"model \"absent:1b\" not found, try pulling it first"}' }
+        @{ Name = 'a stalled Ollama'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'mistral:7b'; Peer = @{ stall = $true }; Like = "Test échoué : L'opération a expiré." }
+    ) {
+        $script:AITimeouts.Ollama = 1500
+        Reset-AIPeer $script:Peer $Peer
+        $encrypted = ''
+        if ($Key) { $encrypted = Protect-AIKey $Key }
+        $cand = New-AIConfigRecord -provider $Provider -baseUrl ($script:Peer.BaseUrl + $Path) -model $Model -apiKeyEncrypted $encrypted
+        $test = Start-AITest $cand
+        $test.Work | Should -Not -BeNullOrEmpty
+        $text = Wait-AITest $test
+        $test.Work.Closed | Should -BeTrue
+        $text | Should -BeLikeExactly $Like
+        @(Get-ChatRequests).Count | Should -Be 1
+        (Get-ChatRequests)[0].json.messages[-1].content | Should -BeExactly 'Dis bonjour en une seule phrase courte.'
+
+        Reset-AIPeer $script:Peer $Peer
+        Get-AITestResultText $cand | Should -BeExactly $text
+        # A later tick gives the same line again.
+        Step-AITest $test | Should -BeExactly $text
+    }
+
+    It '<Name> fails before the peer gets a chat request, with the same line as on this thread' -ForEach @(
+        @{ Name = 'an API without a usable key'; Cand = { New-AIConfigRecord -provider 'openai' -baseUrl $script:Peer.BaseUrl } }
+        @{ Name = 'a closed port'; Cand = { New-AIConfigRecord -provider 'ollama' -baseUrl ('http://127.0.0.1:' + (Get-ClosedPort)) -model 'm' } }
+    ) {
+        Reset-AIPeer $script:Peer
+        $cand = & $Cand
+        $test = Start-AITest $cand
+        $text = Wait-AITest $test
+        $text | Should -BeLike 'Test échoué : ?*'
+        $text | Should -BeExactly (Get-AITestResultText $cand)
+        @(Get-ChatRequests).Count | Should -Be 0
+    }
+
+    It 'closing the window aborts the request: the peer sees its connection closed, the thread is free again' {
+        Reset-AIPeer $script:Peer @{ stall = $true }
+        $test = Start-AITest (New-AIConfigRecord -provider 'ollama' -baseUrl $script:Peer.BaseUrl -model 'mistral:7b')
+        # The request waits on the peer while this thread goes on.
+        Step-AITest $test | Should -BeExactly ''
+        for ($i = 0; $i -lt 200 -and @(Get-ChatRequests).Count -eq 0; $i++) { Start-Sleep -Milliseconds 25 }
+        Stop-AITest $test
+        $test.Work.Closed | Should -BeTrue
+        $script:BackgroundIdle[$test.Work.Key] | Should -Contain $test.Work.Runspace
+        for ($i = 0; $i -lt 100 -and -not (Get-ChatRequests)[0].closedEarly; $i++) { Start-Sleep -Milliseconds 50 }
+        (Get-ChatRequests)[0].closedEarly | Should -BeTrue
+        # Stopping again, or a test that never started, does nothing.
+        Stop-AITest $test
+        Stop-AITest $null
+    }
+
+    It 'a background thread that dies without a word still ends the test with its error' {
+        $test = [pscustomobject]@{ Work = (Start-BackgroundWork @() 'param($Sink, $Control, $Argument) throw "plus de fil"' $null); Text = '' }
+        Wait-AITest $test | Should -BeLikeExactly 'Test échoué : *plus de fil*'
+        @($script:LogLines | Where-Object { $_ -like 'Test IA en arriere-plan interrompu : *plus de fil*' }).Count | Should -Be 1
+    }
+}
