@@ -130,6 +130,11 @@ if ($memory -and $memory.marks) {
     }
     Write-Table "Memory across a long conversation: the real main window under Wine (PowerShell $($memory.powershell), WPF), $(Format-Int $memory.requests) requests for built-in replies through Run-Command; read after the fade-ins and a full collection" @('Bubbles', 'Private', 'Working set', 'GC heap', 'Elapsed') $rows
     if (-not $hasPrivate) { 'Private bytes: Wine reports 0 for them, so the working set is the figure.' }
+    if ($marks.Count -ge 3) {
+        # What a bubble costs in time as the chat grows: every bubble stays in the panel.
+        $step = { param($A, $B) (Format-Ms (($B.seconds - $A.seconds) * 1000 / ($B.bubbles - $A.bubbles))) + ' per bubble from ' + (Format-Int $A.bubbles) + ' to ' + (Format-Int $B.bubbles) }
+        'Time: ' + (& $step $marks[0] $marks[1]) + ', ' + (& $step $marks[$marks.Count - 2] $marks[$marks.Count - 1]) + ' (request, bubbles, layout and drawing).'
+    }
     $first = $marks[0]
     $last = $marks[$marks.Count - 1]
     # The slope from the second mark on: the first bubbles also pay first-use costs (code compiled, styles built).
