@@ -116,7 +116,39 @@ if ($startup -and $startup.splashS) {
     Add-Target 'start-up to the splash, real app under Wine' "not measured: $why" 'a figure in this table' $null
     Add-Target 'start-up to the main window, real app under Wine' "not measured: $why" 'a figure in this table' $null
 }
-Add-Target 'memory across a long conversation (thousands of bubbles)' 'not measured: not driven here (thousands of requests through the real window under Wine)' 'a figure in this table' $null
+$memory = $null
+if (Test-Record 'conversation-memory.json') { $memory = Read-Record 'conversation-memory.json' }
+if ($memory -and $memory.marks) {
+    $mb = { param([double]$Bytes) ($Bytes / 1MB).ToString('0.0', $inv) + ' MiB' }
+    $marks = @($memory.marks)
+    # Wine leaves the private bytes at 0: the working set stands in for them there.
+    $hasPrivate = @($marks | Where-Object { $_.privateBytes -gt 0 }).Count -eq $marks.Count
+    $rows = New-Object System.Collections.ArrayList
+    foreach ($m in $marks) {
+        $private = if ($hasPrivate) { & $mb $m.privateBytes } else { 'n/a' }
+        [void]$rows.Add(@((Format-Int $m.bubbles), $private, (& $mb $m.workingSet), (& $mb $m.gcHeapBytes), (Format-Ms ($m.seconds * 1000))))
+    }
+    Write-Table "Memory across a long conversation: the real main window under Wine (PowerShell $($memory.powershell), WPF), $(Format-Int $memory.requests) requests for built-in replies through Run-Command; read after the fade-ins and a full collection" @('Bubbles', 'Private', 'Working set', 'GC heap', 'Elapsed') $rows
+    if (-not $hasPrivate) { 'Private bytes: Wine reports 0 for them, so the working set is the figure.' }
+    if ($marks.Count -ge 3) {
+        # What a bubble costs in time as the chat grows: every bubble stays in the panel.
+        $step = { param($A, $B) (Format-Ms (($B.seconds - $A.seconds) * 1000 / ($B.bubbles - $A.bubbles))) + ' per bubble from ' + (Format-Int $A.bubbles) + ' to ' + (Format-Int $B.bubbles) }
+        'Time: ' + (& $step $marks[0] $marks[1]) + ', ' + (& $step $marks[$marks.Count - 2] $marks[$marks.Count - 1]) + ' (request, bubbles, layout and drawing).'
+    }
+    $first = $marks[0]
+    $last = $marks[$marks.Count - 1]
+    # The slope from the second mark on: the first bubbles also pay first-use costs (code compiled, styles built).
+    $from = if ($marks.Count -ge 3) { $marks[1] } else { $first }
+    $per = { param([string]$Field) & $mb (([double]$last.$Field - [double]$from.$Field) / ($last.bubbles - $from.bubbles) * 1000) }
+    $field = if ($hasPrivate) { 'privateBytes' } else { 'workingSet' }
+    $word = if ($hasPrivate) { 'private' } else { 'working set (Wine gives no private bytes)' }
+    $now = (& $per $field) + ' ' + $word + ' per 1,000 bubbles past ' + (Format-Int $from.bubbles) + ' (GC heap ' + (& $per 'gcHeapBytes') + '); ' +
+        (& $mb $last.$field) + ' at ' + (Format-Int $last.bubbles) + ', ' + (& $mb $first.$field) + ' with none'
+    Add-Target 'memory across a long conversation, real window under Wine' $now 'a figure in this table' $true
+} else {
+    $why = if ($memory -and $memory.skipped) { $memory.skipped } elseif ($memory -and $memory.failed) { 'failed: ' + $memory.failed } else { 'memory section not run or failed' }
+    Add-Target 'memory across a long conversation, real window under Wine' "not measured: $why" 'a figure in this table' $null
+}
 
 # ---------------------------------------------------------------- interpreter
 if (Test-Record 'interpreter.json') {
