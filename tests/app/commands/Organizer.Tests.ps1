@@ -135,7 +135,8 @@ Describe 'Organize-Folder and Undo-Organize' {
     It 'leaves the running launcher and its files where they are: <Case>' -ForEach @(
         @{ Case = 'launcher in the sorted folder'; ExeIn = 'Downloads'; LogIn = 'Downloads'
             Kept = @('google-client-id.txt', 'google-client-secret.txt', 'Norvane-log.txt', 'Norvane.exe')
-            Said = "Je laisse google-client-id.txt, google-client-secret.txt, Norvane-log.txt et Norvane.exe à leur place : Norvane s'en sert dans ce dossier." }
+            # Named in the folder's name order, which is the culture's: Windows sets "-" aside, Linux does not.
+            Said = "Je laisse {0}, {1}, {2} et {3} à leur place : Norvane s'en sert dans ce dossier." }
         @{ Case = 'launcher elsewhere, its log in the work folder'; ExeIn = 'Local'; LogIn = 'Roaming'; Kept = @(); Said = $null }
         @{ Case = 'launcher elsewhere, its log in the sorted folder'; ExeIn = 'Local'; LogIn = 'Downloads'; Kept = @('Norvane-log.txt')
             Said = "Je laisse Norvane-log.txt à sa place : Norvane s'en sert dans ce dossier." }
@@ -155,7 +156,9 @@ Describe 'Organize-Folder and Undo-Organize' {
         $r = @(Get-Reactions)
         $r[0] | Should -BeLike "Confirm: Ranger $($names.Count - $Kept.Count) fichier(s) de :*"
         @((Read-Journal).moves).Count | Should -Be ($names.Count - $Kept.Count)
-        if ($Said) { $r[-2] | Should -Be "Say: $Said" } else { $r -join "`n" | Should -Not -Match 'Je laisse' }
+        $inOrder = [Collections.Generic.List[string]]@($Kept)
+        $inOrder.Sort([StringComparer]::CurrentCultureIgnoreCase)
+        if ($Said) { $r[-2] | Should -Be ("Say: " + ($Said -f $inOrder.ToArray())) } else { $r -join "`n" | Should -Not -Match 'Je laisse' }
         $r[-1] | Should -BeLike "Say: $($names.Count - $Kept.Count) fichier(s) rangé(s).*"
     }
 
@@ -192,6 +195,8 @@ Describe 'Organize-Folder and Undo-Organize' {
     It 'journals names that need escaping, and the undo puts each back by its exact name' {
         $names = 'guillemet "dit".txt', 'barre\oblique.txt', 'accent é ü « ».txt', "tab`tulation.txt", 'chemin\u0041.txt'
         # Written as they are: a backslash is no separator here, but one in every Windows path.
+        # Windows refuses quotes, backslashes and tabs in a name: there only the names it takes.
+        if ([IO.Path]::DirectorySeparatorChar -eq '\') { $names = @($names | Where-Object { $_.IndexOfAny([IO.Path]::GetInvalidFileNameChars()) -lt 0 }) }
         foreach ($name in $names) { [IO.File]::WriteAllText([IO.Path]::Combine($script:Dir, $name), $name) }
         Organize-Folder $script:Dir
         $j = Read-Journal
