@@ -189,44 +189,31 @@ function Get-OrganizerMovePaths {
 # new one is complete. It is written as it goes, never built whole in memory.
 function Write-OrganizerJournal {
     param([string]$Path, $Moves)
-    $dir = [IO.Path]::GetDirectoryName($Path)
-    if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
-    $temp = $Path + '.' + [guid]::NewGuid().ToString('N').Substring(0, 12) + '.tmp'
-    try {
-        $stream = [IO.File]::Open($temp, [IO.FileMode]::CreateNew, [IO.FileAccess]::Write, [IO.FileShare]::None)
+    Write-StoreFile $Path {
+        param($stream)
         $writer = New-Object IO.StreamWriter($stream, (New-Object System.Text.UTF8Encoding($true)))
-        try {
-            $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
-            # Inline: a function call per move would cost more than the whole write.
-            $control = [regex]'[\x00-\x1f]'
-            $root = $Moves.Root
-            for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
-                $i = $Moves.Index[$k]
-                $name = $Moves.Names[$i]
-                $dest = $name
-                if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
-                $from = [IO.Path]::Combine($root, $name)
-                $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
-                $de = $from.Replace('\', '\\').Replace('"', '\"')
-                $vers = $to.Replace('\', '\\').Replace('"', '\"')
-                if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
-                if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
-                $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
-                $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
-            }
-            $writer.Write("`r`n    ]`r`n}`r`n")
-            $writer.Flush()
-            $stream.Flush($true)
-        } finally {
-            $writer.Dispose()
+        $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
+        # Inline: a function call per move would cost more than the whole write.
+        $control = [regex]'[\x00-\x1f]'
+        $root = $Moves.Root
+        for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
+            $i = $Moves.Index[$k]
+            $name = $Moves.Names[$i]
+            $dest = $name
+            if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
+            $from = [IO.Path]::Combine($root, $name)
+            $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
+            $de = $from.Replace('\', '\\').Replace('"', '\"')
+            $vers = $to.Replace('\', '\\').Replace('"', '\"')
+            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
+            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
+            $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
+            $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
         }
-        Move-StoreFile $temp $Path
-    } catch {
-        $failure = $_
-        Invoke-BestEffort 'fichier temporaire' { if ([IO.File]::Exists($temp)) { [IO.File]::Delete($temp) } }
-        throw $failure
+        $writer.Write("`r`n    ]`r`n}`r`n")
+        # Flushed, not disposed: the stream is closed by the store writer.
+        $writer.Flush()
     }
-    Invoke-BestEffort 'restes de sauvegarde' { Remove-StoreLeftovers $Path }
 }
 
 function Organize-Folder {

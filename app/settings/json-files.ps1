@@ -164,21 +164,17 @@ function Move-StoreFile([string]$Temp, [string]$Path) {
     }
 }
 
-# Writes a store's whole text, UTF-8 with a byte-order mark: first into a
-# temporary file of the same folder, flushed to the disk, then in the store's
-# place. Until then the old file stays whole; a failure is raised.
-function Write-StoreText([string]$Path, [string]$Text) {
+# Writes a store file: $Fill writes the content into a temporary file of the same
+# folder, which is flushed to the disk and then put in the store's place in one
+# step. Until then the old file stays whole; a failure is raised.
+function Write-StoreFile([string]$Path, [scriptblock]$Fill) {
     $dir = [IO.Path]::GetDirectoryName($Path)
     if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
-    $encoding = New-Object System.Text.UTF8Encoding($true)
     $temp = $Path + '.' + [guid]::NewGuid().ToString('N').Substring(0, 12) + '.tmp'
     try {
         $stream = [IO.File]::Open($temp, [IO.FileMode]::CreateNew, [IO.FileAccess]::Write, [IO.FileShare]::None)
         try {
-            $mark = $encoding.GetPreamble()
-            $stream.Write($mark, 0, $mark.Length)
-            $body = $encoding.GetBytes($Text)
-            $stream.Write($body, 0, $body.Length)
+            & $Fill $stream
             $stream.Flush($true)
         } finally {
             $stream.Dispose()
@@ -190,6 +186,18 @@ function Write-StoreText([string]$Path, [string]$Text) {
         throw $failure
     }
     Invoke-BestEffort 'restes de sauvegarde' { Remove-StoreLeftovers $Path }
+}
+
+# Writes a store's whole text, UTF-8 with a byte-order mark.
+function Write-StoreText([string]$Path, [string]$Text) {
+    Write-StoreFile $Path {
+        param($stream)
+        $encoding = New-Object System.Text.UTF8Encoding($true)
+        $mark = $encoding.GetPreamble()
+        $stream.Write($mark, 0, $mark.Length)
+        $body = $encoding.GetBytes($Text)
+        $stream.Write($body, 0, $body.Length)
+    }
 }
 
 # Writes a record whole as indented JSON.
