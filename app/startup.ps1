@@ -1,6 +1,7 @@
 ﻿# Start-up sequence. The sources above it define functions and settle script-wide
-# values (log path, folders, state, style set) as they load; this is where the app runs.
-# Every function used here is defined above it in the joined script.
+# values (log path, folders, state) as they load; this is where the app runs.
+# Up to the splash it uses only the sources joined before the later block; those
+# of the block are defined right after the splash.
 
 Write-NorvaneLog ('Script demarre (interface WPF propre et minimale). PowerShell ' + $PSVersionTable.PSVersion.ToString() +
     ', utilisateur ' + $env:USERNAME + ', dossier ' + $PSScriptRoot)
@@ -26,7 +27,6 @@ try {
 } catch {
     Write-NorvaneLog ('Filet UnhandledException non installe : ' + $_.Exception.Message)
 }
-Register-PillCorners
 Write-NorvaneLog 'WPF charge OK.'
 
 # Same identifier as the launcher and the shortcuts, so the taskbar groups the
@@ -42,6 +42,10 @@ Set-NorvaneFolders
 if (-not [IO.Directory]::Exists($script:JournalDir)) { [void][IO.Directory]::CreateDirectory($script:JournalDir) }
 
 Show-Splash
+# The rest of the app, parsed while the splash showed, defined here in the script's scope.
+. (Read-LaterScript $script:AppScript)
+# The splash has no pill; every window from here on does.
+Register-PillCorners
 
 # The login handlers set the current account, which labels the main window.
 Write-NorvaneLog "Affichage de l'ecran de connexion..."

@@ -13,7 +13,7 @@ $ErrorActionPreference = 'Stop'
 $root = Split-Path -Parent $PSScriptRoot
 $appRoot = Join-Path $root 'app'
 foreach ($name in Get-Content -LiteralPath (Join-Path $appRoot 'order.txt')) {
-    if ($name -and $name -ne 'startup.ps1') { . (Join-Path $appRoot $name) }
+    if ($name -like '*.ps1' -and $name -ne 'startup.ps1') { . (Join-Path $appRoot $name) }
 }
 
 Add-Type -AssemblyName PresentationFramework

@@ -26,7 +26,7 @@ foreach ($name in $defaults.Keys) {
 # The same sources as the app script, in the same order; the start-up
 # sequence is left out because it opens windows.
 foreach ($name in Get-Content -LiteralPath (Join-Path $root 'app/order.txt')) {
-    if ($name -and $name -ne 'startup.ps1') { . (Join-Path (Join-Path $root 'app') $name) }
+    if ($name -like '*.ps1' -and $name -ne 'startup.ps1') { . (Join-Path (Join-Path $root 'app') $name) }
 }
 
 # The shell folders follow the profile here, so a sandbox profile holds them all.

@@ -198,10 +198,12 @@ $(& $scaleTemplate 'CornerRadius="22"' $roundShadow @(1.02, 0.94) @(0.96, 0.86) 
 "@
 }
 
-$script:XamlStyles = Get-XamlStyleSet
+# Built by the first window that asks for it: the splash needs none.
+$script:XamlStyles = $null
 
 # Puts the style set in place of the __STYLES__ line of a window's markup.
 function Merge-XamlStyles {
     param([string]$Xaml)
+    if ($null -eq $script:XamlStyles) { $script:XamlStyles = Get-XamlStyleSet }
     return [regex]::Replace($Xaml, '(?m)^[ \t]*__STYLES__[ \t]*\r?$', $script:XamlStyles.Replace('$', '$$'))
 }

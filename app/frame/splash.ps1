@@ -164,13 +164,26 @@ function Close-Splash {
     }
 }
 
+# Parses the rest of the app once the splash's cards have landed (1.64 s), when only
+# the ring and the bar still ease to their end, so that the pause falls on a nearly
+# still picture. A failure is only logged: the start-up sequence reads it again and
+# reports it.
+function New-LaterReadTimer {
+    param($Window)
+    return (New-UiTimer 1650 $Window {
+            param($sender, $e)
+            try { $sender.Stop() } catch { }
+            Invoke-BestEffort 'lecture de la suite du script' { [void](Read-LaterScript $script:AppScript) }
+        })
+}
+
 function Show-Splash {
     try {
         $window = ConvertFrom-Xaml (Get-SplashXaml)
         $script:SplashWindow = $window
         $script:SplashDone = $false
         Set-WindowIcon $window
-        try { $window.WindowStartupLocation = [System.Windows.WindowStartupLocation]::CenterScreen } catch { }
+        try { $window.WindowStartupLocation = 'CenterScreen' } catch { }
         $window.Add_MouseLeftButtonDown({ Close-Splash })
         $window.Add_KeyDown({ Close-Splash })
         # Without its completion the safety timer still closes the splash.
@@ -182,9 +195,12 @@ function Show-Splash {
             Close-Splash
         }
         $script:SplashSafetyTimer.Start()
+        $script:LaterReadTimer = New-LaterReadTimer $window
+        $script:LaterReadTimer.Start()
         Write-NorvaneLog 'Ecran de lancement anime affiche (skippable au clic).'
         [void]$window.ShowDialog()
         try { $script:SplashSafetyTimer.Stop() } catch { }
+        try { $script:LaterReadTimer.Stop() } catch { }
     } catch {
         Write-NorvaneLog ('Ecran de lancement ignore (app continue) : ' + $_.Exception.Message)
     }

@@ -7,6 +7,10 @@ $script:SplashWindow = $null
 $script:SplashDone = $false
 $script:SplashCloseTimer = $null
 $script:SplashSafetyTimer = $null
+# The joined script this process runs, and its later sources once parsed.
+$script:AppScript = $PSCommandPath
+$script:LaterScript = $null
+$script:LaterReadTimer = $null
 # Set by the first animated close of the login window, so that a second click does nothing.
 $script:LoginClosing = $false
 $script:LoginCloseTimer = $null

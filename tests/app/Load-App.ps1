@@ -2,7 +2,7 @@
 # Dot-source it: . "$PSScriptRoot/Load-App.ps1"
 $appRoot = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'app'
 foreach ($name in Get-Content -LiteralPath (Join-Path $appRoot 'order.txt')) {
-    if ($name -and $name -ne 'startup.ps1') { . (Join-Path $appRoot $name) }
+    if ($name -like '*.ps1' -and $name -ne 'startup.ps1') { . (Join-Path $appRoot $name) }
 }
 
 # Back to the state of a fresh start: every subsystem's state file runs again, which

@@ -1,4 +1,4 @@
-using namespace System.Management.Automation.Language
+﻿using namespace System.Management.Automation.Language
 # XAML: every markup text the scripts load, written out or built by their own
 # functions, checked by the helper as WPF on .NET Framework 4.8 would load it.
 
@@ -33,10 +33,12 @@ function Test-IsFragment([Ast]$lit) {
 
 function Find-StyleSet {
     foreach ($s in $Scripts) {
-        # The first assignment in the file (the index keeps document order).
+        # The first assignment in the file that gives it a value (the index keeps
+        # document order); a cache emptied with $null is built later.
         $a = $null
         foreach ($n in (Get-Nodes $s 'AssignmentStatementAst')) {
-            if ($n.Left -is [VariableExpressionAst] -and ($n.Left.VariablePath.UserPath -replace '^script:', '') -eq 'XamlStyles') { $a = $n; break }
+            if ($n.Left -is [VariableExpressionAst] -and ($n.Left.VariablePath.UserPath -replace '^script:', '') -eq 'XamlStyles' -and
+                $n.Right.Extent.Text -ne '$null') { $a = $n; break }
         }
         if (-not $a) { continue }
         $rhs = if ($a.Right -is [CommandExpressionAst]) { $a.Right.Expression } else { $null }

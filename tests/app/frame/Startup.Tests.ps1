@@ -69,9 +69,9 @@ BeforeAll {
         param([string]$Label, [string[]]$Theme, [string]$Header)
         return @(
             'Add-Type PresentationFramework', 'Add-Type PresentationCore', 'Add-Type WindowsBase',
-            'Add-Type System.Windows.Forms', 'Add-Type System.Drawing', 'Register-PillCorners',
+            'Add-Type System.Windows.Forms', 'Add-Type System.Drawing',
             'AppUserModelID Norvane.App',
-            'Show-Splash', 'Show-Login', ('New-MainWindow ' + $Label), 'Initialize-MainWindowActions',
+            'Show-Splash', 'Read-LaterScript', 'Register-PillCorners', 'Show-Login', ('New-MainWindow ' + $Label), 'Initialize-MainWindowActions',
             'Test-OllamaLocal', 'Update-AIBadge True') + $Theme + @(
             'Start-AutoOrganizeTimer',
             'Start-FadeRise WelcomePanel 14 320 80', 'Start-Stagger SidePanel 16', 'Start-Stagger ChipsPanel 40',
@@ -134,6 +134,10 @@ Describe 'Start-up sequence' {
             # A file holds the data folder's name, so the folder cannot be created.
             Step = 'the data folder'; Last = 'AppUserModelID Norvane.App'; Message = $null; Taken = $true
             Case = ''
+        }
+        @{
+            Step = 'the later sources'; Last = 'Read-LaterScript'; Message = 'Suite du script illisible, ligne 9 : accolade manquante'
+            Case = 'function Read-LaterScript { Add-StartupCall ''Read-LaterScript''; throw ''Suite du script illisible, ligne 9 : accolade manquante'' }'
         }
         @{
             Step = 'the login screen'; Last = 'Show-Login'; Message = 'XAML de connexion illisible'
