@@ -82,13 +82,15 @@ if (Test-Record 'load.json') {
     $totalMs = Get-Median @($inproc | ForEach-Object totalMs)
     [void]$rows.Add(@("pwsh process: start, parse and define ($(Format-Int $inproc[0].bytes) B, $($inproc[0].functions) functions)", (Format-Ms $define), ((Format-Ms $none) + ' for pwsh alone')))
     [void]$rows.Add(@('  of which parse (process minus pwsh alone)', ('+' + (Format-Ms ($parse - $none))), ''))
-    [void]$rows.Add(@("in process: parse / parse and define ($($inproc.Count) runs)", ((Format-Ms $parseMs) + ' / ' + (Format-Ms $totalMs)), ''))
+    [void]$rows.Add(@("in process, before the splash: parse / parse and define ($($inproc.Count) runs)", ((Format-Ms $parseMs) + ' / ' + (Format-Ms $totalMs)), 'the whole file parsed, the sources outside the later block defined'))
     $warm = Get-Median @($inproc | ForEach-Object warmMs)
     [void]$rows.Add(@('  the same a third time in the process (first-use costs paid)', (Format-Ms $warm), 'what the text itself costs'))
+    $laterMs = Get-Median @($inproc | ForEach-Object laterMs)
+    [void]$rows.Add(@('later block: read, parsed and defined', (Format-Ms $laterMs), 'parsed while the splash shows, defined after it'))
     Write-Table 'App script load (pwsh 7 on this machine)' @('Measure', 'Median', 'Note') $rows
-    Add-Target 'app script parsed and defined, in process' ((Format-Ms $totalMs) + ' (third time in the process: ' + (Format-Ms $warm) + ')') '<= 150 ms' ($totalMs -le 150)
+    Add-Target 'app script parsed and defined, in process, before the splash' ((Format-Ms $totalMs) + ' (third time in the process: ' + (Format-Ms $warm) + '; later block behind the splash: ' + (Format-Ms $laterMs) + ')') '<= 150 ms' ($totalMs -le 150)
 } else {
-    Add-Target 'app script parsed and defined, in process' 'not measured: load section not run' '<= 150 ms' $null
+    Add-Target 'app script parsed and defined, in process, before the splash' 'not measured: load section not run' '<= 150 ms' $null
 }
 
 # The start-up compiles nothing: no C# handed to Add-Type anywhere in the
