@@ -521,6 +521,29 @@ Describe 'Closing the splash and the login window' {
         }
     }
 
+    It 'reads the later block once the splash has shown for 1650 ms, and only logs a failed read' {
+        $dir = New-TestDir
+        $savedLog = $script:NorvaneLog
+        $script:NorvaneLog = Join-Path $dir 'Norvane-log.txt'
+        $script:Reads = New-Object System.Collections.ArrayList
+        function Read-LaterScript { param($ScriptPath) [void]$script:Reads.Add($ScriptPath); if ($script:ReadFails) { throw 'Suite du script illisible, ligne 9' } }
+        try {
+            foreach ($fails in @($false, $true)) {
+                $script:ReadFails = $fails
+                $timer = New-LaterReadTimer (New-FakeWindow)
+                $timer.Milliseconds | Should -Be 1650
+                { Send-Tick $timer } | Should -Not -Throw
+                $timer.Stopped | Should -Be 1
+            }
+            $script:Reads | Should -Be @($script:AppScript, $script:AppScript)
+            @(Get-Content -LiteralPath $script:NorvaneLog | ForEach-Object { $_ -replace '^\[[^\]]+\] ', '' }) |
+                Should -Be @('Echec sans gravite (lecture de la suite du script) : Suite du script illisible, ligne 9')
+        } finally {
+            $script:NorvaneLog = $savedLog
+            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+        }
+    }
+
     It 'closes the splash at once when the fade timer cannot be made' {
         function New-UiTimer { throw 'pas de dispatcher' }
         $script:SplashWindow = New-FakeWindow
