@@ -80,7 +80,7 @@ if (Test-Record 'load.json') {
     $inproc = @(Get-ChildItem -LiteralPath $Results -Filter 'load-inproc-*.json' | ForEach-Object { Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json })
     $parseMs = Get-Median @($inproc | ForEach-Object parseMs)
     $totalMs = Get-Median @($inproc | ForEach-Object totalMs)
-    [void]$rows.Add(@("pwsh process: start, parse and define ($(Format-Int $inproc[0].bytes) B, $($inproc[0].functions) functions)", (Format-Ms $define), ((Format-Ms $none) + ' for pwsh alone')))
+    [void]$rows.Add(@("pwsh process: start, then every step below ($(Format-Int $inproc[0].bytes) B, $($inproc[0].functions) functions)", (Format-Ms $define), ((Format-Ms $none) + ' for pwsh alone')))
     [void]$rows.Add(@('  of which parse (process minus pwsh alone)', ('+' + (Format-Ms ($parse - $none))), ''))
     [void]$rows.Add(@("in process, before the splash: parse / parse and define ($($inproc.Count) runs)", ((Format-Ms $parseMs) + ' / ' + (Format-Ms $totalMs)), 'the whole file parsed, the sources outside the later block defined'))
     $warm = Get-Median @($inproc | ForEach-Object warmMs)
