@@ -1,4 +1,4 @@
-﻿using namespace System.Management.Automation.Language
+using namespace System.Management.Automation.Language
 # XAML: every markup text the scripts load, written out or built by their own
 # functions, checked by the helper as WPF on .NET Framework 4.8 would load it.
 

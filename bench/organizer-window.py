@@ -1,0 +1,88 @@
+"""10,000 files sorted in the real window under Wine (tools/wine-app): the app
+started as a guest, "range mes téléchargements" answered Yes, then the next
+request, a theme change and the undo, each timed until the screen shows it.
+Checks that every file went to its folder and came back. Windows are polled
+every 0.25 s (the driver's step), so each figure is good to about that.
+Writes one JSON record to argv[1], or {"skipped": why} / {"failed": why}."""
+import json
+import os
+import sys
+import time
+import traceback
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools", "realapp"))
+import walk  # noqa: E402
+from driver import Session, skip_reason  # noqa: E402
+
+FILES = 10000
+KINDS = ["jpg", "pdf", "mp4", "mp3", "zip", "txt", "docx", "png", "exe", "xyz"]
+
+
+def seed(folder):
+    os.makedirs(folder, exist_ok=True)
+    for i in range(FILES):
+        with open(os.path.join(folder, f"fichier-{i:05d}.{KINDS[i % len(KINDS)]}"), "wb") as f:
+            f.write(b"x" * 64)
+
+
+def loose_files(folder):
+    return sum(1 for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+
+
+def measure(s):
+    folder = os.path.join(s.home, "Downloads")
+    seed(folder)
+    walk.start_portable(s)
+    walk.wait_splash(s)
+    main = walk.enter_as_guest(s, walk.wait_login(s))
+    record = {"files": FILES}
+
+    walk.send(s, main, "range mes téléchargements")
+    box = walk.confirm_box(s, main)
+    s.wait_text(f"Ranger {FILES} fichier(s)", box.box, 120)
+    t0 = time.monotonic()
+    walk.answer(s, box, yes=True)
+    walk.wait_bubble(s, main, f"{FILES} fichier(s) rangé(s)", 900)
+    record["sortS"] = time.monotonic() - t0
+    # The count bubble stands for all but the first 30 files.
+    record["countBubbleShown"] = bool(s.find_text(f"et {FILES - 30} autre(s) fichier(s)", main.box))
+    record["leftLoose"] = loose_files(folder)
+
+    t0 = time.monotonic()
+    walk.send(s, main, "quelle heure est-il")
+    s.wait_text("Il est", main.box, 120)
+    record["nextReplyS"] = time.monotonic() - t0
+
+    t0 = time.monotonic()
+    walk.toggle_theme(s, main, "Clair")
+    record["themeS"] = time.monotonic() - t0
+    walk.toggle_theme(s, main, "Sombre")
+
+    t0 = time.monotonic()
+    walk.send(s, main, "annule le rangement")
+    walk.wait_bubble(s, main, f"{FILES} fichier(s) remis à leur place", 900)
+    record["undoS"] = time.monotonic() - t0
+    record["backLoose"] = loose_files(folder)
+    return record
+
+
+def main(out):
+    why = skip_reason()
+    if why:
+        record = {"skipped": why}
+    else:
+        s = Session()
+        try:
+            record = measure(s)
+        except Exception as e:
+            traceback.print_exc()
+            record = {"failed": f"{type(e).__name__}: {e}"}
+        finally:
+            s.close()
+    with open(out, "w") as f:
+        json.dump(record, f)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
