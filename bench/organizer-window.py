@@ -30,6 +30,21 @@ def loose_files(folder):
     return sum(1 for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
 
 
+def timed_reply(s, main):
+    t0 = time.monotonic()
+    walk.send(s, main, "quelle heure est-il")
+    s.wait_text("Il est", main.box, 120)
+    return time.monotonic() - t0
+
+
+def timed_theme(s, main):
+    t0 = time.monotonic()
+    walk.toggle_theme(s, main, "Clair")
+    took = time.monotonic() - t0
+    walk.toggle_theme(s, main, "Sombre")
+    return took
+
+
 def measure(s):
     folder = os.path.join(s.home, "Downloads")
     seed(folder)
@@ -37,6 +52,10 @@ def measure(s):
     walk.wait_splash(s)
     main = walk.enter_as_guest(s, walk.wait_login(s))
     record = {"files": FILES}
+    # The same request and theme change before the sort: what the driver's own
+    # steps (finding the composer, typing, reading the screen) cost.
+    record["replyBeforeS"] = timed_reply(s, main)
+    record["themeBeforeS"] = timed_theme(s, main)
 
     walk.send(s, main, "range mes téléchargements")
     box = walk.confirm_box(s, main)
@@ -49,15 +68,8 @@ def measure(s):
     record["countBubbleShown"] = bool(s.find_text(f"et {FILES - 30} autre(s) fichier(s)", main.box))
     record["leftLoose"] = loose_files(folder)
 
-    t0 = time.monotonic()
-    walk.send(s, main, "quelle heure est-il")
-    s.wait_text("Il est", main.box, 120)
-    record["nextReplyS"] = time.monotonic() - t0
-
-    t0 = time.monotonic()
-    walk.toggle_theme(s, main, "Clair")
-    record["themeS"] = time.monotonic() - t0
-    walk.toggle_theme(s, main, "Sombre")
+    record["nextReplyS"] = timed_reply(s, main)
+    record["themeS"] = timed_theme(s, main)
 
     t0 = time.monotonic()
     walk.send(s, main, "annule le rangement")

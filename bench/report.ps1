@@ -161,13 +161,13 @@ if ($window -and $window.sortS) {
     $sorted = $window.files - $window.leftLoose
     [void]$rows.Add(@('Yes -> summary bubble', (& $sec $window.sortS), ((Format-Int $sorted) + ' files in their folders, ' + (Format-Int $window.leftLoose) + ' left loose')))
     [void]$rows.Add(@('  bubbles of the sort', $(if ($window.countBubbleShown) { '30 + one count' } else { 'count bubble NOT seen' }), 'read on screen'))
-    [void]$rows.Add(@('then "quelle heure est-il" -> its reply', (& $sec $window.nextReplyS), ''))
-    [void]$rows.Add(@('then the theme button -> the other theme', (& $sec $window.themeS), ''))
+    [void]$rows.Add(@('then "quelle heure est-il" -> its reply', (& $sec $window.nextReplyS), ((& $sec $window.replyBeforeS) + ' before the sort')))
+    [void]$rows.Add(@('then the theme button -> the other theme', (& $sec $window.themeS), ((& $sec $window.themeBeforeS) + ' before the sort')))
     [void]$rows.Add(@('"annule le rangement" -> its summary', (& $sec $window.undoS), ((Format-Int ($window.files - $window.backLoose)) + ' files not back')))
     Write-Table "10,000 files in the real main window under Wine (windows polled every 0.25 s); the sort runs on the interface thread, behind the action overlay" @('Step', 'Time', 'Note') $rows
     $usable = $window.countBubbleShown -and $window.leftLoose -eq 0 -and $window.backLoose -eq $window.files
     $shownText = if ($window.countBubbleShown) { '30 file bubbles and a count' } else { 'no count bubble seen' }
-    $now = 'sort ' + (& $sec $window.sortS) + ', ' + $shownText + '; next reply ' + (& $sec $window.nextReplyS) + ', theme ' + (& $sec $window.themeS) + '; undo ' + (& $sec $window.undoS)
+    $now = 'sort ' + (& $sec $window.sortS) + ', ' + $shownText + '; then a reply in ' + (& $sec $window.nextReplyS) + ' (' + (& $sec $window.replyBeforeS) + ' before); undo ' + (& $sec $window.undoS)
     Add-Target '10,000 files sorted in the real window under Wine' $now 'usable after: a few dozen bubbles, replies' ([bool]$usable)
 } else {
     $why = if ($window -and $window.skipped) { $window.skipped } elseif ($window -and $window.failed) { 'failed: ' + $window.failed } else { 'window section not run or failed' }
