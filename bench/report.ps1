@@ -212,6 +212,15 @@ if (Test-Record 'org-idle.json') {
             [void]$rows.Add(@("$phase $(Format-Int $n) files ($rounds round(s))", (Format-Ms $appMs), (Format-Ms $shMs), (Format-Times ($appMs / $shMs)), (Format-Mb $appKb), (Format-Mb $shKb)))
         }
     }
+    # What the undo's moves alone cost from PowerShell: the part no undo can drop.
+    $floorRecords = @(Get-ChildItem -LiteralPath $Results -Filter 'org-floor-undo-10000-*.json')
+    $floorRatio = $null
+    if ($floorRecords.Count) {
+        $floorMs = Get-Median @($floorRecords | ForEach-Object { (Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json).ms })
+        $shMs = Get-Median @(1..$floorRecords.Count | ForEach-Object { (Read-Record "org-shell-undo-10000-$_.json").ms })
+        $floorRatio = $floorMs / $shMs
+        [void]$rows.Add(@("  undo's moves alone: a bare [IO.File]::Move loop ($($floorRecords.Count) round(s))", (Format-Ms $floorMs), (Format-Ms $shMs), (Format-Times $floorRatio), '', ''))
+    }
     $idleKb = Read-Rss 'org-idle'
     [void]$rows.Add(@('pwsh with the app loaded, idle', '', '', '', (Format-Mb $idleKb), ''))
     Write-Table 'Organizer: app (timed inside pwsh, after its start and the app load) against a linear shell baseline' @('Measure', 'App', 'Shell', 'Ratio', 'App peak', 'Shell peak') $rows
@@ -221,7 +230,11 @@ if (Test-Record 'org-idle.json') {
 
     foreach ($phase in 'sort', 'undo') {
         $f = $figures["$phase-10000"]
-        if ($f) { Add-Target "organizer $phase, 10,000 files" ((Format-Times $f.Ratio) + ' the linear baseline') '<= 2x' ($f.Ratio -le 2) }
+        if ($f) {
+            $note = ''
+            if ($phase -eq 'undo' -and $null -ne $floorRatio) { $note = ' (its moves alone, a bare PowerShell loop: ' + (Format-Times $floorRatio) + ')' }
+            Add-Target "organizer $phase, 10,000 files" ((Format-Times $f.Ratio) + ' the linear baseline' + $note) '<= 2x' ($f.Ratio -le 2)
+        }
         $small = $figures["$phase-1000"]
         $large = $figures["$phase-100000"]
         if ($small -and $large) {
