@@ -10,7 +10,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools", "realapp"))
-from driver import WINE, Session, skip_reason  # noqa: E402
+from driver import WINE, write_session_record  # noqa: E402
 
 PS = "C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"
 
@@ -19,37 +19,26 @@ def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def main(out):
-    why = skip_reason()
-    if why:
-        record = {"skipped": why}
-    else:
-        s = Session()
-        try:
-            inner = os.path.join(s.tmp, "conversation-memory.json")
-            env = s.env()
-            env["NORVANE_LOG"] = winpath(os.path.join(s.tmp, "Norvane-log.txt"))
-            env.pop("APPDATA", None)
-            env.pop("USERPROFILE", None)
-            cmd = shlex.join([WINE, PS, "-NoProfile", "-NonInteractive", "-File",
-                              winpath(os.path.join(ROOT, "bench", "conversation-memory.ps1")), "-Out", winpath(inner)])
-            # Started from a Linux shell, this PowerShell needs a terminal.
-            run = subprocess.run(["timeout", "1800", "script", "-qec", "stty cols 200; " + cmd, "/dev/null"],
-                                 env=env, cwd=s.tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                 errors="replace")
-            sys.stdout.write(run.stdout)
-            sys.stderr.write(run.stderr)
-            if os.path.exists(inner):
-                with open(inner, encoding="utf-8-sig") as f:
-                    record = json.load(f)
-            else:
-                tail = [l.strip() for l in run.stdout.replace("\r", "").splitlines() if l.strip()][-3:]
-                record = {"failed": f"exit {run.returncode}: " + " / ".join(tail)}
-        finally:
-            s.close()
-    with open(out, "w") as f:
-        json.dump(record, f)
+def measure(s):
+    inner = os.path.join(s.tmp, "conversation-memory.json")
+    env = s.env()
+    env["NORVANE_LOG"] = winpath(os.path.join(s.tmp, "Norvane-log.txt"))
+    env.pop("APPDATA", None)
+    env.pop("USERPROFILE", None)
+    cmd = shlex.join([WINE, PS, "-NoProfile", "-NonInteractive", "-File",
+                      winpath(os.path.join(ROOT, "bench", "conversation-memory.ps1")), "-Out", winpath(inner)])
+    # Started from a Linux shell, this PowerShell needs a terminal.
+    run = subprocess.run(["timeout", "1800", "script", "-qec", "stty cols 200; " + cmd, "/dev/null"],
+                         env=env, cwd=s.tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                         errors="replace")
+    sys.stdout.write(run.stdout)
+    sys.stderr.write(run.stderr)
+    if os.path.exists(inner):
+        with open(inner, encoding="utf-8-sig") as f:
+            return json.load(f)
+    tail = [l.strip() for l in run.stdout.replace("\r", "").splitlines() if l.strip()][-3:]
+    return {"failed": f"exit {run.returncode}: " + " / ".join(tail)}
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    write_session_record(sys.argv[1], measure)

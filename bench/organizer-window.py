@@ -4,16 +4,14 @@ request, a theme change and the undo, each timed until the screen shows it.
 Checks that every file went to its folder and came back. Windows are polled
 every 0.25 s (the driver's step), so each figure is good to about that.
 Writes one JSON record to argv[1], or {"skipped": why} / {"failed": why}."""
-import json
 import os
 import sys
 import time
-import traceback
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools", "realapp"))
 import walk  # noqa: E402
-from driver import Session, skip_reason  # noqa: E402
+from driver import write_session_record  # noqa: E402
 
 FILES = 10000
 KINDS = ["jpg", "pdf", "mp4", "mp3", "zip", "txt", "docx", "png", "exe", "xyz"]
@@ -79,22 +77,5 @@ def measure(s):
     return record
 
 
-def main(out):
-    why = skip_reason()
-    if why:
-        record = {"skipped": why}
-    else:
-        s = Session()
-        try:
-            record = measure(s)
-        except Exception as e:
-            traceback.print_exc()
-            record = {"failed": f"{type(e).__name__}: {e}"}
-        finally:
-            s.close()
-    with open(out, "w") as f:
-        json.dump(record, f)
-
-
 if __name__ == "__main__":
-    main(sys.argv[1])
+    write_session_record(sys.argv[1], measure)

@@ -3,6 +3,7 @@ Wine prefix from tools/wine-app, the shipped Norvane.exe, the mouse and the
 keyboard through xdotool, and what is on screen read back from screenshots
 with tesseract."""
 import glob
+import json
 import os
 import re
 import shutil
@@ -10,6 +11,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import traceback
 import unicodedata
 
 from PIL import Image, ImageChops, ImageFilter, ImageGrab, ImageOps
@@ -32,6 +34,26 @@ def skip_reason():
         if not os.access(tool, os.X_OK):
             return f"{tool} is missing"
     return None
+
+
+def write_session_record(out, measure):
+    """Runs measure(session) in a fresh Session, closed after it, and writes the
+    record it returns to out as JSON: {"skipped": why} where the real app cannot
+    run here, {"failed": why} when measure raises."""
+    why = skip_reason()
+    if why:
+        record = {"skipped": why}
+    else:
+        s = Session()
+        try:
+            record = measure(s)
+        except Exception as e:
+            traceback.print_exc()
+            record = {"failed": f"{type(e).__name__}: {e}"}
+        finally:
+            s.close()
+    with open(out, "w") as f:
+        json.dump(record, f)
 
 
 def wait_until(what, check, timeout=90, interval=0.25):
