@@ -353,15 +353,15 @@ function Restore-OrganizedMoves {
 }
 
 # Throws unless the file holds one whole JSON object; reads it as a stream.
+# Every distinct call costs a cold process a few milliseconds to bind, more
+# than a thousand moves: the undo's cold path keeps them few.
 function Assert-JournalJson {
     param([string]$Path)
-    Add-Type -AssemblyName System.Runtime.Serialization
+    if (-not ('System.Runtime.Serialization.Json.JsonReaderWriterFactory' -as [type])) { Add-Type -AssemblyName System.Runtime.Serialization }
     $stream = [IO.File]::OpenRead($Path)
     try {
         # The reader takes no byte-order mark.
-        $head = New-Object byte[] 3
-        $got = $stream.Read($head, 0, 3)
-        if (-not ($got -eq 3 -and $head[0] -eq 0xEF -and $head[1] -eq 0xBB -and $head[2] -eq 0xBF)) { $stream.Position = 0 }
+        if (-not ($stream.ReadByte() -eq 0xEF -and $stream.ReadByte() -eq 0xBB -and $stream.ReadByte() -eq 0xBF)) { $stream.Position = 0 }
         $reader = [System.Runtime.Serialization.Json.JsonReaderWriterFactory]::CreateJsonReader($stream, [System.Xml.XmlDictionaryReaderQuotas]::Max)
         [void]$reader.MoveToContent()
         if ($reader.GetAttribute('type') -ne 'object') { throw 'pas un objet JSON' }
@@ -378,54 +378,45 @@ function Assert-JournalJson {
 # of their own as earlier versions did.
 function Restore-JournalMoves {
     param([string]$Path, [string]$FailurePrefix)
-    $pairRx = [regex]'"de"\s*:\s*"((?:[^"\\]|\\.)*)"\s*,\s*"vers"\s*:\s*"((?:[^"\\]|\\.)*)"'
+    # Split keeps the two strings of each move: text, de, vers, text, de, vers, ..., text.
+    $pairRx = [regex]'"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"'
     $utf8 = New-Object System.Text.UTF8Encoding($false)
     $direct = Test-DirectOrganizerMove
     $count = 0
-    $carry = New-Object byte[] 0
+    # 32 KB: the block's bytes and its text stay below the size at which .NET
+    # puts them on the large-object heap, collected only rarely.
+    $size = 32768
+    $buffer = New-Object byte[] $size
     $stream = [IO.File]::OpenRead($Path)
     try {
-        $pos = $stream.Length
-        while ($pos -gt 0) {
-            # 32 KB: the block's bytes and its text stay below the size at which
-            # .NET puts them on the large-object heap, collected only rarely.
-            $size = [int][Math]::Min(32768, $pos)
-            $pos -= $size
+        $end = $stream.Length
+        while ($end -gt 0) {
+            $pos = $end - $size
+            if ($pos -lt 0) { $pos = 0 }
+            $length = [int]($end - $pos)
             $stream.Position = $pos
-            $chunk = New-Object byte[] ($size + $carry.Length)
             $read = 0
-            while ($read -lt $size) {
-                $n = $stream.Read($chunk, $read, $size - $read)
+            while ($read -lt $length) {
+                $n = $stream.Read($buffer, $read, $length - $read)
                 if ($n -le 0) { throw 'journal raccourci pendant la lecture' }
                 $read += $n
             }
-            [Array]::Copy($carry, 0, $chunk, $size, $carry.Length)
             # Whole lines only: what comes before the first line break may
             # belong to a line of the block before.
             $start = 0
-            if ($pos -gt 0) {
-                $start = [Array]::IndexOf($chunk, [byte]10) + 1
-                if ($start -eq 0) {
-                    # No line ends in this block: it all waits for the block before.
-                    $carry = $chunk
-                    continue
-                }
+            if ($pos -gt 0) { $start = [Array]::IndexOf($buffer, [byte]10, 0, $length) + 1 }
+            $parts = $null
+            if ($start -gt 0 -or $pos -eq 0) { $parts = $pairRx.Split($utf8.GetString($buffer, $start, $length - $start)) }
+            if ($pos -gt 0 -and ($null -eq $parts -or $parts.Length -eq 1)) {
+                # No whole move in the block: read it again, twice as long.
+                $size *= 2
+                $buffer = New-Object byte[] $size
+                continue
             }
-            $text = $utf8.GetString($chunk, $start, $chunk.Length - $start)
-            $found = $pairRx.Matches($text)
-            $keep = 0
-            if ($pos -gt 0) {
-                # Everything above the first whole move (a move cut by the
-                # block's start among it) is read again with the block before.
-                $cut = 0
-                if ($found.Count -gt 0) { $cut = $text.LastIndexOf("`n", [Math]::Max(0, $found[0].Index - 1)) + 1 } else { $cut = $text.Length }
-                $keep = $start + $utf8.GetByteCount($text.Substring(0, $cut))
-            }
-            for ($k = $found.Count - 1; $k -ge 0; $k--) {
-                $m = $found[$k]
-                $back = [regex]::Unescape($m.Groups[1].Value)
-                $now = [regex]::Unescape($m.Groups[2].Value)
+            for ($k = $parts.Length - 3; $k -ge 1; $k -= 3) {
+                $back = [regex]::Unescape($parts[$k])
                 if ($back.Length -eq 0) { continue }
+                $now = [regex]::Unescape($parts[$k + 1])
                 # File.Move never replaces what lies at its target, so the move
                 # itself is the test that the old place is free; the checks run
                 # only when it fails, to skip without a word a file that is gone
@@ -441,8 +432,10 @@ function Restore-JournalMoves {
                     }
                 }
             }
-            $carry = New-Object byte[] $keep
-            [Array]::Copy($chunk, 0, $carry, 0, $keep)
+            # The block before ends where the line of this block's first move
+            # begins: a move cut by this block's start is read whole with it.
+            $end = 0
+            if ($pos -gt 0) { $end = $pos + $start + $utf8.GetByteCount($parts[0].Substring(0, $parts[0].LastIndexOf([char]10) + 1)) }
         }
     } finally {
         $stream.Dispose()

@@ -210,15 +210,18 @@ Describe 'Organize-Folder and Undo-Organize' {
     It 'undoes a journal many read blocks long, in <Layout>, last move first and every file exactly' -ForEach @(
         @{ Layout = 'the layout of a sort' }
         @{ Layout = 'the layout earlier versions wrote' }
+        @{ Layout = 'one line, as a compact writer puts it' }
     ) {
         # About 150 KB of journal: lines cross the boundaries of the blocks it is read in.
         $names = @(0..599 | ForEach-Object { ('{0:D3} ' -f $_) + ('é' * 60) + '.txt' })
         foreach ($name in $names) { [IO.File]::WriteAllText([IO.Path]::Combine($script:Dir, $name), $name) }
         Organize-Folder $script:Dir
-        if ($Layout -like '*earlier*') {
+        if ($Layout -ne 'the layout of a sort') {
+            # One line has no line break for the reader to start a block at.
             $j = Read-Journal
             $old = [ordered]@{ date = $j.date; moves = @($j.moves | ForEach-Object { [ordered]@{ de = $_.de; vers = $_.vers } }) }
-            [IO.File]::WriteAllText($script:Journal, ($old | ConvertTo-Json -Depth 6), (New-Object System.Text.UTF8Encoding($true)))
+            $compact = $Layout -like 'one line*'
+            [IO.File]::WriteAllText($script:Journal, ($old | ConvertTo-Json -Depth 6 -Compress:$compact), (New-Object System.Text.UTF8Encoding($true)))
         }
         ([IO.FileInfo]$script:Journal).Length | Should -BeGreaterThan (2 * 65536)
         $script:Events.Clear()
