@@ -413,10 +413,15 @@ function Restore-JournalMoves {
                 $buffer = New-Object byte[] $size
                 continue
             }
-            for ($k = $parts.Length - 3; $k -ge 1; $k -= 3) {
-                $back = [regex]::Unescape($parts[$k])
+            # One unescape for the whole block rather than two per move: NUL is
+            # raw in no JSON text and in no path, so it keeps the pieces apart.
+            # A block where an escape gave one is unescaped piece by piece.
+            $plain = [regex]::Unescape([string]::Join("`0", $parts)).Split([char]0)
+            if ($plain.Length -ne $parts.Length) { $plain = @(foreach ($part in $parts) { [regex]::Unescape($part) }) }
+            for ($k = $plain.Length - 3; $k -ge 1; $k -= 3) {
+                $back = $plain[$k]
                 if ($back.Length -eq 0) { continue }
-                $now = [regex]::Unescape($parts[$k + 1])
+                $now = $plain[$k + 1]
                 # File.Move never replaces what lies at its target, so the move
                 # itself is the test that the old place is free; the checks run
                 # only when it fails, to skip without a word a file that is gone

@@ -207,6 +207,19 @@ Describe 'Organize-Folder and Undo-Organize' {
         foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
     }
 
+    It 'puts back the other moves of a block whose one path holds an escaped NUL, each to its own place' {
+        # No path holds a NUL; the reader keeps the moves of such a block apart all the same.
+        New-Files $script:Dir 'Documents/a.txt', 'Documents/b.txt', 'Documents/c.txt'
+        $moves = foreach ($pair in @(@('a.txt', 'a.txt'), @('b.txt', "b`0.txt"), @('c.txt', 'c.txt'))) {
+            '{ "de": ' + (ConvertTo-JsonString (Join-Path $script:Dir $pair[1])) + ', "vers": ' + (ConvertTo-JsonString (Join-Path $script:Dir "Documents/$($pair[0])")) + ' }'
+        }
+        [IO.File]::WriteAllText($script:Journal, "{`r`n    ""moves"": [`r`n        " + ($moves -join ",`r`n        ") + "`r`n    ]`r`n}`r`n")
+        [IO.File]::ReadAllText($script:Journal) | Should -Match '\\u0000'
+        Undo-Organize
+        Get-Tree $script:Dir | Should -Be @('a.txt', 'c.txt', 'Documents/b.txt')
+        (Get-Reactions)[-1] | Should -Be 'Say: ↩ 2 fichier(s) remis à leur place.'
+    }
+
     It 'undoes a journal many read blocks long, in <Layout>, last move first and every file exactly' -ForEach @(
         @{ Layout = 'the layout of a sort' }
         @{ Layout = 'the layout earlier versions wrote' }
