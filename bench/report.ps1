@@ -227,6 +227,12 @@ if (Test-Record 'org-idle.json') {
     $faults = Join-Path $Results 'organizer-faults.txt'
     if (Test-Path -LiteralPath $faults) { 'Check of every round: FAILED: ' + ((Get-Content -LiteralPath $faults | Select-Object -Unique) -join '; ') }
     else { 'Check of every round: the same places as the shell, undo exact.' }
+    # The median hides how far one round can stray on a shared machine.
+    $undoRounds = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-undo-10000-*.json').Count
+    if ($undoRounds) {
+        $each = { param($side) @(1..$undoRounds | ForEach-Object { Format-Ms (Read-Record "org-$side-undo-10000-$_.json").ms }) -join ', ' }
+        'Undo of 10,000 files, round by round: app ' + (& $each 'app') + '; shell ' + (& $each 'shell') + '.'
+    }
 
     foreach ($phase in 'sort', 'undo') {
         $f = $figures["$phase-10000"]

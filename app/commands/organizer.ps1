@@ -353,8 +353,8 @@ function Restore-OrganizedMoves {
 }
 
 # Throws unless the file holds one whole JSON object; reads it as a stream.
-# Every distinct call costs a cold process a few milliseconds to bind, more
-# than a thousand moves: the undo's cold path keeps them few.
+# Each distinct call costs a fresh process a few milliseconds to bind, as
+# much as a hundred moves: the undo's path keeps them few.
 function Assert-JournalJson {
     param([string]$Path)
     if (-not ('System.Runtime.Serialization.Json.JsonReaderWriterFactory' -as [type])) { Add-Type -AssemblyName System.Runtime.Serialization }
