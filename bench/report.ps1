@@ -213,13 +213,13 @@ if (Test-Record 'org-idle.json') {
         }
     }
     # What the undo's moves alone cost from PowerShell: the part no undo can drop.
-    $floorRecords = @(Get-ChildItem -LiteralPath $Results -Filter 'org-floor-undo-10000-*.json')
+    $floorRounds = @(Get-ChildItem -LiteralPath $Results -Filter 'org-floor-undo-10000-*.json').Count
     $floorRatio = $null
-    if ($floorRecords.Count) {
-        $floorMs = Get-Median @($floorRecords | ForEach-Object { (Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json).ms })
-        $shMs = Get-Median @(1..$floorRecords.Count | ForEach-Object { (Read-Record "org-shell-undo-10000-$_.json").ms })
+    if ($floorRounds) {
+        $floorMs = Get-Median @(1..$floorRounds | ForEach-Object { (Read-Record "org-floor-undo-10000-$_.json").ms })
+        $shMs = Get-Median @(1..$floorRounds | ForEach-Object { (Read-Record "org-shell-undo-10000-$_.json").ms })
         $floorRatio = $floorMs / $shMs
-        [void]$rows.Add(@("  undo's moves alone: a bare [IO.File]::Move loop ($($floorRecords.Count) round(s))", (Format-Ms $floorMs), (Format-Ms $shMs), (Format-Times $floorRatio), '', ''))
+        [void]$rows.Add(@("  undo's moves alone: a bare [IO.File]::Move loop ($floorRounds round(s))", (Format-Ms $floorMs), (Format-Ms $shMs), (Format-Times $floorRatio), '', ''))
     }
     $idleKb = Read-Rss 'org-idle'
     [void]$rows.Add(@('pwsh with the app loaded, idle', '', '', '', (Format-Mb $idleKb), ''))
