@@ -80,3 +80,15 @@ function Invoke-BestEffort {
         Write-NorvaneLog ('Echec sans gravite (' + $Step + ') : ' + $_.Exception.Message)
     }
 }
+
+# Runs a purely cosmetic interface step (an animation, a focus, a scroll, a layout
+# pass) whose failure changes nothing the user relies on: it is dropped without a
+# log line, since such steps fail routinely while a window opens or closes.
+function Invoke-Cosmetic {
+    param([scriptblock]$Action)
+    try {
+        & $Action
+    } catch {
+        # Cosmetic by definition: nothing worth a log line.
+    }
+}

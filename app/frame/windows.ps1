@@ -10,6 +10,29 @@ function ConvertFrom-Xaml {
     }
 }
 
+# The names of a window's own markup, styles and templates aside (those are not
+# the window's controls). Read with the XML reader, so x:Name and Name alike.
+function Get-XamlElementNames {
+    param([string]$Xaml)
+    $doc = [xml]$Xaml
+    return @($doc.SelectNodes("//@*[local-name()='Name']") | ForEach-Object { $_.Value })
+}
+
+# Every window is built here: its markup (with the shared styles merged in) becomes the
+# window, and each name of the markup an entry of its control map. Code reaches a
+# control through that map, so that a renamed element fails here, at build time.
+function Read-XamlWindow {
+    param([string]$Xaml, [string]$Label)
+    $window = ConvertFrom-Xaml (Merge-XamlStyles $Xaml)
+    $controls = @{}
+    foreach ($name in Get-XamlElementNames $Xaml) {
+        $element = $window.FindName($name)
+        if ($null -eq $element) { throw ('Element introuvable dans ' + $Label + ' : ' + $name) }
+        $controls[$name] = $element
+    }
+    return [pscustomobject]@{ Window = $window; Controls = $controls }
+}
+
 function Get-Brush {
     param([string]$Color)
     return (New-Object System.Windows.Media.BrushConverter).ConvertFromString($Color)
@@ -67,12 +90,33 @@ function New-UiTimer {
     return $timer
 }
 
+# A timer that polls work running elsewhere (a background runspace, a recognizer):
+# every tick calls Step, which returns true while there is more to wait for. A Step
+# that throws is logged under Topic; OnFault, if given, cleans up and says whether
+# to go on. The timer stops itself; the caller starts it.
+function New-PollingTimer {
+    param([int]$Milliseconds, [string]$Topic, [scriptblock]$Step, [scriptblock]$OnFault)
+    $tag = @{ Topic = $Topic; Step = $Step; OnFault = $OnFault }
+    return (New-UiTimer $Milliseconds $tag {
+            param($sender, $e)
+            $poll = $sender.Tag
+            $more = $false
+            try {
+                $more = [bool](@(& $poll.Step) | Select-Object -Last 1)
+            } catch {
+                Write-NorvaneLog ($poll.Topic + ' : ' + $_.Exception.Message)
+                if ($null -ne $poll.OnFault) { $more = [bool](@(& $poll.OnFault) | Select-Object -Last 1) }
+            }
+            if (-not $more) { $sender.Stop() }
+        })
+}
+
 # A one-shot timer that closes the window in its Tag when it fires.
 function New-CloseTimer {
     param([int]$Milliseconds, $Window)
     return (New-UiTimer $Milliseconds $Window {
             param($sender, $e)
-            try { $sender.Stop() } catch { }
+            Invoke-Cosmetic { $sender.Stop() }
             Invoke-BestEffort ('fermeture de la fenetre ' + [string]$sender.Tag.Title) { $sender.Tag.Close() }
         })
 }
