@@ -138,11 +138,18 @@ function Get-AITestStatus {
     return Format-AITestSuccess $outcome.Text
 }
 
+# The Tester's question on a candidate configuration, as an exchange record without a
+# bubble. Status holds the status line once the test has ended.
+function New-AITestRecord {
+    param($cand)
+    return (New-AIExchangeRecord $script:AITestQuestion $cand -FromTester $true -BrokenNote 'Test IA en arriere-plan interrompu : ')
+}
+
 # Starts the test's question on a background thread, so the window stays alive while
-# the AI takes its time. Status holds the status line once the test has ended.
+# the AI takes its time.
 function Start-AITest {
     param($cand)
-    $test = New-AIExchangeRecord $script:AITestQuestion $cand -FromTester $true -BrokenNote 'Test IA en arriere-plan interrompu : '
+    $test = New-AITestRecord $cand
     Start-AIExchangeWork $test
     if ($null -eq $test.Work) { $test.Status = Get-AITestStatus $test }
     return $test
