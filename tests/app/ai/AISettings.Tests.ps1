@@ -38,6 +38,14 @@ Describe 'AI settings markup' {
         (@('AITestBtn', 'AIClearKeyBtn', 'AICancelBtn', 'AISaveBtn') | ForEach-Object { $named[$_].Content }) -join '|' |
             Should -BeExactly 'Tester|Effacer la clé|Annuler|Enregistrer'
     }
+
+    It 'has in its markup every control the window code reaches through its control map' {
+        $names = @(Get-XamlElementNames (Get-AISettingsMarkup))
+        $code = [IO.File]::ReadAllText((Join-Path $PSScriptRoot '../../../app/ai/settings-window.ps1'))
+        $used = @([regex]::Matches($code, '(?:AIControls|\$controls)\.(\w+)') | ForEach-Object { $_.Groups[1].Value } | Sort-Object -Unique)
+        $used.Count | Should -BeGreaterThan 5
+        @($used | Where-Object { $names -notcontains $_ }) | Should -BeNullOrEmpty
+    }
 }
 
 Describe 'AI settings decisions' {
