@@ -56,7 +56,7 @@ if (-not $loginChoice) { exit 0 }
 New-MainWindow
 Initialize-MainWindowActions
 
-$script:OllamaDetected = Test-OllamaLocal
+Update-OllamaDetected
 Update-AIBadge
 Apply-SavedTheme
 Start-AutoOrganizeTimer

@@ -21,9 +21,9 @@ try {
     Reset-AIPeer $peer @{ pieces = $words; delayMs = 40 }
     foreach ($name in $configs.Keys) {
         for ($run = 0; $run -le $Runs; $run++) {
-            $plan = New-AIRequestPlan 'Bench' $configs[$name] $true
+            $plan = New-AIRequestPlan 'Bench' $configs[$name] -FromTester $true
             $clock = [Diagnostics.Stopwatch]::StartNew()
-            $work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
+            $work = Start-AIRequestWork $plan
             $first = -1.0
             $text = New-Object System.Text.StringBuilder
             $ended = $false

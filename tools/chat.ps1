@@ -186,6 +186,16 @@ function SayUser {
     return (Add-Bubble '' $msg $true)
 }
 
+# An AI reply bubble: a line cannot grow here, so its waiting text is printed, then
+# its final text once the reply has ended.
+function New-ReplyBubble {
+    param([string]$Text, $StopTag)
+    $frame = Add-Bubble 'Norvane' $Text $false
+    return [pscustomobject]@{ Frame = $frame; Text = $Text }
+}
+function Set-ReplyBubbleText { param($Bubble, [string]$Text) $Bubble.Text = $Text }
+function Complete-ReplyBubble { param($Bubble) $null = Add-Bubble 'Norvane' $Bubble.Text $false }
+
 function Confirm {
     param($msg)
     Write-ChatLine ('Norvane [oui/non]: ' + (ConvertTo-BubbleText $msg))

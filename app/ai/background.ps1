@@ -1,6 +1,7 @@
 ﻿# Work on a thread of its own, for the waits that must not hold the window: a runspace
 # that has the named functions, a thread-safe queue the work reports into, and a stop
-# flag. The interface side only reads the queue, from a dispatcher timer.
+# flag. The interface thread only reads the queue and sets the flag, from a polling
+# timer, or in a loop where there is no window.
 
 # The key of a function set: the same names with other definitions need another runspace.
 function Get-BackgroundKey {

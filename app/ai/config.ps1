@@ -53,3 +53,7 @@ function Save-AIConfig {
     Write-StoreRecord (Get-AIConfigPath) $record
     $script:AIConfigCache = $cfg
 }
+
+# The API key as the store holds it, protected for this Windows account.
+function Protect-AIKey { param([string]$plain) return (Protect-StoreText $plain) }
+function Unprotect-AIKey { param([string]$text) return (Unprotect-StoreText $text) }

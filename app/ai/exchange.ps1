@@ -1,33 +1,54 @@
-﻿# Questions to the connected AI while the window stays free: each one gets its reply
-# bubble at once, waits its turn, runs on a background thread and fills its bubble
-# as the answer arrives. A dispatcher timer moves what the thread reports into the
-# bubble; nothing else crosses between the threads.
+﻿# Questions to the connected AI. Each one gets its reply bubble at once, waits its turn,
+# runs on a background thread and fills its bubble as the answer arrives. With the main
+# window live, a timer of its dispatcher looks at the running question; without it (the
+# terminal host, tests) the question is looked at here in a loop until it has ended.
+# Two things cross between the threads: the queue the request reports into and its
+# control record (the stop flag, and the request the stop aborts).
+# The AI settings window's Tester runs its question on the same record (Start-AITest).
 
-$script:AIExchangeScript = @'
-param($Sink, $Control, $Argument)
-Invoke-AIStreamRequest $Argument $Sink $Control
-'@
-
-# The reply bubble's text while it waits and once stopped before any word came.
-$script:AIThinkingText = 'Norvane réfléchit…'
-$script:AIStoppedText = 'Réponse arrêtée.'
+# One question and what has come of it. $Mode 'local' answers locally after a failure
+# ($Request is the interpreter's request record), 'say' only says the failure. The
+# Tester's question is sent without the conversation; BrokenNote starts the log line of
+# a background thread that ended without a word.
+function New-AIExchangeRecord {
+    param([string]$Question, $Config, [string]$Mode = 'say', $Request = $null, [bool]$FromTester = $false,
+        [string]$BrokenNote = 'Requete IA en arriere-plan interrompue : ')
+    $script:AIExchangeCount++
+    return [pscustomobject]@{
+        Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Request = $Request
+        FromTester = $FromTester; BrokenNote = $BrokenNote
+        Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0; ShownText = $script:AIThinkingText
+        Ended = $null; Failure = $null; StopAsked = $false; Status = ''
+    }
+}
 
 # Takes a question: its bubble now, its request when the one before has ended.
-# $Mode 'local' answers locally after a failure ($Request is the interpreter's
-# request record), 'say' only says the failure.
 function Submit-AIExchange {
     param([string]$Question, $Config, [string]$Mode, $Request = $null)
-    $script:AIExchangeCount++
-    $job = [pscustomobject]@{
-        Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Request = $Request
-        Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0; ShownText = $script:AIThinkingText
-        Ended = $null; Failure = $null; StopAsked = $false
-    }
+    $job = New-AIExchangeRecord $Question $Config $Mode $Request
     $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
     [void]$script:AIExchangeQueue.Add($job)
     if ($null -eq $script:AIExchangeActive) { Start-NextAIExchange }
-    Start-AIExchangeTimer
+    if ($script:MainWindowLive) { Start-AIExchangeTimer } else { Wait-AIExchangesEnd }
     return $job
+}
+
+# The request of a planned question, on a background thread.
+function Start-AIRequestWork {
+    param($Plan)
+    return (Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $Plan)
+}
+
+# Plans and starts a question's request. One that cannot be sent (local mode, no key)
+# has its failure and no work.
+function Start-AIExchangeWork {
+    param($job)
+    try {
+        $plan = New-AIRequestPlan $job.Question $job.Config $job.FromTester
+        $job.Work = Start-AIRequestWork $plan
+    } catch {
+        $job.Failure = $_
+    }
 }
 
 function Start-NextAIExchange {
@@ -35,14 +56,8 @@ function Start-NextAIExchange {
         $job = $script:AIExchangeQueue[0]
         $script:AIExchangeQueue.RemoveAt(0)
         # The history is read now, so it holds the exchange that ran before.
-        try {
-            $plan = New-AIRequestPlan $job.Question $job.Config $false
-            $job.Work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
-            $script:AIExchangeActive = $job
-        } catch {
-            $job.Failure = $_
-            Complete-AIExchange $job
-        }
+        Start-AIExchangeWork $job
+        if ($null -eq $job.Work) { Complete-AIExchange $job } else { $script:AIExchangeActive = $job }
     }
 }
 
@@ -55,49 +70,71 @@ function Receive-AIExchangeReports {
     }
 }
 
+# Takes in what the request reported; true once it has ended, its thread freed. A thread
+# that ended without saying so leaves its error as the failure.
+function Step-AIExchangeWork {
+    param($job)
+    if ($null -eq $job.Work) { return $true }
+    Receive-AIExchangeReports $job
+    if ($null -eq $job.Ended -and $null -eq $job.Failure -and -not (Test-BackgroundWorkEnded $job.Work)) { return $false }
+    # Reports still in the queue come before the end of the work.
+    Receive-AIExchangeReports $job
+    if (-not (Test-BackgroundWorkEnded $job.Work) -and $null -eq $job.Failure) { return $false }
+    $broken = Close-BackgroundWork $job.Work
+    if ($null -eq $job.Ended -and $null -eq $job.Failure) {
+        Write-NorvaneLog ($job.BrokenNote + $broken)
+        if (-not $broken) { $broken = 'requête interrompue' }
+        $job.Failure = New-AIErrorRecord ([string]$broken) ''
+    }
+    return $true
+}
+
+# What an ended question gives: Kind 'answered' (Text with the cut note when the answer
+# was cut), 'stopped' (Text is what had arrived) or 'failed' (Failure; Text what arrived).
+# An answer without text is a failure.
+function Get-AIExchangeOutcome {
+    param($job)
+    $text = $job.Text.ToString().Trim()
+    $stopped = $job.StopAsked -or ($null -ne $job.Ended -and $job.Ended.stopped)
+    if ($null -eq $job.Failure -and -not $stopped -and -not $text) {
+        $job.Failure = New-AIErrorRecord $script:AIEmptyReplyText ''
+    }
+    if ($null -ne $job.Failure -and -not $stopped) { return [pscustomobject]@{ Kind = 'failed'; Text = $text; Failure = $job.Failure } }
+    if ($stopped) { return [pscustomobject]@{ Kind = 'stopped'; Text = $text; Failure = $null } }
+    if ($job.Ended.cut) { $text = $text + $script:AICutNote }
+    return [pscustomobject]@{ Kind = 'answered'; Text = $text; Failure = $null }
+}
+
 # With a connected AI, its background runspace opens while the window appears.
 function Open-AIExchangeAhead {
     if (Test-AIConfigured (Get-AIConfig)) { Open-BackgroundAhead (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) }
 }
 
-# One tick: shows what arrived, ends a finished request and starts the next.
+# One look: shows what arrived, ends a finished question and starts the next.
 # Returns true while anything is left to do.
 function Step-AIExchanges {
     $job = $script:AIExchangeActive
     if ($null -ne $job) {
-        Receive-AIExchangeReports $job
+        $ended = Step-AIExchangeWork $job
         if ($job.Text.Length -ne $job.Shown) {
             $job.Shown = $job.Text.Length
             Show-AIExchangeText $job ($job.Text.ToString().TrimStart())
         }
-        if ($null -ne $job.Ended -or $null -ne $job.Failure -or (Test-BackgroundWorkEnded $job.Work)) {
-            # Reports still in the queue come before the end of the work.
-            Receive-AIExchangeReports $job
-            if ((Test-BackgroundWorkEnded $job.Work) -or $null -ne $job.Failure) {
-                $broken = Close-BackgroundWork $job.Work
-                if ($null -eq $job.Ended -and $null -eq $job.Failure) {
-                    Write-NorvaneLog ('Requete IA en arriere-plan interrompue : ' + $broken)
-                    if (-not $broken) { $broken = 'requête interrompue' }
-                    $job.Failure = New-AIErrorRecord ([string]$broken) ''
-                }
-                $script:AIExchangeActive = $null
-                Complete-AIExchange $job
-                Start-NextAIExchange
-            }
+        if ($ended) {
+            $script:AIExchangeActive = $null
+            Complete-AIExchange $job
+            Start-NextAIExchange
         }
     }
     return ($null -ne $script:AIExchangeActive -or $script:AIExchangeQueue.Count -gt 0)
 }
 
-# The outcome of one exchange, in the bubble, the history and the chat.
+# The outcome of one question, in its bubble, the history and the chat.
 function Complete-AIExchange {
     param($job)
-    $text = $job.Text.ToString().Trim()
-    $stopped = $job.StopAsked -or ($null -ne $job.Ended -and $job.Ended.stopped)
-    if ($null -eq $job.Failure -and -not $stopped -and -not $text) {
-        $job.Failure = New-AIErrorRecord "L'IA a répondu vide. Réessaie." ''
-    }
-    if ($null -ne $job.Failure -and -not $stopped) {
+    $outcome = Get-AIExchangeOutcome $job
+    $text = $outcome.Text
+    if ($outcome.Kind -eq 'failed') {
         if ($text) {
             Show-AIExchangeText $job $text
             Complete-ReplyBubble $job.Bubble
@@ -107,7 +144,7 @@ function Complete-AIExchange {
         Invoke-AIFailureReaction $job.Question $job.Mode $job.Request $job.Failure
         return
     }
-    if ($stopped) {
+    if ($outcome.Kind -eq 'stopped') {
         if (-not $text) { Show-AIExchangeText $job $script:AIStoppedText }
         Complete-ReplyBubble $job.Bubble
         # What the user saw stays the context of the next question.
@@ -117,12 +154,11 @@ function Complete-AIExchange {
         }
         return
     }
-    if ($job.Ended.cut) { $text = $text + $script:AICutNote }
     Show-AIExchangeText $job $text
     Complete-ReplyBubble $job.Bubble
     Add-ChatHistory 'user' $job.Question
     Add-ChatHistory 'assistant' $text
-    if (Get-Command Speak-Response -ErrorAction SilentlyContinue) { Speak-Response $text }
+    Speak-Response $text
 }
 
 function Show-AIExchangeText {
@@ -170,7 +206,7 @@ function Stop-BackgroundTalks {
     Stop-VoiceListening
 }
 
-# A step that failed drops its question, so that the next ones still get their turn.
+# A look that failed drops its question, so that the next ones still get their turn.
 function Skip-AIExchangeAfterFault {
     $job = $script:AIExchangeActive
     $script:AIExchangeActive = $null
@@ -182,23 +218,26 @@ function Skip-AIExchangeAfterFault {
     return ($null -ne $script:AIExchangeActive -or $script:AIExchangeQueue.Count -gt 0)
 }
 
-# The timer that moves reports into the bubbles; it runs only while a question does.
+# The main window's timer that looks at the questions; it runs only while one does.
 function Start-AIExchangeTimer {
     if ($null -eq $script:AIExchangeTimer) {
-        $timer = New-Object System.Windows.Threading.DispatcherTimer
-        $timer.Interval = [TimeSpan]::FromMilliseconds(40)
-        $timer.Add_Tick({
-                param($sender, $e)
-                $more = $true
-                try {
-                    $more = [bool](@(Step-AIExchanges) | Select-Object -Last 1)
-                } catch {
-                    Write-NorvaneLog ('Reponse IA : ' + $_.Exception.Message)
-                    $more = Skip-AIExchangeAfterFault
-                }
-                if (-not $more) { $sender.Stop() }
-            })
-        $script:AIExchangeTimer = $timer
+        $script:AIExchangeTimer = New-PollingTimer $script:AIExchangePollMs 'Reponse IA' { Step-AIExchanges } { Skip-AIExchangeAfterFault }
     }
     if (-not $script:AIExchangeTimer.IsEnabled) { $script:AIExchangeTimer.Start() }
+}
+
+# Without the window: the questions are looked at here until none is left, each look
+# as the timer's, a failed one logged and its question dropped.
+function Wait-AIExchangesEnd {
+    while ($true) {
+        $more = $false
+        try {
+            $more = [bool](@(Step-AIExchanges) | Select-Object -Last 1)
+        } catch {
+            Write-NorvaneLog ('Reponse IA : ' + $_.Exception.Message)
+            $more = [bool](@(Skip-AIExchangeAfterFault) | Select-Object -Last 1)
+        }
+        if (-not $more) { return }
+        Start-Sleep -Milliseconds $script:AIExchangeWaitMs
+    }
 }

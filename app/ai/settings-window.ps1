@@ -57,10 +57,6 @@ __STYLES__
 "@
 }
 
-function Get-AISettingsXaml {
-    return Merge-XamlStyles (Get-AISettingsMarkup)
-}
-
 function Get-AIProviderValue {
     param([int]$index)
     switch ($index) { 1 { return 'ollama' } 2 { return 'openai' } default { return 'local' } }
@@ -124,9 +120,6 @@ function Get-AITestPrecheck {
     return ''
 }
 
-$script:AITestQuestion = "Dis bonjour en une seule phrase courte."
-$script:AITestRunningText = "Test en cours… (l'IA réfléchit, ça peut prendre quelques secondes)"
-
 function Format-AITestSuccess {
     param([string]$answer)
     return "Ça marche ! Réponse de l'IA : « " + $answer + " »`nClique Enregistrer pour l'activer."
@@ -137,59 +130,38 @@ function Format-AITestFailure {
     return "Test échoué : " + (Get-AIErrorText $err)
 }
 
-# The test on this thread, for hosts without a window.
-function Get-AITestResultText {
+# The status line of an ended test, from its question's outcome.
+function Get-AITestStatus {
+    param($test)
+    $outcome = Get-AIExchangeOutcome $test
+    if ($outcome.Kind -eq 'failed') { return Format-AITestFailure $outcome.Failure }
+    return Format-AITestSuccess $outcome.Text
+}
+
+# The Tester's question on a candidate configuration, as an exchange record without a
+# bubble. Status holds the status line once the test has ended.
+function New-AITestRecord {
     param($cand)
-    try {
-        $answer = Invoke-AIChat $script:AITestQuestion $cand $true
-        return Format-AITestSuccess $answer
-    } catch {
-        return Format-AITestFailure $_
-    }
+    return (New-AIExchangeRecord $script:AITestQuestion $cand -FromTester $true -BrokenNote 'Test IA en arriere-plan interrompu : ')
 }
 
-# The status line of a test from what its request reported.
-function Get-AITestReportText {
-    param([object[]]$Reports)
-    try {
-        return Format-AITestSuccess (Get-AIReportedAnswer $Reports)
-    } catch {
-        return Format-AITestFailure $_
-    }
-}
-
-# Starts the test request on a background thread, so the window stays alive while
-# the AI takes its time. Text holds the status line once the test has ended.
+# Starts the test's question on a background thread, so the window stays alive while
+# the AI takes its time.
 function Start-AITest {
     param($cand)
-    $test = [pscustomobject]@{ Work = $null; Text = '' }
-    try {
-        $plan = New-AIRequestPlan $script:AITestQuestion $cand $true
-        $test.Work = Start-BackgroundWork (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) $script:AIExchangeScript $plan
-    } catch {
-        $test.Text = Format-AITestFailure $_
-    }
+    $test = New-AITestRecord $cand
+    Start-AIExchangeWork $test
+    if ($null -eq $test.Work) { $test.Status = Get-AITestStatus $test }
     return $test
 }
 
-# One tick of a running test: '' while the request runs, then its status line, the
+# One look at a running test: '' while the request runs, then its status line, the
 # thread freed.
 function Step-AITest {
     param($test)
-    if ($test.Text) { return $test.Text }
-    # Ended first, then read: every report comes before the end of the work.
-    if (-not (Test-BackgroundWorkEnded $test.Work)) { return '' }
-    $reports = Receive-BackgroundWork $test.Work
-    $broken = Close-BackgroundWork $test.Work
-    $finished = @($reports | Where-Object { $_.kind -eq 'end' -or $_.kind -eq 'fail' }).Count -gt 0
-    if ($finished) {
-        $test.Text = Get-AITestReportText $reports
-    } else {
-        Write-NorvaneLog ('Test IA en arriere-plan interrompu : ' + $broken)
-        if (-not $broken) { $broken = 'requête interrompue' }
-        $test.Text = Format-AITestFailure (New-AIErrorRecord ([string]$broken) '')
-    }
-    return $test.Text
+    if ($test.Status) { return $test.Status }
+    if (Step-AIExchangeWork $test) { $test.Status = Get-AITestStatus $test }
+    return $test.Status
 }
 
 # The window closes during a test: its request is aborted and its thread freed.
@@ -233,66 +205,67 @@ function Invoke-AISettingsSave {
 }
 
 function Update-AISettingsHint {
-    $index = [int]$script:AIProviderBox.SelectedIndex
-    $update = Get-AIHintUpdate $index ([string]$script:AIBaseBox.Text)
-    $script:AIHintText.Text = $update.Hint
-    if ($update.Base -ne [string]$script:AIBaseBox.Text) { $script:AIBaseBox.Text = $update.Base }
+    $controls = $script:AIControls
+    $index = [int]$controls.AIProviderBox.SelectedIndex
+    $update = Get-AIHintUpdate $index ([string]$controls.AIBaseBox.Text)
+    $controls.AIHintText.Text = $update.Hint
+    if ($update.Base -ne [string]$controls.AIBaseBox.Text) { $controls.AIBaseBox.Text = $update.Base }
+}
+
+# The configuration the window's fields describe now.
+function Read-AISettingsCandidate {
+    $controls = $script:AIControls
+    return (New-AICandidateConfig ([int]$controls.AIProviderBox.SelectedIndex) ([string]$controls.AIBaseBox.Text) `
+            ([string]$controls.AIModelBox.Text) ([string]$controls.AIKeyBox.Password) $script:AIClearKey (Get-AIConfig))
 }
 
 function Complete-AITestView {
     param([string]$Text)
     $script:AITestTimer.Stop()
     $script:AITest = $null
-    $script:AIStatusText.Text = $Text
-    $script:AITestBtn.IsEnabled = $true
+    $script:AIControls.AIStatusText.Text = $Text
+    $script:AIControls.AITestBtn.IsEnabled = $true
 }
 
 function Show-AISettings {
-    $window = ConvertFrom-Xaml (Get-AISettingsXaml)
+    $built = Read-XamlWindow (Get-AISettingsMarkup) 'reglages IA'
+    $window = $built.Window
+    $controls = $built.Controls
     $script:AIWindow = $window
-    $script:AIProviderBox = $window.FindName('AIProviderBox')
-    $script:AIBaseBox = $window.FindName('AIBaseBox')
-    $script:AIModelBox = $window.FindName('AIModelBox')
-    $script:AIKeyBox = $window.FindName('AIKeyBox')
-    $script:AIHintText = $window.FindName('AIHintText')
-    $script:AIStatusText = $window.FindName('AIStatusText')
+    $script:AIControls = $controls
     $script:AIClearKey = $false
-    $script:AIBuildCfg = {
-        New-AICandidateConfig ([int]$script:AIProviderBox.SelectedIndex) ([string]$script:AIBaseBox.Text) `
-            ([string]$script:AIModelBox.Text) ([string]$script:AIKeyBox.Password) $script:AIClearKey (Get-AIConfig)
-    }
 
     $cfg = Get-AIConfig
-    $script:AIProviderBox.SelectedIndex = Get-AIProviderIndex $cfg
-    $script:AIBaseBox.Text = [string]$cfg.baseUrl
-    $script:AIModelBox.Text = [string]$cfg.model
-    if ([string]$cfg.apiKeyEncrypted) { $script:AIStatusText.Text = "Une clé API est déjà enregistrée (chiffrée sur ce PC)." }
+    $controls.AIProviderBox.SelectedIndex = Get-AIProviderIndex $cfg
+    $controls.AIBaseBox.Text = [string]$cfg.baseUrl
+    $controls.AIModelBox.Text = [string]$cfg.model
+    if ([string]$cfg.apiKeyEncrypted) { $controls.AIStatusText.Text = "Une clé API est déjà enregistrée (chiffrée sur ce PC)." }
     Update-AISettingsHint
-    $script:AIProviderBox.Add_SelectionChanged({ Update-AISettingsHint })
+    $controls.AIProviderBox.Add_SelectionChanged({ Update-AISettingsHint })
 
-    $script:AITestBtn = $window.FindName('AITestBtn')
     $script:AITest = $null
-    $script:AITestTimer = New-UiTimer 60 $null {
-        param($sender, $e)
-        $text = ''
-        try {
-            $text = [string](@(Step-AITest $script:AITest) | Select-Object -Last 1)
-        } catch {
-            $text = "Test échoué : " + $_.Exception.Message
-            Invoke-BestEffort 'fin du test IA' { Stop-AITest $script:AITest }
-        }
-        if ($text) { Complete-AITestView $text }
+    # A look that fails ends the test with its message ($_ is the error here).
+    $script:AITestTimer = New-PollingTimer $script:AITestPollMs 'Test IA' {
+        $text = [string](@(Step-AITest $script:AITest) | Select-Object -Last 1)
+        if (-not $text) { return $true }
+        Complete-AITestView $text
+        return $false
+    } {
+        $text = "Test échoué : " + $_.Exception.Message
+        Invoke-BestEffort 'fin du test IA' { Stop-AITest $script:AITest }
+        Complete-AITestView $text
+        return $false
     }
-    $script:AITestBtn.Add_Click({
+    $controls.AITestBtn.Add_Click({
         if ($null -ne $script:AITest) { return }
         try {
-            $cand = & $script:AIBuildCfg
+            $cand = Read-AISettingsCandidate
             $stop = Get-AITestPrecheck $cand
-            if ($stop) { $script:AIStatusText.Text = $stop; return }
-            $script:AIStatusText.Text = $script:AITestRunningText
-            $script:AITestBtn.IsEnabled = $false
+            if ($stop) { $script:AIControls.AIStatusText.Text = $stop; return }
+            $script:AIControls.AIStatusText.Text = $script:AITestRunningText
+            $script:AIControls.AITestBtn.IsEnabled = $false
             $script:AITest = Start-AITest $cand
-            if ($script:AITest.Text) { Complete-AITestView $script:AITest.Text } else { $script:AITestTimer.Start() }
+            if ($script:AITest.Status) { Complete-AITestView $script:AITest.Status } else { $script:AITestTimer.Start() }
         } catch {
             Complete-AITestView ("Test échoué : " + $_.Exception.Message)
         }
@@ -304,29 +277,30 @@ function Show-AISettings {
         }
         $script:AITest = $null
     })
-    $window.FindName('AIClearKeyBtn').Add_Click({
+    $controls.AIClearKeyBtn.Add_Click({
         $script:AIClearKey = $true
-        $script:AIKeyBox.Clear()
-        $script:AIStatusText.Text = "La clé sera effacée quand tu cliqueras Enregistrer."
+        $script:AIControls.AIKeyBox.Clear()
+        $script:AIControls.AIStatusText.Text = "La clé sera effacée quand tu cliqueras Enregistrer."
     })
-    $window.FindName('AICancelBtn').Add_Click({ $script:AIWindow.Close() })
-    $window.FindName('AISaveBtn').Add_Click({
+    $controls.AICancelBtn.Add_Click({ $script:AIWindow.Close() })
+    $controls.AISaveBtn.Add_Click({
         try {
-            $result = Invoke-AISettingsSave (& $script:AIBuildCfg)
+            $result = Invoke-AISettingsSave (Read-AISettingsCandidate)
         } catch {
-            $script:AIStatusText.Text = "Enregistrement impossible : " + $_.Exception.Message
+            $script:AIControls.AIStatusText.Text = "Enregistrement impossible : " + $_.Exception.Message
             return
         }
         if ($result.Saved) {
             $script:AIWindow.Close()
             $null = Say $result.ChatText
         } else {
-            $script:AIStatusText.Text = $result.Status
+            $script:AIControls.AIStatusText.Text = $result.Status
         }
     })
 
-    try { $window.Owner = $script:MainWindow } catch { }
-    Start-Stagger $window.FindName('AIStack') 30
+    # Without a shown main window (an error at start-up) the window simply has no owner.
+    Invoke-Cosmetic { $window.Owner = $script:MainWindow }
+    Start-Stagger $controls.AIStack 30
     Prepare-VisibleWindow $window 'reglages IA'
     [void]$window.ShowDialog()
 }

@@ -1,24 +1,50 @@
 ﻿# AI state for the whole process.
 
+# Constants
+# The reply bubble's text while it waits and once stopped before any word came, the
+# failure of an answer without text, and the note after an answer cut at its limit.
+$script:AIThinkingText = 'Norvane réfléchit…'
+$script:AIStoppedText = 'Réponse arrêtée.'
+$script:AIEmptyReplyText = "L'IA a répondu vide. Réessaie."
+$script:AICutNote = "`n(Réponse coupée : elle était trop longue.)"
+# Bounds on one reply, whatever the backend sends: characters read from it, characters
+# of answer kept (one bubble), characters of an error body read.
+$script:AIReadLimit = 4000000
+$script:AIReplyLimit = 20000
+$script:AIErrorBodyLimit = 65536
+# Waits in milliseconds: the model list, then an answer's first byte and every gap
+# between two pieces of it.
+$script:AITimeouts = @{ Tags = 10000; Ollama = 120000; OpenAI = 60000 }
+$script:AITimeoutMessage = "L'opération a expiré."
+# What runs in a question's background runspace.
+$script:AIExchangeScript = @'
+param($Sink, $Control, $Argument)
+Invoke-AIStreamRequest $Argument $Sink $Control
+'@
+# How often a running question is looked at: by the main window's timer, and the
+# short wait between two looks where there is no window.
+$script:AIExchangePollMs = 40
+$script:AIExchangeWaitMs = 10
+# The Tester button's question, its status line meanwhile and its timer's period.
+$script:AITestQuestion = "Dis bonjour en une seule phrase courte."
+$script:AITestRunningText = "Test en cours… (l'IA réfléchit, ça peut prendre quelques secondes)"
+$script:AITestPollMs = 60
+
+# Values that change while the app runs.
+# The AI configuration as last read or saved.
 $script:AIConfigCache = $null
+# Whether an Ollama server answered on this PC at start-up.
 $script:OllamaDetected = $false
-$script:AIClearKey = $false
-# The AI settings window while it is open, its fields and the builder of its candidate record.
+# The AI settings window while it is open, its control map, and whether "Effacer la
+# clé" was clicked since it opened.
 $script:AIWindow = $null
-$script:AIProviderBox = $null
-$script:AIBaseBox = $null
-$script:AIModelBox = $null
-$script:AIKeyBox = $null
-$script:AIHintText = $null
-$script:AIStatusText = $null
-$script:AIBuildCfg = $null
-# Its Tester button, the test running in the background and the timer that waits for it.
-$script:AITestBtn = $null
+$script:AIControls = $null
+$script:AIClearKey = $false
+# Its Tester button's test running in the background and the timer that waits for it.
 $script:AITest = $null
 $script:AITestTimer = $null
-# Questions to the connected AI: the one running, those waiting their turn, the timer
-# that shows their answers. Background only once the main window's composer is wired.
-$script:AIExchangesInBackground = $false
+# Questions to the connected AI: the one running, those waiting their turn, the
+# number given to the last one, and the main window's timer that shows their answers.
 $script:AIExchangeActive = $null
 $script:AIExchangeQueue = New-Object System.Collections.ArrayList
 $script:AIExchangeCount = 0

@@ -20,8 +20,14 @@ function Test-OllamaLocal {
     } catch {
         return $false
     } finally {
+        # Closing a probe socket that never opened.
         if ($client) { try { $client.Close() } catch { } }
     }
+}
+
+# Whether an Ollama server answers on this PC, for the badge and the status reply.
+function Update-OllamaDetected {
+    $script:OllamaDetected = Test-OllamaLocal
 }
 
 function Get-AIStatusText {
@@ -42,8 +48,8 @@ function Update-AIBadge {
     Invoke-BestEffort 'badge IA' {
         $text = Get-AIStatusText
         $color = Get-AIBadgeColor
-        $script:ReadyText.Text = $text
-        $script:ReadyDot.Fill = Get-Brush $color
+        $script:MainControls.ReadyText.Text = $text
+        $script:MainControls.ReadyDot.Fill = Get-Brush $color
     }
 }
 

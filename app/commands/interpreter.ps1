@@ -14,37 +14,12 @@ function Add-ChatHistory {
     while ($script:ChatHistory.Count -gt 16) { $script:ChatHistory.RemoveAt(0) }
 }
 
-# Asks the connected AI. With the main window, the question runs in the background and
-# its bubble fills in as the answer comes; elsewhere it is answered here, with the
-# thinking bubble shown. The answer is said and the exchange recorded. On failure,
-# $Mode 'say' says the error, 'local' says it and has the local steps answer; without
-# a mode the failure is returned to the caller when answered here, and said when
-# answered in the background.
+# Asks the connected AI: the question gets its reply bubble, which fills in as the
+# answer comes; the answer is said and the exchange recorded. On failure, $Mode 'say'
+# says the error, 'local' says it and has the local steps answer.
 function Invoke-AIExchange {
-    param([string]$Question, $Config, [string]$Mode = '', $Request = $null)
-    if ($script:AIExchangesInBackground) {
-        if (-not $Mode) { $Mode = 'say' }
-        $null = Submit-AIExchange $Question $Config $Mode $Request
-        return
-    }
-    $thinking = Say 'Je réfléchis…'
-    Update-ChatLayout
-    $answer = $null
-    $failure = $null
-    try {
-        $answer = Invoke-AIChat $Question $Config $false
-    } catch {
-        $failure = $_
-    }
-    Remove-ChatBubble $thinking
-    if ($null -ne $failure) {
-        if (-not $Mode) { return $failure }
-        Invoke-AIFailureReaction $Question $Mode $Request $failure
-        return
-    }
-    Add-ChatHistory 'user' $Question
-    Add-ChatHistory 'assistant' ([string]$answer)
-    $null = Say ([string]$answer)
+    param([string]$Question, $Config, [string]$Mode = 'say', $Request = $null)
+    $null = Submit-AIExchange $Question $Config $Mode $Request
 }
 
 # Reply to a calculation request, or nothing when it holds no digit or no operator.

@@ -500,8 +500,7 @@ function Get-CommandRules {
                 $question = $script:CommandAskAI.Match($r.N).Groups[1].Value
                 $cfg = Get-AIConfig
                 if (Test-AIConfigured $cfg) {
-                    $failure = Invoke-AIExchange $question $cfg
-                    if ($null -ne $failure) { $null = Say ('IA connectée injoignable : ' + (Get-AIErrorText $failure)) }
+                    Invoke-AIExchange $question $cfg 'say'
                 } else {
                     $null = Say "Aucune IA connectée n'est encore activée. Je t'ouvre les Réglages IA : Ollama gratuit sur ton PC, ou clé API d'un fournisseur."
                     $null = Show-AISettings

@@ -116,7 +116,7 @@ function Invoke-NewRequest {
 # One request dictated in French, handed to the interpreter like a typed one.
 function Start-Voice {
     # With the window up, dictation listens in the background and can be stopped.
-    if ($script:AIExchangesInBackground) { Start-VoiceInBackground; return }
+    if ($script:MainWindowLive) { Start-VoiceInBackground; return }
     $engine = $null
     try {
         $engine = New-PlatformRecognizer

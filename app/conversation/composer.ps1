@@ -25,8 +25,8 @@ function Get-PlaceholderFade {
 }
 
 function Register-ComposerEvents {
-    # From now on a question to the AI runs in the background: the window has a dispatcher.
-    $script:AIExchangesInBackground = $true
+    # From now on background work is polled by timers: the window has a dispatcher.
+    $script:MainWindowLive = $true
     # A request or a dictation still running must not keep the app alive once closed.
     $script:MainWindow.Add_Closed({ Stop-BackgroundTalks })
     Invoke-BestEffort 'preparation des reponses IA' { Open-AIExchangeAhead }

@@ -23,7 +23,7 @@ BeforeAll {
         $script:RealMove = ${function:Move-OrganizedFile}
         $script:RealRemoveEntry = ${function:Remove-FileSystemEntry}
         $script:RealClearMemory = ${function:Clear-AgentMemory}
-        $script:RealInvokeAIChat = ${function:Invoke-AIChat}
+        $script:RealStartAIRequestWork = ${function:Start-AIRequestWork}
 
         function Add-Act {
             param([string]$Action, [string]$Detail)
@@ -115,17 +115,24 @@ BeforeAll {
             Set-Item -Path ('function:' + $f.Name) -Value ([scriptblock]::Create("Add-Act 'unexpected-platform' '$($f.Name)'"))
         }
 
-        # The AI: a stand-in that answers or fails like a server would, never the network.
-        function Invoke-AIChat {
-            param($userText, $cfg, $forTest)
+        # The AI: a stand-in request that answers or fails like a server would, never the
+        # network; the rest of the question's road is the app's. Its reply bubble and the
+        # spoken reply go nowhere.
+        function Start-AIRequestWork {
+            param($Plan)
             if ($script:Rng.NextDouble() -lt $script:RealAIShare) {
                 Add-Act 'ai-real' ''
-                return (& $script:RealInvokeAIChat $userText $cfg $forTest)
+                return (& $script:RealStartAIRequestWork $Plan)
             }
             Add-Act 'ai' ''
-            if ($script:Rng.Next(3) -eq 0) { throw 'Le serveur distant a retourné une erreur : (401) Non autorisé.' }
-            return 'Réponse de test'
+            $reports = @(@{ kind = 'text'; text = 'Réponse de test' }, @{ kind = 'end'; cut = $false; stopped = $false })
+            if ($script:Rng.Next(3) -eq 0) { $reports = @(@{ kind = 'fail'; message = 'Le serveur distant a retourné une erreur : (401) Non autorisé.'; body = '' }) }
+            return (Start-BackgroundWork @() 'param($Sink, $Control, $Argument) foreach ($report in $Argument) { $Sink.Enqueue($report) }' $reports)
         }
+        function New-ReplyBubble { param([string]$Text, $StopTag) return [pscustomobject]@{ Text = $Text; Frame = $null } }
+        function Set-ReplyBubbleText { param($Bubble, [string]$Text) $Bubble.Text = $Text }
+        function Complete-ReplyBubble { param($Bubble) }
+        function Speak-Response { param($msg) }
 
         # ------------------------------------------------------------ the rules
         # Which question must have just been answered yes before each action; the moves

@@ -47,6 +47,17 @@ BeforeAll {
     function Close-LoginAnimated { param([string]$Choice) $script:LoginChoice = $Choice }
 
     $script:AIPeer = Start-AIPeer
+    # The AI's reply bubbles: the text each ends with is shown. Without the main window
+    # a question is answered before the request that asked it returns.
+    function New-ReplyBubble { param([string]$Text, $StopTag) return [pscustomobject]@{ Text = $Text; Frame = $null } }
+    function Set-ReplyBubbleText { param($Bubble, [string]$Text) $Bubble.Text = $Text }
+    function Complete-ReplyBubble { param($Bubble) $script:Shown.Add($Bubble.Text) }
+    # The status line of the AI settings window's Tester, once its test has ended.
+    function Get-TesterLine($cand) {
+        $test = Start-AITest $cand
+        for ($i = 0; $i -lt 2000 -and -not (Step-AITest $test); $i++) { Start-Sleep -Milliseconds 15 }
+        return (Step-AITest $test)
+    }
 
     . "$PSScriptRoot/../app/peers/oauth-peer.ps1"
     $peer = Start-OAuthPeer
@@ -128,7 +139,7 @@ Describe 'Credentials handled by the app' {
         Invoke-Flow {
             # Pasted with blanks around it, tested, then saved.
             $cand = New-AICandidateConfig 2 $base 'gpt-test' ("  $good `n") $false $null
-            $script:Shown.Add((Get-AITestResultText $cand))
+            $script:Shown.Add((Get-TesterLine $cand))
             $saved = Invoke-AISettingsSave $cand
             $script:Shown.Add($saved.Status)
             $script:Shown.Add($saved.ChatText)
@@ -145,7 +156,7 @@ Describe 'Credentials handled by the app' {
             -Body ('{"error":{"message":"Incorrect API key provided: ' + $refused + '","code":"invalid_api_key"}}')
         Invoke-Flow {
             $cand = New-AICandidateConfig 2 $base '' $refused $false $null
-            $script:Shown.Add((Get-AITestResultText $cand))
+            $script:Shown.Add((Get-TesterLine $cand))
             [void](Invoke-AISettingsSave $cand)
             $script:AIConfigCache = $null
             Run-Command "demande a l'ia tu es là ?"

@@ -1,5 +1,6 @@
 ﻿# Child of AIReplies.Tests.ps1: one huge or endless AI reply through the app's own
-# background request, in a fresh process, and the growth of its peak memory.
+# background request, in a fresh process, and the growth of its peak memory. Without
+# the main window each question is answered before Submit-AIExchange returns.
 param([string]$BaseUrl, [string]$Kind, [string]$Out)
 $ErrorActionPreference = 'Stop'
 . (Join-Path (Split-Path -Parent $PSScriptRoot) 'app/Load-App.ps1')
@@ -10,7 +11,6 @@ function New-ReplyBubble { param([string]$Text, $StopTag) [pscustomobject]@{ Tex
 function Set-ReplyBubbleText { param($Bubble, [string]$Text) $Bubble.Text = $Text }
 function Complete-ReplyBubble { param($Bubble) }
 function Remove-ChatBubble { param($Bubble) }
-function Start-AIExchangeTimer { }
 function Speak-Response { param($text) }
 $script:JournalDir = Join-Path ([IO.Path]::GetTempPath()) ('norvane-replies-' + [guid]::NewGuid().ToString('N'))
 
@@ -19,16 +19,10 @@ $cfg = New-AIConfigRecord -provider 'ollama' -baseUrl $BaseUrl -model 'llama3.1:
 if ($Kind -eq 'api') { $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key') }
 # A small exchange first, so the runspace, the parser and the client are all loaded.
 $job = Submit-AIExchange 'Salut' $cfg 'say' ''
-while (Step-AIExchanges) { Start-Sleep -Milliseconds 20 }
 $process.Refresh()
 $before = $process.PeakWorkingSet64
 
 $job = Submit-AIExchange 'Vas-y' $cfg 'say' ''
-$clock = [Diagnostics.Stopwatch]::StartNew()
-while (Step-AIExchanges) {
-    if ($clock.ElapsedMilliseconds -gt 90000) { throw 'no end' }
-    Start-Sleep -Milliseconds 20
-}
 $process.Refresh()
 $record = @{
     grownMB  = [Math]::Round(($process.PeakWorkingSet64 - $before) / 1MB, 1)

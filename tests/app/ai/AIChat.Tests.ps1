@@ -19,10 +19,20 @@
     function New-ApiCfg([string]$base = ($script:Base + '/v1'), [string]$key = $script:Key, [string]$model = '') {
         New-AIConfigRecord -provider 'openai' -baseUrl $base -model $model -apiKeyEncrypted (Protect-AIKey $key)
     }
-    # The failure of one call: its raised record and the explanation the user reads.
-    function Get-AIFailure($text, $cfg, $forTest = $true) {
-        try { Invoke-AIChat $text $cfg $forTest } catch { return [pscustomobject]@{ Record = $_; Text = (Get-AIErrorText $_) } }
-        throw 'Invoke-AIChat did not fail'
+    # One question asked without the main window, so answered before Submit-AIExchange
+    # returns: the text its bubble ends with.
+    function Get-AIAnswer($text, $cfg) {
+        $job = Submit-AIExchange $text $cfg 'say'
+        if ($null -ne $job.Failure) { throw ('the question failed: ' + $job.Failure) }
+        return $script:Bubbles[-1].Texts[-1]
+    }
+    # A question that fails: its failure record and the explanation the chat says.
+    function Get-AIFailure($text, $cfg) {
+        $job = Submit-AIExchange $text $cfg 'say'
+        if ($null -eq $job.Failure) { throw 'the question did not fail' }
+        $explained = Get-AIErrorText $job.Failure
+        $script:Said[-1] | Should -BeExactly ('IA connectée injoignable : ' + $explained)
+        return [pscustomobject]@{ Record = $job.Failure; Text = $explained }
     }
     function New-History([int]$count) {
         $list = New-Object System.Collections.Generic.List[object]
@@ -43,10 +53,10 @@ AfterAll {
 Describe 'Ollama backend' {
     BeforeEach { Use-FreshDataDir; Reset-AIPeer $script:Peer }
 
-    It 'picks the first listed model and sends a test question with only the system text, streamed' {
+    It 'picks the first listed model and sends the Tester question with only the system text, streamed' {
         $script:ChatHistory = New-History 4
-        $answer = Invoke-AIChat 'Quelle heure est-il ?' (New-OllamaCfg ($script:Base + '//')) $true
-        $answer | Should -BeExactly 'Bonjour ! Je suis là.'
+        $test = Start-AITest (New-OllamaCfg ($script:Base + '//'))
+        Wait-AITest $test | Should -BeExactly "Ça marche ! Réponse de l'IA : « Bonjour ! Je suis là. »`nClique Enregistrer pour l'activer."
 
         $requests = Get-AIPeerRequests $script:Peer
         $requests.Count | Should -Be 2
@@ -60,13 +70,13 @@ Describe 'Ollama backend' {
         $body.messages[0].role | Should -Be 'system'
         $body.messages[0].content | Should -BeExactly $script:ExpectedSystem
         $body.messages[1].role | Should -Be 'user'
-        $body.messages[1].content | Should -BeExactly 'Quelle heure est-il ?'
+        $body.messages[1].content | Should -BeExactly 'Dis bonjour en une seule phrase courte.'
         # The history belongs to the caller.
         $script:ChatHistory.Count | Should -Be 4
     }
 
     It 'uses a configured model as given, trimmed, without asking for the list' {
-        Invoke-AIChat 'Salut' (New-OllamaCfg $script:Base '  mistral:7b ') $true | Should -Not -BeNullOrEmpty
+        Get-AIAnswer 'Salut' (New-OllamaCfg $script:Base '  mistral:7b ') | Should -Not -BeNullOrEmpty
         $requests = Get-AIPeerRequests $script:Peer
         $requests.Count | Should -Be 1
         $requests[0].json.model | Should -BeExactly 'mistral:7b'
@@ -97,7 +107,7 @@ Describe 'Ollama backend' {
         @{ Message = 'Connection refused (127.0.0.1:40107)'; Key = $false }
         @{ Message = 'Connection refused (127.0.0.1:14030)'; Key = $false }
     ) {
-        $text = Get-AIErrorText (New-Object System.Exception($Message))
+        $text = Get-AIErrorText (New-AIErrorRecord $Message '')
         ($text -like "*$($script:KeyHint)*") | Should -Be $Key
     }
 
@@ -109,7 +119,7 @@ Describe 'Ollama backend' {
             return
         }
         try {
-            Invoke-AIChat 'Salut' (New-OllamaCfg 'https://api.openai.com/v1') $true | Should -BeExactly 'Bonjour ! Je suis là.'
+            Get-AIAnswer 'Salut' (New-OllamaCfg 'https://api.openai.com/v1') | Should -BeExactly 'Bonjour ! Je suis là.'
             (Get-AIPeerRequests $local).path -join ',' | Should -Be '/api/tags,/api/chat'
         } finally {
             Stop-AIPeer $local
@@ -122,7 +132,8 @@ Describe 'OpenAI-compatible backend' {
 
     It 'sends the key as a bearer header, temperature 0.7, a stream request and the last eight history entries, oldest first' {
         $script:ChatHistory = New-History 12
-        Invoke-AIChat 'Et maintenant ?' (New-ApiCfg) | Should -BeExactly 'Bonjour ! Je suis là.'
+        $sent = @($script:ChatHistory | ForEach-Object { $_.role + ':' + $_.content })
+        Get-AIAnswer 'Et maintenant ?' (New-ApiCfg) | Should -BeExactly 'Bonjour ! Je suis là.'
 
         $requests = Get-AIPeerRequests $script:Peer
         $requests.Count | Should -Be 1
@@ -138,14 +149,16 @@ Describe 'OpenAI-compatible backend' {
         $messages.Count | Should -Be 10
         $messages[0].content | Should -BeExactly $script:ExpectedSystem
         ($messages[1..8] | ForEach-Object { $_.role + ':' + $_.content }) -join '|' |
-            Should -BeExactly ((4..11 | ForEach-Object { $h = $script:ChatHistory[$_]; $h.role + ':' + $h.content }) -join '|')
+            Should -BeExactly ($sent[4..11] -join '|')
         $messages[9].role + ':' + $messages[9].content | Should -BeExactly 'user:Et maintenant ?'
-        $script:ChatHistory.Count | Should -Be 12
+        # The exchange joins the history once answered.
+        ($script:ChatHistory | Select-Object -Skip 12 | ForEach-Object { $_.role + ':' + $_.content }) -join '|' |
+            Should -BeExactly 'user:Et maintenant ?|assistant:Bonjour ! Je suis là.'
     }
 
     It 'sends the whole history when it holds fewer than eight entries' {
         $script:ChatHistory = New-History 3
-        Invoke-AIChat 'Et alors ?' (New-ApiCfg) | Out-Null
+        Get-AIAnswer 'Et alors ?' (New-ApiCfg) | Out-Null
         @((Get-AIPeerRequests $script:Peer)[0].json.messages).Count | Should -Be 5
     }
 
@@ -156,13 +169,13 @@ Describe 'OpenAI-compatible backend' {
         @{ Base = '/x/Chat/Completions/'; Path = '/x/Chat/Completions' }
     ) {
         param($Base, $Path)
-        Invoke-AIChat 'Salut' (New-ApiCfg ('  ' + $script:Base + $Base + ' ')) $true | Out-Null
+        Get-AIAnswer 'Salut' (New-ApiCfg ('  ' + $script:Base + $Base + ' ')) | Out-Null
         (Get-AIPeerRequests $script:Peer)[0].path | Should -BeExactly $Path
     }
 
     It 'reads an accented answer as UTF-8 even without a charset' {
         Reset-AIPeer $script:Peer @{ reply = "  Ça va très bien, merci ! « oui » 😀`n" }
-        Invoke-AIChat 'Ça va ?' (New-ApiCfg) $true | Should -BeExactly 'Ça va très bien, merci ! « oui » 😀'
+        Get-AIAnswer 'Ça va ?' (New-ApiCfg) | Should -BeExactly 'Ça va très bien, merci ! « oui » 😀'
         (Get-AIPeerRequests $script:Peer)[0].json.messages[1].content | Should -BeExactly 'Ça va ?'
     }
 
@@ -205,7 +218,7 @@ Describe 'OpenAI-compatible backend' {
 
     It 'uses the saved configuration when none is given' {
         Save-AIConfig (New-ApiCfg -model ' gpt-test ')
-        Invoke-AIChat 'Salut' | Should -BeExactly 'Bonjour ! Je suis là.'
+        Get-AIAnswer 'Salut' $null | Should -BeExactly 'Bonjour ! Je suis là.'
         (Get-AIPeerRequests $script:Peer)[0].json.model | Should -BeExactly 'gpt-test'
     }
 }
@@ -251,40 +264,13 @@ Describe 'Empty or missing answers' {
     }
 }
 
-Describe 'Status and body of a failed request' {
-    It 'reads them from the client of this shell and from a Windows PowerShell style WebException' {
-        Reset-AIPeer $script:Peer
-        $shell = $null
-        try {
-            Invoke-WebRequest -UseBasicParsing -Uri ($script:Base + '/v1/chat/completions') -Method Post -Body '{}' `
-                -ContentType 'application/json' -Headers @{ Authorization = 'Bearer nope' } | Out-Null
-        } catch { $shell = Get-HttpErrorInfo $_ }
-        $shell.StatusCode | Should -Be 401
-        $shell.Body | Should -Match 'invalid_api_key'
-
-        $web = $null
-        try {
-            $request = [Net.WebRequest]::Create($script:Base + '/nothing-here')
-            $request.GetResponse() | Out-Null
-        } catch { $web = Get-HttpErrorInfo $_.Exception.InnerException }
-        $web.StatusCode | Should -Be 404
-        $web.Body | Should -BeExactly '404 page not found'
-        $web.Message | Should -Match '404'
-
-        $plain = Get-HttpErrorInfo (New-Object Exception 'boom')
-        $plain.StatusCode | Should -Be 0
-        $plain.Body | Should -BeExactly ''
-        $plain.Message | Should -BeExactly 'boom'
-    }
-}
-
 Describe 'Tester in the AI settings window' {
     BeforeEach { Use-FreshDataDir; Reset-AIPeer $script:Peer }
 
     It 'shows the answer of a test request and saves nothing' {
         $saved = Get-AIConfig
         $script:ChatHistory = New-History 6
-        $text = Get-AITestResultText (New-ApiCfg)
+        $text = Wait-AITest (Start-AITest (New-ApiCfg))
         $text | Should -BeExactly ("Ça marche ! Réponse de l'IA : « Bonjour ! Je suis là. »`nClique Enregistrer pour l'activer.")
         $request = (Get-AIPeerRequests $script:Peer)[0]
         $request.json.messages[1].content | Should -BeExactly 'Dis bonjour en une seule phrase courte.'
@@ -294,7 +280,7 @@ Describe 'Tester in the AI settings window' {
     }
 
     It 'prefixes a failed test with its explanation' {
-        $text = Get-AITestResultText (New-OllamaCfg ('http://127.0.0.1:' + (Get-ClosedPort)))
+        $text = Wait-AITest (Start-AITest (New-OllamaCfg ('http://127.0.0.1:' + (Get-ClosedPort))))
         $text | Should -BeLike "Test échoué : *`n$($script:OllamaHint)"
     }
 }

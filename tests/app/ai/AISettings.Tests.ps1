@@ -2,8 +2,11 @@ BeforeAll {
     . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:OllamaUrl = 'http://localhost:11434'
     $script:ApiUrl = 'https://api.openai.com/v1'
-    $script:ReadyText = [pscustomobject]@{ Text = 'IA locale' }
-    $script:ReadyDot = [pscustomobject]@{ Fill = $null }
+    # The main window's badge, as its control map holds it; set again after each reset.
+    function Use-FreshBadge {
+        Use-FreshDataDir
+        $script:MainControls = @{ ReadyText = [pscustomobject]@{ Text = 'IA locale' }; ReadyDot = [pscustomobject]@{ Fill = $null } }
+    }
 }
 
 AfterAll { Remove-AITestData }
@@ -13,7 +16,7 @@ Describe 'AI settings markup' {
         $saved = $script:XamlStyles
         try {
             if (-not $script:XamlStyles) { $script:XamlStyles = '<Window.Resources><Style x:Key="ChipBtn" TargetType="Button"/></Window.Resources>' }
-            $markup = Get-AISettingsXaml
+            $markup = Merge-XamlStyles (Get-AISettingsMarkup)
         } finally { $script:XamlStyles = $saved }
         $markup | Should -Not -Match '__STYLES__'
         $xml = [xml]$markup
@@ -34,6 +37,14 @@ Describe 'AI settings markup' {
             'IA locale — gratuite, sans clé (limitée)', 'Ollama local — gratuit si installé sur ce PC', 'API compatible OpenAI — avec ta clé')
         (@('AITestBtn', 'AIClearKeyBtn', 'AICancelBtn', 'AISaveBtn') | ForEach-Object { $named[$_].Content }) -join '|' |
             Should -BeExactly 'Tester|Effacer la clé|Annuler|Enregistrer'
+    }
+
+    It 'has in its markup every control the window code reaches through its control map' {
+        $names = @(Get-XamlElementNames (Get-AISettingsMarkup))
+        $code = [IO.File]::ReadAllText((Join-Path $PSScriptRoot '../../../app/ai/settings-window.ps1'))
+        $used = @([regex]::Matches($code, '(?:AIControls|\$controls)\.(\w+)') | ForEach-Object { $_.Groups[1].Value } | Sort-Object -Unique)
+        $used.Count | Should -BeGreaterThan 5
+        @($used | Where-Object { $names -notcontains $_ }) | Should -BeNullOrEmpty
     }
 }
 
@@ -127,7 +138,7 @@ Describe 'AI settings decisions' {
 }
 
 Describe 'Enregistrer' {
-    BeforeEach { Use-FreshDataDir }
+    BeforeEach { Use-FreshBadge }
 
     It 'saves <Name>, updates the badge and gives the chat line' -TestCases @(
         @{ Name = 'local'; Index = 0; Key = ''; Chat = 'IA locale activée : gratuit, sans clé. Je comprends les commandes PC et les questions simples.'; Badge = 'IA locale' }
@@ -139,7 +150,7 @@ Describe 'Enregistrer' {
         $result = Invoke-AISettingsSave $cand
         $result.Saved | Should -BeTrue
         $result.ChatText | Should -BeExactly $Chat
-        $script:ReadyText.Text | Should -BeExactly $Badge
+        $script:MainControls.ReadyText.Text | Should -BeExactly $Badge
         $script:AIConfigCache = $null
         (Get-AIConfig).provider | Should -Be (Get-AIProviderValue $Index)
     }
@@ -173,16 +184,6 @@ Describe 'Tester in the background' {
     BeforeAll {
         $script:Peer = Start-AIPeer
         $script:SavedTimeouts = $script:AITimeouts.Clone()
-        # What the window's timer does, until the test has its status line.
-        function Wait-AITest {
-            param($Test)
-            for ($i = 0; $i -lt 2000; $i++) {
-                $text = Step-AITest $Test
-                if ($text) { return $text }
-                Start-Sleep -Milliseconds 15
-            }
-            throw 'the test did not end'
-        }
         function Get-ChatRequests { @(Get-AIPeerRequests $script:Peer | Where-Object { $_.method -eq 'POST' }) }
     }
     AfterAll {
@@ -194,7 +195,7 @@ Describe 'Tester in the background' {
         $script:AITimeouts = $script:SavedTimeouts.Clone()
     }
 
-    It '<Name>: the status line comes through the background thread and reads as the test on this thread' -ForEach @(
+    It '<Name>: the status line comes through the background thread' -ForEach @(
         @{ Name = 'Ollama, first listed model'; Provider = 'ollama'; Path = ''; Key = ''; Model = ''; Peer = @{}; Like = "Ça marche ! Réponse de l'IA : « Bonjour ! Je suis là. »`nClique Enregistrer pour l'activer." }
         @{ Name = 'an API answering slowly in pieces'; Provider = 'openai'; Path = '/v1'; Key = 'sk-test-key'; Model = ''; Peer = @{ pieces = @('Salut ', 'à ', 'toi « ami » 😀'); delayMs = 150 }; Like = "Ça marche ! Réponse de l'IA : « Salut à toi « ami » 😀 »`nClique Enregistrer pour l'activer." }
         @{ Name = 'an API refusing the key'; Provider = 'openai'; Path = '/v1'; Key = 'sk-wrong'; Model = ''; Peer = @{}; Like = "Test échoué : *401*`nVérifie ta clé API dans Réglages IA (et que ton compte fournisseur a du crédit)." }
@@ -213,23 +214,21 @@ Describe 'Tester in the background' {
         $text | Should -BeLikeExactly $Like
         @(Get-ChatRequests).Count | Should -Be 1
         (Get-ChatRequests)[0].json.messages[-1].content | Should -BeExactly 'Dis bonjour en une seule phrase courte.'
-
-        Reset-AIPeer $script:Peer $Peer
-        Get-AITestResultText $cand | Should -BeExactly $text
         # A later tick gives the same line again.
         Step-AITest $test | Should -BeExactly $text
     }
 
-    It '<Name> fails before the peer gets a chat request, with the same line as on this thread' -ForEach @(
-        @{ Name = 'an API without a usable key'; Cand = { New-AIConfigRecord -provider 'openai' -baseUrl $script:Peer.BaseUrl } }
-        @{ Name = 'a closed port'; Cand = { New-AIConfigRecord -provider 'ollama' -baseUrl ('http://127.0.0.1:' + (Get-ClosedPort)) -model 'm' } }
+    It '<Name> fails before the peer gets a chat request' -ForEach @(
+        @{ Name = 'an API without a usable key'; Cand = { New-AIConfigRecord -provider 'openai' -baseUrl $script:Peer.BaseUrl }; Started = $false
+            Like = 'Test échoué : Aucune clé API enregistrée. Ouvre Réglages IA et colle ta clé.' }
+        @{ Name = 'a closed port'; Cand = { New-AIConfigRecord -provider 'ollama' -baseUrl ('http://127.0.0.1:' + (Get-ClosedPort)) -model 'm' }; Started = $true
+            Like = "Test échoué : ?*`nSi c'est Ollama : vérifie qu'il tourne sur ce PC (icône Ollama ou commande : ollama serve)." }
     ) {
         Reset-AIPeer $script:Peer
-        $cand = & $Cand
-        $test = Start-AITest $cand
-        $text = Wait-AITest $test
-        $text | Should -BeLike 'Test échoué : ?*'
-        $text | Should -BeExactly (Get-AITestResultText $cand)
+        $test = Start-AITest (& $Cand)
+        # A question that cannot be sent has its line at once, without a thread.
+        ($null -ne $test.Work) | Should -Be $Started
+        Wait-AITest $test | Should -BeLikeExactly $Like
         @(Get-ChatRequests).Count | Should -Be 0
     }
 
@@ -250,7 +249,8 @@ Describe 'Tester in the background' {
     }
 
     It 'a background thread that dies without a word still ends the test with its error' {
-        $test = [pscustomobject]@{ Work = (Start-BackgroundWork @() 'param($Sink, $Control, $Argument) throw "plus de fil"' $null); Text = '' }
+        $test = New-AITestRecord (New-AIConfigRecord -provider 'ollama')
+        $test.Work = Start-BackgroundWork @() 'param($Sink, $Control, $Argument) throw "plus de fil"' $null
         Wait-AITest $test | Should -BeLikeExactly 'Test échoué : *plus de fil*'
         @($script:LogLines | Where-Object { $_ -like 'Test IA en arriere-plan interrompu : *plus de fil*' }).Count | Should -Be 1
     }

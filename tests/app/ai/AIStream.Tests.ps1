@@ -4,28 +4,14 @@
     $script:Base = $script:Peer.BaseUrl
     $script:SavedTimeouts = $script:AITimeouts.Clone()
 
-    # The bubble is WPF; here it records every text it is given.
-    $script:Bubbles = New-Object System.Collections.ArrayList
-    function New-ReplyBubble {
-        param([string]$Text, [int]$Id)
-        $bubble = [pscustomobject]@{ Id = $Id; Texts = (New-Object System.Collections.ArrayList); Completed = $false; Removed = $false; Frame = $null }
-        $bubble.Frame = $bubble
-        [void]$bubble.Texts.Add($Text)
-        [void]$script:Bubbles.Add($bubble)
-        return $bubble
-    }
-    function Set-ReplyBubbleText { param($Bubble, [string]$Text) [void]$Bubble.Texts.Add($Text) }
-    function Complete-ReplyBubble { param($Bubble) $Bubble.Completed = $true }
-    function Remove-ChatBubble { param($Bubble) $Bubble.Removed = $true }
+    # The main window's timer; each test steps the questions itself.
     function Start-AIExchangeTimer { }
-    $script:Spoken = New-Object System.Collections.ArrayList
-    function Speak-Response { param($text) [void]$script:Spoken.Add([string]$text) }
 
     function New-OllamaCfg { New-AIConfigRecord -provider 'ollama' -baseUrl $script:Base -model 'llama3.1:latest' }
     function New-ApiCfg { New-AIConfigRecord -provider 'openai' -baseUrl ($script:Base + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key') }
     function Get-Cfg([string]$Kind) { if ($Kind -eq 'api') { New-ApiCfg } else { New-OllamaCfg } }
 
-    # What the dispatcher timer does, until nothing is left or the time is up.
+    # What the main window's timer does, until nothing is left or the time is up.
     function Wait-AIExchanges {
         param([int]$TimeoutMs = 30000, [scriptblock]$Until = $null)
         $clock = [Diagnostics.Stopwatch]::StartNew()
@@ -37,11 +23,8 @@
     }
     function Reset-Exchanges {
         Use-FreshDataDir
+        $script:MainWindowLive = $true
         $script:ChatHistory = New-Object 'System.Collections.Generic.List[object]'
-        $script:AIExchangeActive = $null
-        $script:AIExchangeQueue.Clear()
-        $script:Bubbles.Clear()
-        $script:Spoken.Clear()
         $script:AITimeouts = $script:SavedTimeouts.Clone()
     }
     # The peer notes a closed connection a moment after the client has gone.
@@ -201,7 +184,7 @@ Describe 'Answers streamed into their bubble' {
         $script:ChatHistory.Count | Should -Be 2
     }
 
-    It 'a stalled peer (headers, then nothing) ends with the timeout text, in the background and on this thread' {
+    It 'a stalled peer (headers, then nothing) ends with the timeout text, with the window and without it' {
         Reset-AIPeer $script:Peer @{ stall = $true }
         $script:AITimeouts.Ollama = 1500
         $job = Submit-AIExchange 'Tu es là ?' (New-OllamaCfg) 'say' ''
@@ -210,9 +193,11 @@ Describe 'Answers streamed into their bubble' {
         $script:Bubbles[0].Removed | Should -BeTrue
         $script:ChatHistory.Count | Should -Be 0
 
-        $message = $null
-        try { Invoke-AIChat 'Tu es là ?' (New-OllamaCfg) $true } catch { $message = Get-AIErrorText $_ }
-        $message | Should -BeExactly "L'opération a expiré."
+        $script:MainWindowLive = $false
+        $job = Submit-AIExchange 'Tu es là ?' (New-OllamaCfg) 'say' ''
+        $script:AIExchangeActive | Should -BeNullOrEmpty
+        $script:Said | Should -Be @("IA connectée injoignable : L'opération a expiré.", "IA connectée injoignable : L'opération a expiré.")
+        $script:Bubbles[1].Removed | Should -BeTrue
     }
 
     It 'a failed question removes its bubble, says the same error as before and answers locally' {

@@ -1,13 +1,8 @@
 ﻿# Text helpers shared across the app: accents set aside, and URI escaping for the
 # web search and the Google sign-in.
 
-# Built once: every request goes through Remove-Accents.
-$script:TextNonAscii = New-Object System.Text.RegularExpressions.Regex('[^\u0000-\u007F]')
-$script:TextBrokenUnicode = New-Object System.Text.RegularExpressions.Regex('[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|[\uFFFE\uFFFF]')
-$script:TextMarks = New-Object System.Text.RegularExpressions.Regex('\p{Mn}+')
-
 # Canonical decomposition, every non-spacing mark dropped, recomposition. Plain ASCII,
-# the usual case, is returned as it is.
+# the usual case, is returned as it is. The patterns are built once, in shared/state.ps1.
 function Remove-Accents {
     param([string]$text)
     if (-not $text) { return '' }

@@ -32,6 +32,3 @@ function Unprotect-StoreText {
         if ($ptr -ne [IntPtr]::Zero) { [Runtime.InteropServices.Marshal]::ZeroFreeBSTR($ptr) }
     }
 }
-
-function Protect-AIKey { param([string]$plain) return (Protect-StoreText $plain) }
-function Unprotect-AIKey { param([string]$text) return (Unprotect-StoreText $text) }

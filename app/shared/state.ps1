@@ -1,0 +1,7 @@
+﻿# Values of the text helpers every subsystem uses.
+
+# Constants
+# Built once: every request goes through Remove-Accents.
+$script:TextNonAscii = New-Object System.Text.RegularExpressions.Regex('[^\u0000-\u007F]')
+$script:TextBrokenUnicode = New-Object System.Text.RegularExpressions.Regex('[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|[\uFFFE\uFFFF]')
+$script:TextMarks = New-Object System.Text.RegularExpressions.Regex('\p{Mn}+')
