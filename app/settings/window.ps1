@@ -119,7 +119,8 @@ function Build-SettingsContent($win, $controls, $items) {
     }
 }
 
-function Show-Settings-Inner {
+# Builds the window and shows it until it closes; returns what should open next.
+function Show-SettingsDialog {
     $built = Read-XamlWindow (Get-SettingsXaml) 'les Parametres'
     $win = $built.Window
     $null = Set-WindowIcon $win
@@ -140,10 +141,11 @@ function Show-Settings-Inner {
     return [string]$win.Tag
 }
 
+# Opens the settings; a window that cannot open is reported in the log, the chat and a message box.
 function Show-Settings {
     $next = ''
     try {
-        $next = Show-Settings-Inner
+        $next = Show-SettingsDialog
     } catch {
         $msg = $_.Exception.Message
         Write-NorvaneLog ('Parametres erreur : ' + $msg)

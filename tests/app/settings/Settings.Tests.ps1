@@ -714,7 +714,7 @@ Describe 'Settings window' {
     }
 
     It 'opens the AI settings only once the settings window has closed for them' {
-        function Show-Settings-Inner { [void]$script:Calls.Add('settings-window'); return 'ia' }
+        function Show-SettingsDialog { [void]$script:Calls.Add('settings-window'); return 'ia' }
         function Show-AISettings { [void]$script:Calls.Add('ai-window') }
         Show-Settings
         @($script:Calls) | Should -Be @('settings-window', 'ai-window')
