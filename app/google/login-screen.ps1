@@ -111,8 +111,8 @@ function Start-LoginSignIn {
     Start-LoginTimer
 }
 
-# One tick of the login timer: hands a finished sign-in to the result handler.
-# Returns true while the sign-in runs.
+# One tick of the login timer: hands a finished sign-in's result, or the failure of one
+# that broke off without a result, to Complete-LoginSignIn. Returns true while it runs.
 function Step-LoginSignIn {
     $work = $script:LoginWork
     if ($null -eq $work) { return $false }

@@ -114,6 +114,21 @@ Describe 'Login screen handlers' {
         $script:LoginControls.CancelLoginBtn.Visibility | Should -Be 'Collapsed'
     }
 
+    It 'shows a sign-in that broke off without a result as impossible, and logs why' {
+        function Start-GoogleLogin { param([string]$LoginHint, $Control) throw 'fil de connexion rompu' }
+        Clear-GoogleTestLog
+
+        Invoke-LoginGoogleClick
+        Wait-LoginSignIn
+
+        $script:LoginControls.StatusText.Text | Should -BeLike 'Connexion Google impossible : *fil de connexion rompu*'
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeTrue
+        $script:LoginWork | Should -BeNullOrEmpty
+        Get-GoogleTestLog | Should -BeLike '*Connexion Google interrompue : *fil de connexion rompu*'
+        $script:Closed.Count | Should -Be 0
+    }
+
     It 'keeps the screen alive while the sign-in waits for the browser, and cancel gives the buttons back' {
         $env:NORVANE_GOOGLE_CLIENT_ID = 'norvane-test.apps.googleusercontent.com'
         function Start-PlatformProcess { param([string]$FilePath) }
