@@ -35,7 +35,7 @@ $Sink.Enqueue(@{ kind = 'result'; result = $result })
 # The account signed in, or the guest.
 $script:UserLabel = 'Invite'
 $script:GoogleEmail = $null
-# The login window while it is open and its controls by name.
+# The login window and its controls by name, from Show-Login on.
 $script:LoginWindow = $null
 $script:LoginControls = @{}
 # The sign-in running in the background, from a click until its result is shown.
