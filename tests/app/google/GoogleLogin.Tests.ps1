@@ -1,6 +1,6 @@
 ﻿BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
-    . "$PSScriptRoot/../peers/google-standins.ps1"
+    . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
     . "$PSScriptRoot/../fixtures/google/login-timer.ps1"
     $script:AccountsPath = Join-Path $script:JournalDir 'comptes-google.json'
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID
