@@ -107,8 +107,7 @@ function Close-LoginAnimated {
     $script:LoginClosing = $true
     $window = $script:LoginWindow
     Invoke-BestEffort 'choix de connexion' { $window.Tag = $Choice }
-    try { $script:LoginGoogleBtn.IsEnabled = $false } catch { }
-    try { $script:LoginGuestBtn.IsEnabled = $false } catch { }
+    Invoke-BestEffort 'boutons de connexion' { Set-LoginButtonsEnabled $false }
     try {
         Start-OpacityTo $window 0 180
         if ($null -ne $window.Content) {

@@ -1,4 +1,5 @@
-﻿# The login screen.
+﻿# The login screen: the remembered accounts' cards, the Google and guest buttons,
+# and the sign-in they start in the background.
 
 function Get-LoginMarkup {
     return @"
@@ -64,10 +65,6 @@ __STYLES__
 "@
 }
 
-function Get-LoginXaml {
-    return Merge-XamlStyles (Get-LoginMarkup)
-}
-
 function Get-AccountCardLabel {
     param($Account)
     $email = [string]$Account.email
@@ -88,38 +85,34 @@ function Get-LoginCardItems {
 }
 
 function Update-LoginLayout {
-    try { $script:LoginWindow.UpdateLayout() } catch { }
-    # Let the status text render before the sign-in blocks the window.
-    try { $script:LoginWindow.Dispatcher.Invoke([Action] { }, [System.Windows.Threading.DispatcherPriority]::Render) } catch { }
+    Invoke-Cosmetic { $script:LoginWindow.UpdateLayout() }
+    # Let the status text render before the sign-in's runspace opens, which holds the window a moment.
+    Invoke-Cosmetic { $script:LoginWindow.Dispatcher.Invoke([Action] { }, [System.Windows.Threading.DispatcherPriority]::Render) }
 }
 
 function Set-LoginButtonsEnabled {
     param([bool]$Enabled)
-    if ($script:LoginGoogleBtn) { $script:LoginGoogleBtn.IsEnabled = $Enabled }
-    if ($script:LoginGuestBtn) { $script:LoginGuestBtn.IsEnabled = $Enabled }
+    $controls = $script:LoginControls
+    if ($controls.GoogleBtn) { $controls.GoogleBtn.IsEnabled = $Enabled }
+    if ($controls.GuestBtn) { $controls.GuestBtn.IsEnabled = $Enabled }
 }
 
 function Set-LoginStatus {
     param([string]$Text)
-    if ($script:LoginStatus) { $script:LoginStatus.Text = $Text }
+    $status = $script:LoginControls.StatusText
+    if ($status) { $status.Text = $Text }
 }
 
-# Runs one sign-in: on a background thread once the window is up (the screen stays
-# alive and can cancel it), else here.
+# Runs one sign-in on a background thread: the screen stays alive and can cancel it.
 function Start-LoginSignIn {
     param([string]$Kind, $Account)
-    if (-not $script:LoginInBackground) {
-        if ($Kind -eq 'reconnect') { & $script:FinishGoogleLogin (Start-GoogleReconnect $Account) }
-        else { & $script:FinishGoogleLogin (Start-GoogleLogin) }
-        return
-    }
     $script:LoginWork = Start-GoogleSignInWork $Kind $Account
     Set-LoginCancelVisible $true
     Start-LoginTimer
 }
 
-# One tick of the login timer: hands a finished sign-in to the result handler.
-# Returns true while the sign-in runs.
+# One tick of the login timer: hands a finished sign-in's result, or the failure of one
+# that broke off without a result, to Complete-LoginSignIn. Returns true while it runs.
 function Step-LoginSignIn {
     $work = $script:LoginWork
     if ($null -eq $work) { return $false }
@@ -134,7 +127,7 @@ function Step-LoginSignIn {
         Write-NorvaneLog ('Connexion Google interrompue : ' + $broken)
         $result = New-GoogleFailure ('Connexion Google impossible : ' + $broken)
     }
-    & $script:FinishGoogleLogin $result
+    Complete-LoginSignIn $result
     return $false
 }
 
@@ -145,19 +138,13 @@ function Invoke-LoginCancelClick {
 
 function Set-LoginCancelVisible {
     param([bool]$Visible)
-    if (-not $script:LoginCancelBtn) { return }
-    if ($Visible) { $script:LoginCancelBtn.Visibility = 'Visible' } else { $script:LoginCancelBtn.Visibility = 'Collapsed' }
+    $button = $script:LoginControls.CancelLoginBtn
+    if (-not $button) { return }
+    if ($Visible) { $button.Visibility = 'Visible' } else { $button.Visibility = 'Collapsed' }
 }
 
 function Start-LoginTimer {
-    $timer = New-Object System.Windows.Threading.DispatcherTimer
-    $timer.Interval = [TimeSpan]::FromMilliseconds(100)
-    $timer.Add_Tick({
-            param($sender, $e)
-            $more = $false
-            try { $more = [bool](@(Step-LoginSignIn) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Connexion Google : ' + $_.Exception.Message) }
-            if (-not $more) { $sender.Stop() }
-        })
+    $timer = New-PollingTimer 100 'Connexion Google' { Step-LoginSignIn }
     $timer.Start()
 }
 
@@ -175,7 +162,7 @@ function Invoke-LoginForgetClick {
     param([string]$Email)
     Forget-GoogleAccount $Email
     Set-LoginStatus 'Compte oublié sur ce PC.'
-    & $script:RefreshAccountsPanel
+    Update-LoginAccountsPanel
 }
 
 function Invoke-LoginGoogleClick {
@@ -191,7 +178,9 @@ function Invoke-LoginGuestClick {
     Close-LoginAnimated 'invite'
 }
 
-$script:FinishGoogleLogin = {
+# A sign-in's result: a success makes the account current and closes the screen,
+# a failure is shown and gives the buttons back.
+function Complete-LoginSignIn {
     param($Result)
     if ($Result -and $Result.ok) {
         [void](Set-CurrentGoogleAccount ([string]$Result.email) ([string]$Result.name) ([string]$Result.picture) ([string]$Result.refreshToken))
@@ -204,8 +193,9 @@ $script:FinishGoogleLogin = {
     Set-LoginButtonsEnabled $true
 }
 
-$script:RefreshAccountsPanel = {
-    $panel = $script:LoginWindow.FindName('AccountsPanel')
+# One card per remembered account, each with its "Oublier" button.
+function Update-LoginAccountsPanel {
+    $panel = $script:LoginControls.AccountsPanel
     $panel.Children.Clear()
     $items = @(Get-LoginCardItems)
     if ($items.Count -eq 0) { return }
@@ -261,22 +251,18 @@ $script:RefreshAccountsPanel = {
 }
 
 function Show-Login {
-    $window = ConvertFrom-Xaml (Get-LoginXaml)
+    $built = Read-XamlWindow (Get-LoginMarkup) 'la connexion'
+    $window = $built.Window
     $script:LoginWindow = $window
-    $script:LoginClosing = $false
-    $script:LoginGoogleBtn = $window.FindName('GoogleBtn')
-    $script:LoginGuestBtn = $window.FindName('GuestBtn')
-    $script:LoginStatus = $window.FindName('StatusText')
-    $script:LoginCancelBtn = $window.FindName('CancelLoginBtn')
+    $script:LoginControls = $built.Controls
     $script:LoginWork = $null
-    $script:LoginInBackground = $true
 
-    & $script:RefreshAccountsPanel
-    $script:LoginGoogleBtn.Add_Click({ Invoke-LoginGoogleClick })
-    $script:LoginGuestBtn.Add_Click({ Invoke-LoginGuestClick })
-    $script:LoginCancelBtn.Add_Click({ Invoke-LoginCancelClick })
+    Update-LoginAccountsPanel
+    $script:LoginControls.GoogleBtn.Add_Click({ Invoke-LoginGoogleClick })
+    $script:LoginControls.GuestBtn.Add_Click({ Invoke-LoginGuestClick })
+    $script:LoginControls.CancelLoginBtn.Add_Click({ Invoke-LoginCancelClick })
 
-    Start-Stagger ($window.FindName('LoginStack')) 45
+    Start-Stagger $script:LoginControls.LoginStack 45
     Prepare-VisibleWindow $window 'de connexion'
     [void]$window.ShowDialog()
     # Closed while the browser sign-in waits: the listener lets the port go.

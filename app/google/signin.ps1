@@ -1,23 +1,6 @@
 ﻿# Google sign-in: the authorization code with PKCE through a one-shot loopback
 # listener, and reconnection with a stored refresh token.
 
-# Google's published endpoints; tests point them at a local server.
-$script:GoogleAuthEndpoint = 'https://accounts.google.com/o/oauth2/v2/auth'
-$script:GoogleTokenEndpoint = 'https://oauth2.googleapis.com/token'
-$script:GoogleUserinfoEndpoint = 'https://openidconnect.googleapis.com/v1/userinfo'
-# The redirect target is the numeric loopback address; the listener takes every path on the port.
-$script:GoogleRedirectUri = 'http://127.0.0.1:8765/callback'
-$script:GoogleListenerPrefix = 'http://127.0.0.1:8765/'
-# How long the browser sign-in waits for Google's callback.
-$script:GoogleLoginTimeoutMs = 180000
-# The folder of the running app script: the launcher copies the client files there.
-$script:GoogleScriptDir = $PSScriptRoot
-
-$script:GoogleNoClientMessage = "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
-$script:GoogleTimeoutMessage = 'Delai depasse : aucune reponse de Google en 3 minutes. Reessaie, ou continue en invite.'
-$script:GoogleCancelledMessage = 'Connexion Google annulee. Reessaie, ou continue en invite.'
-$script:GoogleBrowserPage = "<html><body style='font-family:sans-serif;text-align:center;padding-top:60px'><h2>Norvane</h2><p>Tu peux fermer cet onglet et revenir a l'app.</p></body></html>"
-
 function Get-GoogleConfig {
     param([string]$FileName, [string]$EnvName)
     $value = [Environment]::GetEnvironmentVariable($EnvName)
@@ -116,7 +99,7 @@ function Hide-GoogleSecrets {
 
 function Enable-GoogleTls12 {
     # Windows PowerShell may still default to TLS 1.0, which Google refuses.
-    try { [Net.ServicePointManager]::SecurityProtocol = [Net.ServicePointManager]::SecurityProtocol -bor [Net.SecurityProtocolType]::Tls12 } catch { }
+    Invoke-BestEffort 'TLS 1.2 pour Google' { [Net.ServicePointManager]::SecurityProtocol = [Net.ServicePointManager]::SecurityProtocol -bor [Net.SecurityProtocolType]::Tls12 }
 }
 
 function Invoke-GoogleTokenRequest {
@@ -211,6 +194,7 @@ function Start-GoogleLogin {
         return (New-GoogleFailure ('Connexion Google impossible : ' + $message + ' Verifie le Client ID (et le secret du client Bureau si Google le demande, fichier google-client-secret.txt), ou continue en invite.'))
     } finally {
         if ($listener) {
+            # A cancelled wait has aborted the listener already: nothing left to release.
             try { $listener.Stop() } catch { }
             try { $listener.Close() } catch { }
         }
@@ -253,29 +237,24 @@ function Start-GoogleReconnect {
     return (Start-GoogleLogin -LoginHint $email -Control $Control)
 }
 
-# A sign-in on a background thread, so the login screen stays alive while the
-# browser is open. It reports one {kind='result'; result} into its queue.
-$script:GoogleSignInScript = @'
-param($Sink, $Control, $Argument)
-foreach ($name in $Argument.Variables.Keys) { Set-Variable -Scope Global -Name $name -Value $Argument.Variables[$name] }
-if ($Argument.Kind -eq 'reconnect') {
-    $result = Start-GoogleReconnect $Argument.Account $Control
-} else {
-    $result = Start-GoogleLogin -Control $Control
-}
-$Sink.Enqueue(@{ kind = 'result'; result = $result })
-'@
-
 # $Kind 'login' (the browser) or 'reconnect' (a remembered account).
 function Start-GoogleSignInWork {
     param([string]$Kind, $Account)
+    # Every variable the sign-in's functions read, under its own name.
     $variables = @{
-        GoogleAuthEndpoint = $script:GoogleAuthEndpoint; GoogleTokenEndpoint = $script:GoogleTokenEndpoint
-        GoogleUserinfoEndpoint = $script:GoogleUserinfoEndpoint; GoogleRedirectUri = $script:GoogleRedirectUri
-        GoogleListenerPrefix = $script:GoogleListenerPrefix; GoogleLoginTimeoutMs = $script:GoogleLoginTimeoutMs
-        GoogleScriptDir = $script:GoogleScriptDir; JournalDir = $script:JournalDir; NorvaneLog = $script:NorvaneLog
-        GoogleNoClientMessage = $script:GoogleNoClientMessage; GoogleTimeoutMessage = $script:GoogleTimeoutMessage
-        GoogleCancelledMessage = $script:GoogleCancelledMessage; GoogleBrowserPage = $script:GoogleBrowserPage
+        GoogleAuthEndpoint     = $script:GoogleAuthEndpoint
+        GoogleTokenEndpoint    = $script:GoogleTokenEndpoint
+        GoogleUserinfoEndpoint = $script:GoogleUserinfoEndpoint
+        GoogleRedirectUri      = $script:GoogleRedirectUri
+        GoogleListenerPrefix   = $script:GoogleListenerPrefix
+        GoogleLoginTimeoutMs   = $script:GoogleLoginTimeoutMs
+        GoogleScriptDir        = $script:GoogleScriptDir
+        JournalDir             = $script:JournalDir
+        NorvaneLog             = $script:NorvaneLog
+        GoogleNoClientMessage  = $script:GoogleNoClientMessage
+        GoogleTimeoutMessage   = $script:GoogleTimeoutMessage
+        GoogleCancelledMessage = $script:GoogleCancelledMessage
+        GoogleBrowserPage      = $script:GoogleBrowserPage
     }
     # The shell opens the browser from a single-threaded apartment on Windows.
     $apartment = 'MTA'

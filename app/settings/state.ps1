@@ -1,12 +1,19 @@
 ﻿# Settings and memory state for the whole process.
 
-$script:SettingsCache = $null
-$script:MemoryCache = $null
-$script:Synth = $null
-$script:NotifyIcon = $null
-$script:AutoTimer = $null
-$script:SettingsWindow = $null
-$script:SetControls = @{}
-$script:SetStatus = $null
+# Constants
+# The version the launcher passes on, shown under "À propos".
 $script:AppVersion = [string]$env:NORVANE_VERSION
 if ($script:AppVersion.Length -eq 0) { $script:AppVersion = '1.0.0' }
+
+# The two stores as read (or last saved), each read once.
+$script:SettingsCache = $null
+$script:MemoryCache = $null
+# Made at their first use: the speech synthesizer, the tray icon.
+$script:Synth = $null
+$script:NotifyIcon = $null
+# The timer that checks every minute for an automatic tidy.
+$script:AutoTimer = $null
+# The settings window while it is open, and its controls: the markup's by name, each
+# setting's box by the setting's key, and the status line as SettingsStatus.
+$script:SettingsWindow = $null
+$script:SettingsControls = @{}

@@ -109,7 +109,8 @@ function Get-SettingsLayout {
 }
 
 function Set-SettingsStatus([string]$text) {
-    if ($null -ne $script:SetStatus) { $script:SetStatus.Text = $text }
+    $status = $script:SettingsControls['SettingsStatus']
+    if ($null -ne $status) { $status.Text = $text }
 }
 
 function Close-SettingsWindow([string]$tag) {
@@ -157,7 +158,7 @@ function Invoke-SettingsSave($form) {
 }
 
 function Read-SettingsForm {
-    $c = $script:SetControls
+    $c = $script:SettingsControls
     $form = [ordered]@{}
     foreach ($key in @('confirmationsAgent', 'memoireActive', 'voixReponses', 'sombre', 'demarrageWindows', 'notifications')) {
         $form[$key] = ($c[$key].IsChecked -eq $true)
@@ -187,7 +188,7 @@ function Invoke-SettingsEraseMemory {
         return
     }
     # Else a later "Enregistrer" would write the forgotten name back.
-    $box = $script:SetControls['prenom']
+    $box = $script:SettingsControls['prenom']
     if ($null -ne $box) { $box.Text = '' }
     [void](Say 'Mémoire locale effacée.')
 }
@@ -244,7 +245,7 @@ function Invoke-SettingsUninstall {
 }
 
 function Invoke-SettingsPickFolder {
-    $box = $script:SetControls['dossierSurveille']
+    $box = $script:SettingsControls['dossierSurveille']
     $chosen = Select-PlatformFolder ([string]$box.Text)
     if (-not [string]::IsNullOrEmpty($chosen)) { $box.Text = $chosen }
 }

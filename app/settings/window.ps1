@@ -39,7 +39,10 @@ function New-SettingsTextBlock([string]$text, [double]$size, [string]$color) {
     return $block
 }
 
-function Build-SettingsContent($win, $root, $items) {
+# Adds each item's control under the window's root; a setting's control goes into
+# the control map under the setting's key, the status line as SettingsStatus.
+function Build-SettingsContent($win, $controls, $items) {
+    $root = $controls.SettingsRoot
     $chip = $win.FindResource('ChipBtn')
     foreach ($item in $items) {
         $el = $null
@@ -66,7 +69,7 @@ function Build-SettingsContent($win, $root, $items) {
                 $el.Foreground = Get-Brush '#171A21'
                 $el.Margin = New-Object System.Windows.Thickness(0, 6, 0, 6)
                 $el.IsChecked = [bool]$item.Value
-                $script:SetControls[$item.Key] = $el
+                $controls[$item.Key] = $el
             }
             'box' {
                 $box = New-Object System.Windows.Controls.TextBox
@@ -83,7 +86,7 @@ function Build-SettingsContent($win, $root, $items) {
                 $el.BorderThickness = New-Object System.Windows.Thickness(1)
                 $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
                 $el.Child = $box
-                $script:SetControls[$item.Key] = $box
+                $controls[$item.Key] = $box
             }
             'combo' {
                 $el = New-Object System.Windows.Controls.ComboBox
@@ -92,13 +95,13 @@ function Build-SettingsContent($win, $root, $items) {
                 $el.FontSize = 14.5
                 $el.Height = 44
                 $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
-                $script:SetControls[$item.Key] = $el
+                $controls[$item.Key] = $el
             }
             'button' { $el = New-SettingsButton $chip $item.Text $item.Action }
             'status' {
                 $el = New-SettingsTextBlock '' 13 '#374151'
                 $el.TextWrapping = [System.Windows.TextWrapping]::Wrap
-                $script:SetStatus = $el
+                $controls['SettingsStatus'] = $el
             }
             'actions' {
                 $el = New-Object System.Windows.Controls.StackPanel
@@ -116,36 +119,38 @@ function Build-SettingsContent($win, $root, $items) {
     }
 }
 
-function Show-Settings-Inner {
-    $xaml = Merge-XamlStyles (Get-SettingsXaml)
-    $win = ConvertFrom-Xaml $xaml
+# Builds the window and shows it until it closes; returns what should open next.
+function Show-SettingsDialog {
+    $built = Read-XamlWindow (Get-SettingsXaml) 'les Parametres'
+    $win = $built.Window
     $null = Set-WindowIcon $win
-    try { $win.Owner = $script:MainWindow } catch { }
-    $script:SetControls = @{}
-    $script:SetStatus = $null
+    # Refused while the main window is not shown yet; the window then opens unowned.
+    Invoke-Cosmetic { $win.Owner = $script:MainWindow }
+    $script:SettingsControls = $built.Controls
     $script:SettingsWindow = $win
     try {
-        $root = $win.FindName('SettingsRoot')
-        $null = Build-SettingsContent $win $root (Get-SettingsLayout)
-        $null = Start-Stagger $root 18
+        $null = Build-SettingsContent $win $script:SettingsControls (Get-SettingsLayout)
+        $null = Start-Stagger $script:SettingsControls.SettingsRoot 18
         $null = Prepare-VisibleWindow $win 'parametres'
         $null = $win.ShowDialog()
     } finally {
         $script:SettingsWindow = $null
+        $script:SettingsControls = @{}
     }
     # 'ia' when "Réglages IA…" closed the window.
     return [string]$win.Tag
 }
 
+# Opens the settings; a window that cannot open is reported in the log, the chat and a message box.
 function Show-Settings {
     $next = ''
     try {
-        $next = Show-Settings-Inner
+        $next = Show-SettingsDialog
     } catch {
         $msg = $_.Exception.Message
         Write-NorvaneLog ('Parametres erreur : ' + $msg)
-        try { [void](Say ("Les Paramètres n'ont pas pu s'ouvrir : " + $msg + ' (détail dans Norvane-log.txt)')) } catch { }
-        try { $null = Show-PlatformMessageBox -Text ("Les Paramètres n'ont pas pu s'ouvrir :" + "`n" + $msg) -Caption 'Norvane' } catch { }
+        Invoke-BestEffort 'Parametres, message du chat' { [void](Say ("Les Paramètres n'ont pas pu s'ouvrir : " + $msg + ' (détail dans Norvane-log.txt)')) }
+        Invoke-BestEffort 'Parametres, boite de message' { $null = Show-PlatformMessageBox -Text ("Les Paramètres n'ont pas pu s'ouvrir :" + "`n" + $msg) -Caption 'Norvane' }
     }
     # Opened after the settings window is gone, so its own failures are not reported as ours.
     if ($next -eq 'ia') { $null = Show-AISettings }

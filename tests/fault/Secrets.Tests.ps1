@@ -6,6 +6,7 @@
 
 BeforeAll {
     . "$PSScriptRoot/../app/Load-App.ps1"
+    . "$PSScriptRoot/../app/fixtures/google/login-timer.ps1"
     . "$PSScriptRoot/../app/peers/ai-peer.ps1"
 
     $script:Root = Join-Path ([IO.Path]::GetTempPath()) ('norvane-secrets-' + [guid]::NewGuid().ToString('N'))
@@ -68,13 +69,11 @@ BeforeAll {
     $script:GoogleUserinfoEndpoint = $peer.UserinfoEndpoint
     $script:GoogleLoginTimeoutMs = 20000
 
-    # The stand-in browser: the peer follows the address while the sign-in waits.
-    function Start-PlatformProcess {
-        param([string]$FilePath)
-        $Uri = $FilePath
-        Invoke-RestMethod -Method Post -Uri ($script:PeerControl + '/browse') -ContentType 'application/json' `
-            -Body (@{ url = $Uri } | ConvertTo-Json) | Out-Null
-    }
+    # The stand-in browser: the peer follows the address while the sign-in waits. The
+    # login screen's sign-in calls it on a thread without this file's variables, so it
+    # carries the peer's address in its own text.
+    Set-Item -Path function:Start-PlatformProcess -Value ([scriptblock]::Create(
+            "param([string]`$FilePath) Invoke-RestMethod -Method Post -Uri '" + $script:PeerControl + "/browse' -ContentType 'application/json' -Body (@{ url = `$FilePath } | ConvertTo-Json) | Out-Null"))
     function Set-OAuthPeer([hashtable]$Config) {
         Invoke-RestMethod -Method Post -Uri ($script:PeerControl + '/reset') | Out-Null
         Invoke-RestMethod -Method Post -Uri ($script:PeerControl + '/config') -ContentType 'application/json' `
@@ -194,7 +193,7 @@ Describe 'Credentials handled by the app' {
         Set-OAuthPeer @{}
         $script:LoginClosing = $false
         $script:LoginChoice = $null
-        Invoke-Flow { Invoke-LoginGoogleClick }
+        Invoke-Flow { Invoke-LoginGoogleClick; Wait-LoginSignIn }
         $script:LoginChoice | Should -Be 'google'
         $records = Add-OAuthSecrets 'sign-in'
         $records.token[0].body.client_secret | Should -BeExactly $clientSecret
@@ -207,7 +206,7 @@ Describe 'Credentials handled by the app' {
         Set-OAuthPeer @{ tokenError = @{ grant = 'refresh_token'; status = 400
                 body = @{ error = 'invalid_grant'; error_description = "refresh_token=$stored client_secret=$clientSecret" } } }
         $script:LoginClosing = $false
-        Invoke-Flow { Invoke-LoginCardClick $account }
+        Invoke-Flow { Invoke-LoginCardClick $account; Wait-LoginSignIn }
         $records = Add-OAuthSecrets 'reconnection'
         @($records.token | ForEach-Object { $_.body.grant_type }) -join ',' | Should -Be 'refresh_token,authorization_code'
         (Get-Content -LiteralPath $script:NorvaneLog -Raw) | Should -Match 'Reconnexion rapide refusee'
@@ -216,14 +215,14 @@ Describe 'Credentials handled by the app' {
         Set-OAuthPeer @{ tokenError = @{ grant = 'authorization_code'; status = 401
                 body = @{ error = 'invalid_client'; error_description = "client_secret=$clientSecret" } } }
         $script:LoginClosing = $false
-        Invoke-Flow { Invoke-LoginGoogleClick }
+        Invoke-Flow { Invoke-LoginGoogleClick; Wait-LoginSignIn }
         [void](Add-OAuthSecrets 'refused sign-in')
         $script:Shown[-1] | Should -BeLike 'Connexion Google impossible : *'
 
         # A second account, then the first one forgotten: the file is written again with the other token.
         Set-OAuthPeer @{ claims = @{ email = 'pierre@example.com'; name = 'Pierre'; picture = '' } }
         $script:LoginClosing = $false
-        Invoke-Flow { Invoke-LoginGoogleClick }
+        Invoke-Flow { Invoke-LoginGoogleClick; Wait-LoginSignIn }
         [void](Add-OAuthSecrets 'second sign-in')
         Invoke-Flow { Forget-GoogleAccount 'marie.curie@example.com' }
         @(Get-RememberedAccounts | ForEach-Object { $_.email }) | Should -Be @('pierre@example.com')

@@ -147,8 +147,10 @@ Describe 'Saves on a full file system' -Tag 'LinuxOnly: the full file system is 
         $chunk = New-Object byte[] 4096
         $stream = [IO.File]::Open($filler, [IO.FileMode]::Create)
         try {
+            # Ends with the full disk's refusal, which is the point.
             try { while ($true) { $stream.Write($chunk, 0, $chunk.Length); $stream.Flush() } } catch { }
         } finally {
+            # Its last buffered bytes have no room either: the handle goes all the same.
             try { $stream.Dispose() } catch { }
         }
 

@@ -554,15 +554,14 @@ Describe 'Closing the splash and the login window' {
 
     It 'keeps the first choice of a double click on the login window and closes it once' {
         $script:LoginWindow = New-FakeWindow
-        $script:LoginGoogleBtn = [pscustomobject]@{ IsEnabled = $true }
-        $script:LoginGuestBtn = [pscustomobject]@{ IsEnabled = $true }
+        $script:LoginControls = @{ GoogleBtn = [pscustomobject]@{ IsEnabled = $true }; GuestBtn = [pscustomobject]@{ IsEnabled = $true } }
         $script:LoginClosing = $false
         Close-LoginAnimated 'invite'
         Close-LoginAnimated 'google'
 
         $script:LoginWindow.Tag | Should -Be 'invite'
-        $script:LoginGoogleBtn.IsEnabled | Should -BeFalse
-        $script:LoginGuestBtn.IsEnabled | Should -BeFalse
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeFalse
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeFalse
         $script:Fades.Count | Should -Be 1
         $script:Fades[0] | Should -Be @(0, 180)
         $script:Timers.Count | Should -Be 1

@@ -1,6 +1,6 @@
 BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
-    . "$PSScriptRoot/../peers/google-standins.ps1"
+    . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
     $script:Fixtures = Join-Path $PSScriptRoot '../fixtures/google'
     $script:AccountsPath = Join-Path $script:JournalDir 'comptes-google.json'
 

@@ -1,6 +1,6 @@
 ﻿BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
-    . "$PSScriptRoot/../peers/google-standins.ps1"
+    . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID
 }
 

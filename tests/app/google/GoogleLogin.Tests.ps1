@@ -1,6 +1,7 @@
 ﻿BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
-    . "$PSScriptRoot/../peers/google-standins.ps1"
+    . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
+    . "$PSScriptRoot/../fixtures/google/login-timer.ps1"
     $script:AccountsPath = Join-Path $script:JournalDir 'comptes-google.json'
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID
 
@@ -54,22 +55,31 @@ Describe 'Login screen handlers' {
         Remove-Item -LiteralPath $script:AccountsPath -ErrorAction SilentlyContinue
         Remove-Item Env:NORVANE_GOOGLE_CLIENT_ID -ErrorAction SilentlyContinue
         $script:LoginWindow = [pscustomobject]@{ Tag = $null }
-        $script:LoginGoogleBtn = [pscustomobject]@{ IsEnabled = $true }
-        $script:LoginGuestBtn = [pscustomobject]@{ IsEnabled = $true }
-        $script:LoginStatus = [pscustomobject]@{ Text = '' }
+        $script:LoginControls = @{
+            GoogleBtn      = [pscustomobject]@{ IsEnabled = $true }
+            GuestBtn       = [pscustomobject]@{ IsEnabled = $true }
+            StatusText     = [pscustomobject]@{ Text = '' }
+            CancelLoginBtn = [pscustomobject]@{ Visibility = 'Collapsed' }
+        }
         $script:Closed.Clear()
+        $script:LoginTestTimers.Clear()
         $script:LoginClosing = $false
+        $script:LoginWork = $null
         $script:UserLabel = 'Invite'
         $script:GoogleEmail = $null
-        $script:Seen = $null
+    }
+
+    AfterEach {
+        if ($script:LoginWork) { Stop-BackgroundWork $script:LoginWork; [void](Close-BackgroundWork $script:LoginWork); $script:LoginWork = $null }
     }
 
     It 'shows a failed sign-in in the status line, enables both buttons again, and the guest button still works' {
         Invoke-LoginGoogleClick
+        Wait-LoginSignIn
 
-        $script:LoginStatus.Text | Should -BeExactly "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
-        $script:LoginGoogleBtn.IsEnabled | Should -BeTrue
-        $script:LoginGuestBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.StatusText.Text | Should -BeExactly "La connexion Google n'est pas encore activee : il manque le Client ID Google Cloud (fichier google-client-id.txt a cote de l'app, voir LISEZ-MOI). Tu peux continuer en invite, tout marche pareil."
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeTrue
         $script:Closed.Count | Should -Be 0
 
         Invoke-LoginGuestClick
@@ -78,71 +88,88 @@ Describe 'Login screen handlers' {
         $script:GoogleEmail | Should -BeNullOrEmpty
     }
 
-    It 'disables both buttons and says what happens while <Click> runs' -ForEach @(
+    It 'disables both buttons and says what happens while <Click> runs, then shows its refusal' -ForEach @(
         @{ Click = 'the Google button'; Status = 'Ouverture de Google dans ton navigateur...' }
         @{ Click = 'a card'; Status = 'Reconnexion à ton compte Google...' }
     ) {
-        $busy = { [pscustomobject]@{ google = $script:LoginGoogleBtn.IsEnabled; guest = $script:LoginGuestBtn.IsEnabled; status = $script:LoginStatus.Text } }
-        function Start-GoogleLogin { param($LoginHint) $script:Seen = & $busy; [pscustomobject]@{ ok = $false; msg = 'Refus de test.' } }
-        function Start-GoogleReconnect { param($Account) $script:Seen = & $busy; [pscustomobject]@{ ok = $false; msg = 'Refus de test.' } }
+        # Stand-ins that run on the sign-in's own thread.
+        function Start-GoogleLogin { param([string]$LoginHint, $Control) [pscustomobject]@{ ok = $false; msg = 'Refus de test.' } }
+        function Start-GoogleReconnect { param($Account, $Control) [pscustomobject]@{ ok = $false; msg = 'Refus de test : ' + $Account.email } }
 
         if ($Click -eq 'a card') { Invoke-LoginCardClick ([pscustomobject]@{ email = 'a@example.com'; refreshToken = 'rt-a' }) }
         else { Invoke-LoginGoogleClick }
 
-        $script:Seen.google | Should -BeFalse
-        $script:Seen.guest | Should -BeFalse
-        $script:Seen.status | Should -BeExactly $Status
-        $script:LoginStatus.Text | Should -BeExactly 'Refus de test.'
-        $script:LoginGoogleBtn.IsEnabled | Should -BeTrue
+        # The click has returned; the result waits for the timer.
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeFalse
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeFalse
+        $script:LoginControls.StatusText.Text | Should -BeExactly $Status
+        $script:LoginControls.CancelLoginBtn.Visibility | Should -Be 'Visible'
+
+        Wait-LoginSignIn
+        $expected = 'Refus de test.'
+        if ($Click -eq 'a card') { $expected = 'Refus de test : a@example.com' }
+        $script:LoginControls.StatusText.Text | Should -BeExactly $expected
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.CancelLoginBtn.Visibility | Should -Be 'Collapsed'
     }
 
-    It 'with the window up, the sign-in runs in the background: the screen stays alive, and cancel gives the buttons back' {
+    It 'shows a sign-in that broke off without a result as impossible, and logs why' {
+        function Start-GoogleLogin { param([string]$LoginHint, $Control) throw 'fil de connexion rompu' }
+        Clear-GoogleTestLog
+
+        Invoke-LoginGoogleClick
+        Wait-LoginSignIn
+
+        $script:LoginControls.StatusText.Text | Should -BeLike 'Connexion Google impossible : *fil de connexion rompu*'
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeTrue
+        $script:LoginWork | Should -BeNullOrEmpty
+        Get-GoogleTestLog | Should -BeLike '*Connexion Google interrompue : *fil de connexion rompu*'
+        $script:Closed.Count | Should -Be 0
+    }
+
+    It 'keeps the screen alive while the sign-in waits for the browser, and cancel gives the buttons back' {
         $env:NORVANE_GOOGLE_CLIENT_ID = 'norvane-test.apps.googleusercontent.com'
         function Start-PlatformProcess { param([string]$FilePath) }
-        function Start-LoginTimer { }
-        $script:LoginCancelBtn = [pscustomobject]@{ Visibility = 'Collapsed' }
-        $script:LoginInBackground = $true
-        try {
-            Invoke-LoginGoogleClick
-            # The click has returned while the sign-in waits for the browser.
-            $script:LoginGoogleBtn.IsEnabled | Should -BeFalse
-            $script:LoginCancelBtn.Visibility | Should -Be 'Visible'
-            $script:LoginStatus.Text | Should -BeExactly 'Ouverture de Google dans ton navigateur...'
-            Step-LoginSignIn | Should -BeTrue
-            $first = $script:LoginWork
-            Invoke-LoginGoogleClick
-            Invoke-LoginCardClick ([pscustomobject]@{ email = 'a@example.com'; refreshToken = '' })
-            [object]::ReferenceEquals($first, $script:LoginWork) | Should -BeTrue -Because 'a second click starts no second sign-in'
 
-            Invoke-LoginCancelClick
-            $clock = [Diagnostics.Stopwatch]::StartNew()
-            while ((Step-LoginSignIn) -and $clock.ElapsedMilliseconds -lt 10000) { Start-Sleep -Milliseconds 50 }
-            $script:LoginWork | Should -BeNullOrEmpty
-            $script:LoginStatus.Text | Should -BeExactly 'Connexion Google annulee. Reessaie, ou continue en invite.'
-            $script:LoginGoogleBtn.IsEnabled | Should -BeTrue
-            $script:LoginGuestBtn.IsEnabled | Should -BeTrue
-            $script:LoginCancelBtn.Visibility | Should -Be 'Collapsed'
-            $script:Closed.Count | Should -Be 0
-        } finally {
-            $script:LoginInBackground = $false
-            if ($script:LoginWork) { Stop-BackgroundWork $script:LoginWork; [void](Close-BackgroundWork $script:LoginWork); $script:LoginWork = $null }
-        }
+        Invoke-LoginGoogleClick
+        # The click has returned while the sign-in waits for the browser.
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeFalse
+        $script:LoginControls.CancelLoginBtn.Visibility | Should -Be 'Visible'
+        $script:LoginControls.StatusText.Text | Should -BeExactly 'Ouverture de Google dans ton navigateur...'
+        Step-LoginSignIn | Should -BeTrue
+        $first = $script:LoginWork
+        Invoke-LoginGoogleClick
+        Invoke-LoginCardClick ([pscustomobject]@{ email = 'a@example.com'; refreshToken = '' })
+        [object]::ReferenceEquals($first, $script:LoginWork) | Should -BeTrue -Because 'a second click starts no second sign-in'
+        $script:LoginTestTimers.Count | Should -Be 1 -Because 'nor a second timer'
+        $script:LoginTestTimers[0].Interval | Should -Be 100
+
+        Invoke-LoginCancelClick
+        Wait-LoginSignIn 10000
+        $script:LoginWork | Should -BeNullOrEmpty
+        $script:LoginControls.StatusText.Text | Should -BeExactly 'Connexion Google annulee. Reessaie, ou continue en invite.'
+        $script:LoginControls.GoogleBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.GuestBtn.IsEnabled | Should -BeTrue
+        $script:LoginControls.CancelLoginBtn.Visibility | Should -Be 'Collapsed'
+        $script:Closed.Count | Should -Be 0
     }
 
     It 'a card reconnects its own account and a success makes it current and closes with "google"' {
         $anne = [pscustomobject]@{ email = 'Anne@Example.com'; name = 'Anne'; picture = ''; lastUsed = '2024-01-01 10:00'; refreshToken = 'rt-anne-stored' }
         Save-TestAccounts @($anne) 'Anne@Example.com'
+        # A stand-in Google that knows only the stored token, and answers with the address in lower case.
         function Start-GoogleReconnect {
-            param($Account)
-            $script:Seen = $Account
-            [pscustomobject]@{ ok = $true; email = 'anne@example.com'; name = 'Anne Martin'; picture = 'https://example.com/a.png'; refreshToken = '' }
+            param($Account, $Control)
+            if ([string]$Account.refreshToken -cne 'rt-anne-stored') { return [pscustomobject]@{ ok = $false; msg = 'jeton inconnu' } }
+            [pscustomobject]@{ ok = $true; email = ([string]$Account.email).ToLowerInvariant(); name = 'Anne Martin'; picture = 'https://example.com/a.png'; refreshToken = '' }
         }
 
         $card = @(Get-LoginCardItems)[0]
         Invoke-LoginCardClick $card.Account
+        Wait-LoginSignIn
 
-        $script:Seen.email | Should -BeExactly 'Anne@Example.com'
-        $script:Seen.refreshToken | Should -BeExactly 'rt-anne-stored'
         @($script:Closed) | Should -Be @('google')
         $script:UserLabel | Should -BeExactly 'Anne Martin (anne@example.com)'
         $script:GoogleEmail | Should -BeExactly 'anne@example.com'
@@ -153,28 +180,29 @@ Describe 'Login screen handlers' {
     }
 
     It 'a second click on a card after a successful sign-in starts nothing' {
-        $script:Calls = 0
         function Close-LoginAnimated { param([string]$Choice) $script:Closed.Add($Choice); $script:LoginClosing = $true }
-        function Start-GoogleReconnect { param($Account) $script:Calls++; [pscustomobject]@{ ok = $true; email = 'a@example.com'; name = ''; picture = ''; refreshToken = '' } }
-        function Start-GoogleLogin { param($LoginHint) $script:Calls++; [pscustomobject]@{ ok = $false; msg = 'x' } }
+        function Start-GoogleReconnect { param($Account, $Control) [pscustomobject]@{ ok = $true; email = 'a@example.com'; name = ''; picture = ''; refreshToken = '' } }
         $account = [pscustomobject]@{ email = 'a@example.com'; refreshToken = '' }
 
         Invoke-LoginCardClick $account
+        Wait-LoginSignIn
+        $status = $script:LoginControls.StatusText.Text
         Invoke-LoginCardClick $account
         Invoke-LoginGoogleClick
 
-        $script:Calls | Should -Be 1
+        $script:LoginWork | Should -BeNullOrEmpty
+        $script:LoginTestTimers.Count | Should -Be 1 -Because 'one sign-in only was started'
+        $script:LoginControls.StatusText.Text | Should -BeExactly $status
         @($script:Closed) | Should -Be @('google')
     }
 
     It '"Oublier" forgets the account at once, says so and rebuilds the cards' {
         Save-TestAccounts @([pscustomobject]@{ email = 'solo@example.com'; name = 'Solo'; picture = ''; lastUsed = ''; refreshToken = '' }) 'solo@example.com'
-        $saved = $script:RefreshAccountsPanel
         $script:Refreshes = 0
-        $script:RefreshAccountsPanel = { $script:Refreshes++ }
-        try { Invoke-LoginForgetClick 'solo@example.com' } finally { $script:RefreshAccountsPanel = $saved }
+        function Update-LoginAccountsPanel { $script:Refreshes++ }
+        Invoke-LoginForgetClick 'solo@example.com'
 
-        $script:LoginStatus.Text | Should -BeExactly 'Compte oublié sur ce PC.'
+        $script:LoginControls.StatusText.Text | Should -BeExactly 'Compte oublié sur ce PC.'
         $script:Refreshes | Should -Be 1
         @(Get-LoginCardItems).Count | Should -Be 0
         $script:Closed.Count | Should -Be 0
@@ -183,7 +211,7 @@ Describe 'Login screen handlers' {
 
 Describe 'Login window markup' {
     BeforeAll {
-        $script:Markup = Get-LoginXaml
+        $script:Markup = Merge-XamlStyles (Get-LoginMarkup)
         $script:Doc = [xml]$script:Markup
         $ns = New-Object System.Xml.XmlNamespaceManager($script:Doc.NameTable)
         $ns.AddNamespace('x', 'http://schemas.microsoft.com/winfx/2006/xaml')
@@ -204,8 +232,8 @@ Describe 'Login window markup' {
         $script:Keys | Should -Contain 'ChipBtn'
     }
 
-    It 'holds every element and resource the code looks up' {
-        $found = [regex]::Matches($script:Source, "FindName\('(\w+)'\)") | ForEach-Object { $_.Groups[1].Value }
+    It 'holds every control and resource the code looks up' {
+        $found = [regex]::Matches($script:Source, 'LoginControls\.(\w+)') | ForEach-Object { $_.Groups[1].Value }
         $found | Should -Not -BeNullOrEmpty
         foreach ($name in $found) { $script:Names | Should -Contain $name }
         $resources = [regex]::Matches($script:Source, "FindResource\('(\w+)'\)") | ForEach-Object { $_.Groups[1].Value }

@@ -3,7 +3,7 @@
 # other (Pester runs test files one at a time, too).
 BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
-    . "$PSScriptRoot/../peers/google-standins.ps1"
+    . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
 
     . "$PSScriptRoot/../peers/oauth-peer.ps1"
     $peer = Start-OAuthPeer

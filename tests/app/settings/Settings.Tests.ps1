@@ -40,8 +40,6 @@
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
         Reset-AppState
         $script:MainWindow = $null
-        $script:SetControls = @{}
-        $script:SetStatus = $null
         $script:Dark = $true
         $script:ConfirmAnswer = $true
         $script:OrganizeFails = $false
@@ -490,23 +488,22 @@ Describe 'Settings window' {
         }
 
         It 'reads the form from its controls and puts a refusal in the status line' {
-            $script:SetStatus = [pscustomobject]@{ Text = '' }
-            $script:SetControls = @{}
+            $script:SettingsControls['SettingsStatus'] = [pscustomobject]@{ Text = '' }
             foreach ($key in 'confirmationsAgent', 'memoireActive', 'voixReponses', 'sombre', 'demarrageWindows', 'notifications') {
-                $script:SetControls[$key] = [pscustomobject]@{ IsChecked = ($key -eq 'sombre') }
+                $script:SettingsControls[$key] = [pscustomobject]@{ IsChecked = ($key -eq 'sombre') }
             }
-            $script:SetControls['memoireActive'].IsChecked = $null
+            $script:SettingsControls['memoireActive'].IsChecked = $null
             foreach ($pair in @(@('prenom', 'Léa'), @('voixVitesse', '1'), @('rangementHeure', '25:00'), @('dossierSurveille', 'D:\'))) {
-                $script:SetControls[$pair[0]] = [pscustomobject]@{ Text = $pair[1] }
+                $script:SettingsControls[$pair[0]] = [pscustomobject]@{ Text = $pair[1] }
             }
-            $script:SetControls['rangementAuto'] = [pscustomobject]@{ SelectedItem = 'hebdomadaire' }
+            $script:SettingsControls['rangementAuto'] = [pscustomobject]@{ SelectedItem = 'hebdomadaire' }
             $form = Read-SettingsForm
             $form.sombre | Should -BeTrue
             $form.memoireActive | Should -BeFalse
             $form.rangementAuto | Should -Be 'hebdomadaire'
             $form.prenom | Should -Be 'Léa'
             Invoke-SettingsAction 'save'
-            $script:SetStatus.Text | Should -Be 'Heure invalide : écris-la comme 18:00.'
+            $script:SettingsControls['SettingsStatus'].Text | Should -Be 'Heure invalide : écris-la comme 18:00.'
         }
     }
 
@@ -611,11 +608,11 @@ Describe 'Settings window' {
             $m = Get-AgentMemory
             $m.prenom = 'Léa'
             Save-AgentMemory $m
-            $script:SetControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
+            $script:SettingsControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
             Invoke-SettingsAction 'erase-memory'
             Test-Path (Join-Path $script:JournalDir 'memoire.json') | Should -BeFalse
             Get-UserFirstName | Should -Be ''
-            $script:SetControls['prenom'].Text | Should -Be ''
+            $script:SettingsControls['prenom'].Text | Should -Be ''
             $script:Said | Should -Be @('Mémoire locale effacée.')
             $script:SettingsWindow.Closed | Should -BeFalse
         }
@@ -649,8 +646,8 @@ Describe 'Settings window' {
             @{ action = 'erase-key'; status = 'Effacement impossible : disque plein'; log = @('Cle API non effacee : disque plein') }
             @{ action = 'forget-accounts'; status = "Comptes Google pas oubliés : le fichier n'a pas pu être supprimé (détail dans Norvane-log.txt)."; log = @() }
         ) {
-            $script:SetStatus = [pscustomobject]@{ Text = '' }
-            $script:SetControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
+            $script:SettingsControls['SettingsStatus'] = [pscustomobject]@{ Text = '' }
+            $script:SettingsControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
             function Clear-AgentMemory { throw 'Accès refusé' }
             function Save-AIConfig { param($cfg) throw 'disque plein' }
             # The real forgetting logs a file it cannot delete and returns.
@@ -658,17 +655,17 @@ Describe 'Settings window' {
             [IO.File]::WriteAllText($accounts, '01000000d08c')
             function Forget-AllGoogleAccounts { }
             Invoke-SettingsAction $action
-            $script:SetStatus.Text | Should -Be $status
+            $script:SettingsControls['SettingsStatus'].Text | Should -Be $status
             $script:Said.Count | Should -Be 0
             $script:LogLines | Should -Be $log
             $script:SettingsWindow.Closed | Should -BeFalse
-            $script:SetControls['prenom'].Text | Should -Be 'Léa'
+            $script:SettingsControls['prenom'].Text | Should -Be 'Léa'
             $script:AIConfig.apiKeyEncrypted | Should -Be '01000000d08c'
             @($script:Calls | Where-Object { $_ -eq 'badge' }).Count | Should -Be 0
         }
 
         It 'tests the voice at the saved speed even with spoken replies off' {
-            $script:SetControls['voixVitesse'] = [pscustomobject]@{ Text = '-4' }
+            $script:SettingsControls['voixVitesse'] = [pscustomobject]@{ Text = '-4' }
             Invoke-SettingsAction 'voice-test'
             $script:Calls[-1] | Should -Be 'speak:2:Bonjour, je suis Norvane, ton assistant personnel.'
             (Get-Settings).voixReponses | Should -BeFalse
@@ -698,13 +695,13 @@ Describe 'Settings window' {
         }
 
         It 'puts the chosen folder in the folder box, and keeps it on cancel' {
-            $script:SetControls['dossierSurveille'] = [pscustomobject]@{ Text = 'D:\Avant' }
+            $script:SettingsControls['dossierSurveille'] = [pscustomobject]@{ Text = 'D:\Avant' }
             $script:PickedFolder = $null
             Invoke-SettingsAction 'pick-folder'
-            $script:SetControls['dossierSurveille'].Text | Should -Be 'D:\Avant'
+            $script:SettingsControls['dossierSurveille'].Text | Should -Be 'D:\Avant'
             $script:PickedFolder = 'E:\Nouveau'
             Invoke-SettingsAction 'pick-folder'
-            $script:SetControls['dossierSurveille'].Text | Should -Be 'E:\Nouveau'
+            $script:SettingsControls['dossierSurveille'].Text | Should -Be 'E:\Nouveau'
             # The picker opens on the folder already in the box.
             @($script:Calls) | Should -Be @('PickFolder D:\Avant', 'PickFolder D:\Avant')
         }
@@ -717,7 +714,7 @@ Describe 'Settings window' {
     }
 
     It 'opens the AI settings only once the settings window has closed for them' {
-        function Show-Settings-Inner { [void]$script:Calls.Add('settings-window'); return 'ia' }
+        function Show-SettingsDialog { [void]$script:Calls.Add('settings-window'); return 'ia' }
         function Show-AISettings { [void]$script:Calls.Add('ai-window') }
         Show-Settings
         @($script:Calls) | Should -Be @('settings-window', 'ai-window')
