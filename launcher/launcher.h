@@ -31,6 +31,10 @@ inline constexpr int kIdNo = 7;
 
 int messageBox(std::string_view title, std::string_view text, unsigned style);
 
+// Copies those of the Google client's files that lie in `fromDir` into
+// `toDir`, each write best effort, and returns their names in copy order.
+std::vector<std::string_view> copyConfigFiles(const std::string& fromDir, const std::string& toDir);
+
 // The failure box text around a reason.
 std::string failureBoxText(std::string_view reason, std::string_view logPath);
 // Logs "ECHEC : " + reason and shows the failure box. Returns the exit code
@@ -42,7 +46,7 @@ std::string tailLog(std::size_t n);
 
 // Runs a console program without a window, logs what it printed, and returns
 // the start failure or "exit status N".
-Status runHidden(const std::string& program, const std::vector<std::string>& args);
+Outcome runHidden(const std::string& program, const std::vector<std::string>& args);
 
 void setAppUserModelID();
 

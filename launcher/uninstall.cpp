@@ -8,8 +8,8 @@
 
 namespace norvane {
 
-void doUninstall() {
-  if (messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return;
+int runUninstall() {
+  if (messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return 0;
 
   const auto shortcuts = shortcutPaths();
   for (const std::string& path : shortcuts) {
@@ -30,10 +30,6 @@ void doUninstall() {
   if (auto cmd = resolveProgram("cmd.exe")) {
     (void)sys::startCommandText(cmd.value(), delayedRemovalCommand(installDir()), sys::tempDir());
   }
-}
-
-int runUninstall() {
-  doUninstall();
   return 0;
 }
 
