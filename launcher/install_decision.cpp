@@ -43,12 +43,12 @@ Result<InstallOutcome> decideInstall(const RunIdentity& identity, const InstallR
       return Error{"Installation impossible : " + install.error().text};
     }
     writeChoice(choicePath, kChoiceInstalled);
-    messageBox(kInstalledNoticeTitle, kInstalledNoticeText, kBoxInfo);
+    sys::messageBox(kInstalledNoticeTitle, kInstalledNoticeText, kBoxInfo);
     // This same process goes on as the installed copy.
     run = installedIdentity();
     break;
   case InstallStep::Prompt:
-    switch (promptOutcome(messageBox(kInstallPromptTitle, kInstallPromptText, kBoxYesNoCancel))) {
+    switch (promptOutcome(sys::messageBox(kInstallPromptTitle, kInstallPromptText, kBoxYesNoCancel))) {
     case PromptOutcome::Close:
       logf("Installation annulee par l'utilisateur, fermeture.");
       return InstallOutcome{0, run};

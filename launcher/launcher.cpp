@@ -4,10 +4,6 @@
 
 namespace norvane {
 
-int messageBox(std::string_view title, std::string_view text, unsigned style) {
-  return sys::messageBox(title, text, style);
-}
-
 std::vector<std::string_view> copyConfigFiles(const std::string& fromDir, const std::string& toDir) {
   std::vector<std::string_view> found;
   for (std::string_view name : kConfigFileNames) {
@@ -29,7 +25,7 @@ std::string failureBoxText(std::string_view reason, std::string_view logPath) {
 
 int fail(std::string_view reason) {
   logf("ECHEC : %s", reason);
-  messageBox("Norvane - erreur", failureBoxText(reason, logPath()), kBoxError);
+  sys::messageBox("Norvane - erreur", failureBoxText(reason, logPath()), kBoxError);
   return 1;
 }
 
@@ -49,8 +45,6 @@ Outcome runHidden(const std::string& program, const std::vector<std::string>& ar
   if (done.exitCode != 0) return Error{"exit status " + std::to_string(done.exitCode)};
   return Outcome::success();
 }
-
-void setAppUserModelID() { sys::setAppUserModelID(kAppUserModelID); }
 
 std::string joinSys(std::initializer_list<std::string_view> parts) { return joinPath(parts, sys::pathSeparator()); }
 

@@ -57,7 +57,7 @@ int showRunningApp(unsigned long appProcess) {
     logf("Norvane deja ouvert : sa fenetre est mise au premier plan, fermeture.");
   } else {
     logf("Norvane deja ouvert : fenetre introuvable, message affiche, fermeture.");
-    messageBox("Norvane", "Norvane est deja ouvert.", kBoxInfo);
+    sys::messageBox("Norvane", "Norvane est deja ouvert.", kBoxInfo);
   }
   return 0;
 }
@@ -153,17 +153,17 @@ Result<std::int64_t> runApp(const sys::ChildOptions& child, sys::InstanceClaim& 
 // An end without error so soon is most likely a crash before the window.
 void showQuickExitNotice() {
   logf("Sortie tres rapide sans code d'erreur : probable plantage avant affichage.");
-  messageBox("Norvane",
-             "Norvane s'est ferme tout de suite, sans afficher de fenetre.\r\n\r\n"
-             "Si tu n'as pas ferme l'app toi-meme, envoie ce fichier journal a Tolbec :\r\n" +
-                 logPath() + "\r\n\r\nDernieres lignes :\r\n" + tailLog(12),
-             kBoxInfo);
+  sys::messageBox("Norvane",
+                  "Norvane s'est ferme tout de suite, sans afficher de fenetre.\r\n\r\n"
+                  "Si tu n'as pas ferme l'app toi-meme, envoie ce fichier journal a Tolbec :\r\n" +
+                      logPath() + "\r\n\r\nDernieres lignes :\r\n" + tailLog(12),
+                  kBoxInfo);
 }
 
 } // namespace
 
 int runLauncher(const std::vector<std::string>& args) {
-  setAppUserModelID();
+  sys::setAppUserModelID(kAppUserModelID);
   RunPlace place = openLog();
 
   const Arguments flags = readArguments(args);

@@ -9,7 +9,7 @@
 namespace norvane {
 
 int runUninstall() {
-  if (messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return 0;
+  if (sys::messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return 0;
 
   const auto shortcuts = shortcutPaths();
   for (const std::string& path : shortcuts) {
@@ -21,7 +21,7 @@ int runUninstall() {
   (void)runHidden("reg.exe", regDeleteEntryArguments());
   (void)runHidden("reg.exe", regDeleteRunValueArguments());
 
-  messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
+  sys::messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
 
   // The very last step: this exe may lie in the folder, and a running exe
   // cannot be deleted, so the removal's two seconds start only once the
