@@ -13,11 +13,25 @@ struct Error {
   std::string text;
 };
 
-// No value means success.
-using Status = std::optional<Error>;
+// How a step that gives nothing back ended: done, or the error that stopped
+// it. True means done, as for Result.
+class [[nodiscard]] Outcome {
+public:
+  Outcome() = default;
+  Outcome(Error error) : error_(std::move(error)) {}
+  static Outcome success() { return Outcome(); }
+
+  bool ok() const { return !error_; }
+  bool failed() const { return error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *error_; }
+
+private:
+  std::optional<Error> error_;
+};
 
 // A value or the error that prevented it.
-template <class T> class Result {
+template <class T> class [[nodiscard]] Result {
 public:
   Result(T value) : state_(std::move(value)) {}
   Result(Error error) : state_(std::move(error)) {}
@@ -27,10 +41,6 @@ public:
   T& value() { return std::get<T>(state_); }
   const T& value() const { return std::get<T>(state_); }
   const Error& error() const { return std::get<Error>(state_); }
-  Status status() const {
-    if (ok()) return std::nullopt;
-    return error();
-  }
 
 private:
   std::variant<T, Error> state_;

@@ -2,7 +2,7 @@
 // does, and the texts of the prompt and of the notice after an installation.
 #pragma once
 
-#include "install_decision.h"
+#include "install_inputs.h"
 
 #include <array>
 #include <functional>

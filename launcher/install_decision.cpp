@@ -23,7 +23,7 @@ RunIdentity installedIdentity() {
 void repairShortcuts(const std::string& exePath) {
   if (!shortcutMissing(shortcutPaths(), [](const std::string& path) { return sys::exists(path); })) return;
   logf("Raccourci manquant : reparation de l'installation.");
-  if (Status repair = doInstall(exePath)) logf("Reparation refusee : %s", repair->text);
+  if (Outcome repair = doInstall(exePath); repair.failed()) logf("Reparation refusee : %s", repair.error().text);
 }
 
 } // namespace
@@ -39,20 +39,22 @@ Result<InstallOutcome> decideInstall(const RunIdentity& identity, const InstallR
   case InstallStep::Continue:
     break;
   case InstallStep::InstallByOption:
-    if (Status failed = doInstall(run.exePath)) return Error{"Installation impossible : " + failed->text};
+    if (Outcome install = doInstall(run.exePath); install.failed()) {
+      return Error{"Installation impossible : " + install.error().text};
+    }
     writeChoice(choicePath, kChoiceInstalled);
-    messageBox(kInstalledNoticeTitle, kInstalledNoticeText, kBoxInfo);
+    sys::messageBox(kInstalledNoticeTitle, kInstalledNoticeText, kBoxInfo);
     // This same process goes on as the installed copy.
     run = installedIdentity();
     break;
   case InstallStep::Prompt:
-    switch (promptOutcome(messageBox(kInstallPromptTitle, kInstallPromptText, kBoxYesNoCancel))) {
+    switch (promptOutcome(sys::messageBox(kInstallPromptTitle, kInstallPromptText, kBoxYesNoCancel))) {
     case PromptOutcome::Close:
       logf("Installation annulee par l'utilisateur, fermeture.");
       return InstallOutcome{0, run};
     case PromptOutcome::Install: {
-      if (Status failed = doInstall(run.exePath)) {
-        return Error{"Installation impossible : " + failed->text +
+      if (Outcome install = doInstall(run.exePath); install.failed()) {
+        return Error{"Installation impossible : " + install.error().text +
                      "\r\n\r\nTu peux reessayer, ou lancer en mode portable."};
       }
       writeChoice(choicePath, kChoiceInstalled);

@@ -4,25 +4,12 @@
 // the writing of the app script.
 
 #include "error.h"
+#include "install_inputs.h"
 
 #include <optional>
 #include <string>
 
 namespace norvane {
-
-// Who the run is: the exe it runs as, its folder, and whether that is the
-// installed copy.
-struct RunIdentity {
-  std::string exePath;
-  std::string exeDir;
-  bool installed = false;
-};
-
-struct InstallRequest {
-  bool install = false;    // "--install"
-  bool portable = false;   // "--portable"
-  bool diagnostic = false; // diagnostic flag
-};
 
 // Either an exit code to end the process with at once (0: a cancel or the
 // hand-over to the installed copy), or the identity the run goes on with.

@@ -8,44 +8,44 @@
 
 namespace norvane {
 
-Status doInstall(const std::string& sourceExe) {
+Outcome doInstall(const std::string& sourceExe) {
   const std::string folder = installDir();
-  if (Status made = sys::createDirectories(folder)) return made;
+  if (Outcome made = sys::createDirectories(folder); made.failed()) return made;
   const std::string target = installedExe();
 
   if (!samePath(sourceExe, target)) {
     auto bytes = sys::readFile(sourceExe);
     if (!bytes) return bytes.error();
-    if (Status written = sys::writeFile(target, bytes.value(), 0755)) {
-      return Error{"copie impossible (Norvane deja ouvert ?) : " + written->text};
+    if (Outcome written = sys::writeFile(target, bytes.value(), 0755); written.failed()) {
+      return Error{"copie impossible (Norvane deja ouvert ?) : " + written.error().text};
     }
-    const std::string sourceDir = dirSys(sourceExe);
-    for (std::string_view name : kConfigFileNames) {
-      auto config = sys::readFile(joinSys({sourceDir, name}));
-      if (config) (void)sys::writeFile(joinSys({folder, name}), config.value(), 0600);
-    }
+    (void)copyConfigFiles(dirSys(sourceExe), folder);
   }
 
   const auto icon = asset("Norvane.ico");
   if (!icon) return icon.error();
-  if (Status written = sys::writeFile(joinSys({folder, "Norvane.ico"}), icon.value(), 0644)) return written;
-  if (Status shortcuts = createShortcuts(target)) return Error{"raccourcis impossibles : " + shortcuts->text};
-  if (Status entry = registerUninstall(target)) {
-    return Error{"entree de desinstallation non ecrite (" + entry->text + ")"};
+  if (Outcome written = sys::writeFile(joinSys({folder, "Norvane.ico"}), icon.value(), 0644); written.failed()) {
+    return written;
+  }
+  if (Outcome shortcuts = createShortcuts(target); shortcuts.failed()) {
+    return Error{"raccourcis impossibles : " + shortcuts.error().text};
+  }
+  if (Outcome entry = registerUninstall(target); entry.failed()) {
+    return Error{"entree de desinstallation non ecrite (" + entry.error().text + ")"};
   }
   logf("Installation OK : %s", target);
-  return std::nullopt;
+  return Outcome::success();
 }
 
-Status registerUninstall(const std::string& exePath) {
+Outcome registerUninstall(const std::string& exePath) {
   const std::string folder = dirSys(exePath);
   auto size = sys::fileSize(exePath);
   const auto values = uninstallEntryValues(exePath, folder, joinSys({folder, "Norvane.ico"}),
                                            size ? std::optional<std::uint64_t>(size.value()) : std::nullopt);
-  Status first;
+  Outcome first;
   for (const RegValue& value : values) {
-    Status written = runHidden("reg.exe", regAddArguments(value));
-    if (written && !first) first = written;
+    Outcome written = runHidden("reg.exe", regAddArguments(value));
+    if (written.failed() && first.ok()) first = written;
   }
   return first;
 }

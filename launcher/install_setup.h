@@ -9,11 +9,11 @@
 
 namespace norvane {
 
-Status doInstall(const std::string& sourceExe);
+Outcome doInstall(const std::string& sourceExe);
 
 // Writes the nine values of the uninstall entry through reg.exe. Every value
 // is tried; the error is the first failed write's, so that an installation
 // missing from the system's list of apps is not reported as done.
-Status registerUninstall(const std::string& exePath);
+Outcome registerUninstall(const std::string& exePath);
 
 } // namespace norvane

@@ -4,8 +4,15 @@
 
 namespace norvane {
 
-int messageBox(std::string_view title, std::string_view text, unsigned style) {
-  return sys::messageBox(title, text, style);
+std::vector<std::string_view> copyConfigFiles(const std::string& fromDir, const std::string& toDir) {
+  std::vector<std::string_view> found;
+  for (std::string_view name : kConfigFileNames) {
+    auto bytes = sys::readFile(joinSys({fromDir, name}));
+    if (!bytes) continue;
+    (void)sys::writeFile(joinSys({toDir, name}), bytes.value(), 0600);
+    found.push_back(name);
+  }
+  return found;
 }
 
 std::string failureBoxText(std::string_view reason, std::string_view logPath) {
@@ -18,7 +25,7 @@ std::string failureBoxText(std::string_view reason, std::string_view logPath) {
 
 int fail(std::string_view reason) {
   logf("ECHEC : %s", reason);
-  messageBox("Norvane - erreur", failureBoxText(reason, logPath()), kBoxError);
+  sys::messageBox("Norvane - erreur", failureBoxText(reason, logPath()), kBoxError);
   return 1;
 }
 
@@ -28,7 +35,7 @@ std::string tailLog(std::size_t n) {
   return tailText(text.value(), n);
 }
 
-Status runHidden(const std::string& program, const std::vector<std::string>& args) {
+Outcome runHidden(const std::string& program, const std::vector<std::string>& args) {
   auto resolved = resolveProgram(program);
   if (!resolved) return resolved.error();
   auto run = sys::runCaptured(resolved.value(), args);
@@ -36,10 +43,8 @@ Status runHidden(const std::string& program, const std::vector<std::string>& arg
   const sys::Captured& done = run.value();
   if (!done.output.empty()) logf("%s %s -> %s", program, joinArgs(args), trimSpace(done.output));
   if (done.exitCode != 0) return Error{"exit status " + std::to_string(done.exitCode)};
-  return std::nullopt;
+  return Outcome::success();
 }
-
-void setAppUserModelID() { sys::setAppUserModelID(kAppUserModelID); }
 
 std::string joinSys(std::initializer_list<std::string_view> parts) { return joinPath(parts, sys::pathSeparator()); }
 

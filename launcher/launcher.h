@@ -1,7 +1,8 @@
 #pragma once
 
-// Services shared by every step of the launcher: message boxes, the orderly
-// stop, the log tail, hidden console programs, and the install paths.
+// Services shared by every step of the launcher: the message box styles, the
+// config files' copy, the failure box, the log tail, hidden console programs,
+// and the install paths.
 
 #include "error.h"
 #include "log.h"
@@ -29,7 +30,9 @@ inline constexpr int kIdCancel = 2;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 
-int messageBox(std::string_view title, std::string_view text, unsigned style);
+// Copies those of the Google client's files that lie in `fromDir` into
+// `toDir`, each write best effort, and returns their names in copy order.
+std::vector<std::string_view> copyConfigFiles(const std::string& fromDir, const std::string& toDir);
 
 // The failure box text around a reason.
 std::string failureBoxText(std::string_view reason, std::string_view logPath);
@@ -42,9 +45,7 @@ std::string tailLog(std::size_t n);
 
 // Runs a console program without a window, logs what it printed, and returns
 // the start failure or "exit status N".
-Status runHidden(const std::string& program, const std::vector<std::string>& args);
-
-void setAppUserModelID();
+Outcome runHidden(const std::string& program, const std::vector<std::string>& args);
 
 // Joins path parts with the system's separator.
 std::string joinSys(std::initializer_list<std::string_view> parts);

@@ -14,15 +14,15 @@
 
 namespace norvane {
 
-// One value for a placeholder: %s text, %d integer, %v a value or an error,
-// whose absence prints "<nil>".
+// One value for a placeholder: %s text, %d integer, %v an outcome or an
+// error; an outcome without error prints "<nil>".
 class LogArg {
 public:
   LogArg(const char* text) : text_(text ? text : "") {}
   LogArg(const std::string& text) : text_(text) {}
   LogArg(std::string_view text) : text_(text) {}
   template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0> LogArg(T value) : text_(std::to_string(value)) {}
-  LogArg(const Status& status) : text_(status ? status->text : "<nil>") {}
+  LogArg(const Outcome& outcome) : text_(outcome.failed() ? outcome.error().text : "<nil>") {}
   LogArg(const Error& error) : text_(error.text) {}
   const std::string& text() const { return text_; }
 

@@ -34,16 +34,16 @@ std::string tempDir();
 // The test host takes it from SystemRoot, as a Windows path would read.
 std::string systemDir();
 
-Status createDirectories(const std::string& path);
+Outcome createDirectories(const std::string& path);
 bool exists(const std::string& path);
 bool isFile(const std::string& path);
 Result<std::string> readFile(const std::string& path);
 // Creates or truncates; mode is the permission bits (0644, 0600, 0755), which
 // on Windows all make an ordinary writable file.
-Status writeFile(const std::string& path, std::string_view bytes, unsigned mode);
-Status removeFile(const std::string& path);
+Outcome writeFile(const std::string& path, std::string_view bytes, unsigned mode);
+Outcome removeFile(const std::string& path);
 // Removes an empty folder.
-Status removeDirectory(const std::string& path);
+Outcome removeDirectory(const std::string& path);
 // Size in bytes of a file.
 Result<std::uint64_t> fileSize(const std::string& path);
 
@@ -58,7 +58,7 @@ class File {
 public:
   bool isOpen() const { return handle_.valid(); }
   // One write call with the whole text.
-  Status write(std::string_view bytes) const;
+  Outcome write(std::string_view bytes) const;
   void close() { handle_.reset(); }
 
   // The native handle (HANDLE or file descriptor), for handing to a child.

@@ -14,7 +14,7 @@ std::string shellProgramsFolder() { return ""; }
 Result<Process> startCommandText(const std::string& cmdPath, const std::string& commandText,
                                  const std::string& workDir) {
   posix_spawn_file_actions_t storage;
-  posix_spawn_file_actions_init(&storage);
+  if (int rc = posix_spawn_file_actions_init(&storage); rc != 0) return Error{std::strerror(rc)};
   UniqueSpawnActions actions(&storage);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(actions.get(), workDir.c_str());
   std::string program = cmdPath, slashC = "/c", text = commandText;
@@ -24,11 +24,13 @@ Result<Process> startCommandText(const std::string& cmdPath, const std::string& 
   for (std::string& e : envStore)
     envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv, envp.data());
+  UniqueChild child;
+  // glibc writes the pid only when the child started: on failure none is held.
+  int rc = posix_spawn(child.put(), program.c_str(), actions.get(), nullptr, argv, envp.data());
   if (rc != 0) return Error{std::strerror(rc)};
+  const pid_t pid = child.get();
   // Reaped when the Process goes.
-  return Process::adopt(pid, static_cast<unsigned long>(pid));
+  return Process::adopt(child.release(), static_cast<unsigned long>(pid));
 }
 
 } // namespace norvane::sys

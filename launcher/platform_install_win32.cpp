@@ -17,11 +17,11 @@ namespace norvane::sys {
 namespace {
 
 std::string knownFolder(REFKNOWNFOLDERID id) {
-  wchar_t* raw = nullptr;
-  HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &raw);
-  UniqueCoTaskString owner(raw);
-  if (FAILED(hr) || !raw) return "";
-  return narrow(raw);
+  // Freed even when the call fails, as the shell asks.
+  UniqueCoTaskString path;
+  HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, path.put());
+  if (FAILED(hr) || !path) return "";
+  return narrow(path.get());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform_linux.h"
 #include "platform.h"
+#include "text.h"
 #include "unique_handle_linux.h"
 
 #include <cerrno>
@@ -51,11 +52,6 @@ FakeState& state() {
 
 Error errnoError(int err) { return Error{std::strerror(err)}; }
 
-std::string_view nameOf(std::string_view entry) {
-  std::size_t eq = entry.find('=');
-  return eq == std::string_view::npos ? entry : entry.substr(0, eq);
-}
-
 } // namespace
 
 namespace fake {
@@ -66,7 +62,7 @@ void reset() {
 }
 void setEnv(const std::string& name, std::optional<std::string> value) {
   auto& env = state().env;
-  std::erase_if(env, [&](const std::string& e) { return nameOf(e) == name; });
+  std::erase_if(env, [&](const std::string& e) { return envName(e) == name; });
   if (value) env.push_back(name + "=" + *value);
 }
 void setExePath(std::string path) {
@@ -86,7 +82,7 @@ char pathListSeparator() { return ':'; }
 
 std::optional<std::string> getEnv(std::string_view name) {
   for (const std::string& e : state().env) {
-    if (nameOf(e) == name) return e.substr(name.size() + 1);
+    if (envName(e) == name) return e.substr(name.size() + 1);
   }
   return std::nullopt;
 }
@@ -113,7 +109,7 @@ std::string systemDir() {
   return root && !root->empty() ? *root + "/System32" : "";
 }
 
-Status createDirectories(const std::string& path) {
+Outcome createDirectories(const std::string& path) {
   std::string partial;
   for (std::size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || (path[i] == '/' && i > 0)) {
@@ -124,7 +120,7 @@ Status createDirectories(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errnoError(errno);
   if (!S_ISDIR(st.st_mode)) return errnoError(ENOTDIR);
-  return std::nullopt;
+  return Outcome::success();
 }
 
 bool exists(const std::string& path) {
@@ -155,7 +151,7 @@ Result<std::string> readFile(const std::string& path) {
   return out;
 }
 
-Status writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+Outcome writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return errnoError(errno);
   File file = File::adopt(fd);
@@ -167,17 +163,17 @@ Status writeFile(const std::string& path, std::string_view bytes, unsigned mode)
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return std::nullopt;
+  return Outcome::success();
 }
 
-Status removeFile(const std::string& path) {
+Outcome removeFile(const std::string& path) {
   if (unlink(path.c_str()) != 0) return errnoError(errno);
-  return std::nullopt;
+  return Outcome::success();
 }
 
-Status removeDirectory(const std::string& path) {
+Outcome removeDirectory(const std::string& path) {
   if (rmdir(path.c_str()) != 0) return errnoError(errno);
-  return std::nullopt;
+  return Outcome::success();
 }
 
 Result<std::uint64_t> fileSize(const std::string& path) {
@@ -189,11 +185,11 @@ Result<std::uint64_t> fileSize(const std::string& path) {
 void closeFileHandle(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 void closeProcessHandle(std::intptr_t handle) { waitpid(static_cast<pid_t>(handle), nullptr, 0); }
 
-Status File::write(std::string_view bytes) const {
+Outcome File::write(std::string_view bytes) const {
   ssize_t n = ::write(static_cast<int>(native()), bytes.data(), bytes.size());
   if (n < 0) return errnoError(errno);
   if (static_cast<std::size_t>(n) != bytes.size()) return Error{"short write"};
-  return std::nullopt;
+  return Outcome::success();
 }
 
 Result<File> openAppend(const std::string& path) {
@@ -235,10 +231,10 @@ Result<std::uint32_t> Process::wait() {
 
 namespace {
 
-Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                    const std::vector<std::string>& env, int outFd) {
+Result<Process> spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& env, int outFd) {
   posix_spawn_file_actions_t storage;
-  posix_spawn_file_actions_init(&storage);
+  if (int rc = posix_spawn_file_actions_init(&storage); rc != 0) return errnoError(rc);
   UniqueSpawnActions actions(&storage);
   posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) {
@@ -263,10 +259,12 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
     envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+  UniqueChild child;
+  // glibc writes the pid only when the child started: on failure none is held.
+  int rc = posix_spawn(child.put(), program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
   if (rc != 0) return errnoError(rc);
-  return pid;
+  const pid_t pid = child.get();
+  return Process::adopt(child.release(), static_cast<unsigned long>(pid));
 }
 
 } // namespace
@@ -276,9 +274,7 @@ Result<Process> startProcess(const ChildOptions& options) {
   if (options.console == ConsoleMode::Hidden && options.output && options.output->isOpen()) {
     outFd = static_cast<int>(options.output->native());
   }
-  auto pid = spawn(options.program, options.args, options.workDir, options.env ? *options.env : environment(), outFd);
-  if (!pid) return pid.error();
-  return Process::adopt(pid.value(), static_cast<unsigned long>(pid.value()));
+  return spawn(options.program, options.args, options.workDir, options.env ? *options.env : environment(), outFd);
 }
 
 void releaseInstanceClaim(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
@@ -320,10 +316,9 @@ Result<Captured> runCaptured(const std::string& program, const std::vector<std::
   if (pipe2(fds, O_CLOEXEC) != 0) return errnoError(errno);
   File readEnd = File::adopt(fds[0]);
   File writeEnd = File::adopt(fds[1]);
-  auto pid = spawn(program, args, "", environment(), fds[1]);
-  writeEnd.close();
-  if (!pid) return pid.error();
-  Process process = Process::adopt(pid.value(), static_cast<unsigned long>(pid.value()));
+  auto process = spawn(program, args, "", environment(), fds[1]);
+  writeEnd.close(); // the child holds the only write end now
+  if (!process) return process.error();
   Captured done;
   char buf[4096];
   while (true) {
@@ -332,7 +327,7 @@ Result<Captured> runCaptured(const std::string& program, const std::vector<std::
     if (n <= 0) break;
     done.output.append(buf, static_cast<std::size_t>(n));
   }
-  auto code = process.wait();
+  auto code = process.value().wait();
   if (!code) return code.error();
   done.exitCode = code.value();
   return done;

@@ -189,7 +189,7 @@ std::string systemDir() {
   }
 }
 
-Status createDirectories(const std::string& path) {
+Outcome createDirectories(const std::string& path) {
   std::string clean = cleanPath(path, '\\');
   for (std::size_t i = 0; i <= clean.size(); ++i) {
     if (i != clean.size() && clean[i] != '\\') continue;
@@ -203,7 +203,7 @@ Status createDirectories(const std::string& path) {
   DWORD attrs = GetFileAttributesW(widen(clean).c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return lastError();
   if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return systemError(ERROR_DIRECTORY);
-  return std::nullopt;
+  return Outcome::success();
 }
 
 bool exists(const std::string& path) { return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -230,7 +230,7 @@ Result<std::string> readFile(const std::string& path) {
   return out;
 }
 
-Status writeFile(const std::string& path, std::string_view bytes, unsigned) {
+Outcome writeFile(const std::string& path, std::string_view bytes, unsigned) {
   UniqueFileHandle file(CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return lastError();
@@ -241,17 +241,17 @@ Status writeFile(const std::string& path, std::string_view bytes, unsigned) {
     if (!WriteFile(h, bytes.data(), chunk, &n, nullptr)) return lastError();
     bytes.remove_prefix(n);
   }
-  return std::nullopt;
+  return Outcome::success();
 }
 
-Status removeFile(const std::string& path) {
+Outcome removeFile(const std::string& path) {
   if (!DeleteFileW(widen(path).c_str())) return lastError();
-  return std::nullopt;
+  return Outcome::success();
 }
 
-Status removeDirectory(const std::string& path) {
+Outcome removeDirectory(const std::string& path) {
   if (!RemoveDirectoryW(widen(path).c_str())) return lastError();
-  return std::nullopt;
+  return Outcome::success();
 }
 
 Result<std::uint64_t> fileSize(const std::string& path) {
@@ -263,11 +263,11 @@ Result<std::uint64_t> fileSize(const std::string& path) {
 void closeFileHandle(std::intptr_t handle) { CloseHandle(asHandle(handle)); }
 void closeProcessHandle(std::intptr_t handle) { CloseHandle(asHandle(handle)); }
 
-Status File::write(std::string_view bytes) const {
+Outcome File::write(std::string_view bytes) const {
   DWORD n = 0;
   if (!WriteFile(asHandle(native()), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) return lastError();
   if (n != bytes.size()) return Error{"ecriture incomplete"};
-  return std::nullopt;
+  return Outcome::success();
 }
 
 Result<File> openAppend(const std::string& path) {
@@ -347,16 +347,16 @@ InstanceCheck checkInstance(std::string_view name) {
   InstanceCheck check;
   const std::wstring wname = L"Local\\" + widen(name);
   SetLastError(0);
-  HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), wname.c_str());
+  UniqueHandle section(
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), wname.c_str()));
   const DWORD error = GetLastError();
   if (!section) return check;
   if (error != ERROR_ALREADY_EXISTS) {
-    check.claim.reset(reinterpret_cast<std::intptr_t>(section));
+    check.claim.reset(reinterpret_cast<std::intptr_t>(section.release()));
     return check;
   }
-  UniqueHandle other(section);
   check.otherRunning = true;
-  UniqueMapView view(MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(DWORD)));
+  UniqueMapView view(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD)));
   if (view) check.appProcess = *static_cast<const volatile DWORD*>(view.get());
   return check;
 }
@@ -398,19 +398,18 @@ bool bringAppWindowToFront(unsigned long pid) {
 
 Result<Captured> runCaptured(const std::string& program, const std::vector<std::string>& args) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-  HANDLE readRaw = nullptr, writeRaw = nullptr;
-  if (!CreatePipe(&readRaw, &writeRaw, &sa, 0)) return lastError();
-  UniqueHandle readEnd(readRaw), writeEnd(writeRaw);
+  UniqueHandle readEnd, writeEnd;
+  if (!CreatePipe(readEnd.put(), writeEnd.put(), &sa, 0)) return lastError();
   auto nulIn = openNul(false);
   if (!nulIn) return nulIn.error();
-  auto process =
-      create(program, args, "", std::nullopt, CREATE_NO_WINDOW, StdHandles{nulIn.value().get(), writeRaw, writeRaw});
+  auto process = create(program, args, "", std::nullopt, CREATE_NO_WINDOW,
+                        StdHandles{nulIn.value().get(), writeEnd.get(), writeEnd.get()});
   writeEnd.reset(); // the child holds the only write end now
   if (!process) return process.error();
   Captured done;
   char buf[4096];
   DWORD n = 0;
-  while (ReadFile(readRaw, buf, sizeof buf, &n, nullptr) && n > 0)
+  while (ReadFile(readEnd.get(), buf, sizeof buf, &n, nullptr) && n > 0)
     done.output.append(buf, n);
   auto code = process.value().wait();
   if (!code) return code.error();

@@ -28,7 +28,7 @@ std::vector<std::string> shortcutScriptArguments(std::string_view scriptPath, st
           std::string(kAppUserModelID)};
 }
 
-Status createShortcuts(const std::string& exePath) {
+Outcome createShortcuts(const std::string& exePath) {
   const auto script = asset("shortcut.ps1");
   if (!script) return Error{"script des raccourcis illisible : " + script.error().text};
   const std::string iconPath = joinSys({dirSys(exePath), "Norvane.ico"});
@@ -36,8 +36,10 @@ Status createShortcuts(const std::string& exePath) {
   // Without it the script would land in whatever folder is current.
   if (temp.empty()) return Error{"dossier temporaire introuvable"};
   const std::string scriptPath = joinSys({temp, kShortcutScriptName});
-  if (Status written = sys::writeFile(scriptPath, shortcutScriptBytes(script.value()), 0644)) return written;
-  Status result = runHidden("powershell.exe", shortcutScriptArguments(scriptPath, exePath, iconPath));
+  if (Outcome written = sys::writeFile(scriptPath, shortcutScriptBytes(script.value()), 0644); written.failed()) {
+    return written;
+  }
+  Outcome result = runHidden("powershell.exe", shortcutScriptArguments(scriptPath, exePath, iconPath));
   (void)sys::removeFile(scriptPath);
   return result;
 }

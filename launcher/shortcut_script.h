@@ -22,7 +22,7 @@ std::vector<std::string> shortcutScriptArguments(std::string_view scriptPath, st
 
 // Writes the script to the temporary folder, runs it without a window and
 // deletes it; the error is PowerShell's ("exit status N") or the write's.
-Status createShortcuts(const std::string& exePath);
+Outcome createShortcuts(const std::string& exePath);
 
 // Desktop and Start menu shortcut paths; an empty text means none. The
 // shell's folders come first (they follow a redirected Desktop, where the

@@ -9,11 +9,11 @@
 namespace norvane::sys {
 
 Error systemError(DWORD code) {
-  wchar_t* buffer = nullptr;
+  // With ALLOCATE_BUFFER the buffer argument is where the new block's address goes.
+  UniqueLocalMem<wchar_t*> buffer;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  UniqueLocalMem<wchar_t*> owner(buffer);
-  std::string text = n ? trimSpace(narrow(std::wstring_view(buffer, n))) : "";
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  std::string text = n && buffer ? trimSpace(narrow(std::wstring_view(buffer.get(), n))) : "";
   if (text.empty()) {
     // Built by appending: GCC 12 warns (falsely) about operator+ on a literal.
     text = "erreur systeme ";

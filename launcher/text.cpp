@@ -241,7 +241,7 @@ Arguments scanArguments(const std::vector<std::string>& args, bool diagnostic) {
   return a;
 }
 
-bool diagnosticFromEnv(const std::string* value) { return value != nullptr && *value == "1"; }
+bool diagnosticFromEnv(const std::optional<std::string>& value) { return value == "1"; }
 
 std::string_view envName(std::string_view entry) {
   std::size_t eq = entry.find('=', 1);

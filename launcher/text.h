@@ -3,6 +3,7 @@
 // Text and path helpers of the launcher, free of any system call.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,7 +46,7 @@ struct Arguments {
 // `diagnostic` is the flag taken from NORVANE_DIAGNOSTIC.
 Arguments scanArguments(const std::vector<std::string>& args, bool diagnostic);
 // Only the exact value "1" sets the flag.
-bool diagnosticFromEnv(const std::string* value);
+bool diagnosticFromEnv(const std::optional<std::string>& value);
 
 // The name part of a "NAME=value" entry (a leading '=' belongs to the name,
 // as in Windows' "=C:=C:\dir").

@@ -8,8 +8,8 @@
 
 namespace norvane {
 
-void doUninstall() {
-  if (messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return;
+int runUninstall() {
+  if (sys::messageBox(kUninstallConfirmTitle, kUninstallConfirmText, kBoxYesNo) != kIdYes) return 0;
 
   const auto shortcuts = shortcutPaths();
   for (const std::string& path : shortcuts) {
@@ -21,7 +21,7 @@ void doUninstall() {
   (void)runHidden("reg.exe", regDeleteEntryArguments());
   (void)runHidden("reg.exe", regDeleteRunValueArguments());
 
-  messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
+  sys::messageBox(kUninstalledNoticeTitle, kUninstalledNoticeText, kBoxInfo);
 
   // The very last step: this exe may lie in the folder, and a running exe
   // cannot be deleted, so the removal's two seconds start only once the
@@ -30,10 +30,6 @@ void doUninstall() {
   if (auto cmd = resolveProgram("cmd.exe")) {
     (void)sys::startCommandText(cmd.value(), delayedRemovalCommand(installDir()), sys::tempDir());
   }
-}
-
-int runUninstall() {
-  doUninstall();
   return 0;
 }
 

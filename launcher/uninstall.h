@@ -2,12 +2,10 @@
 
 namespace norvane {
 
-// The uninstallation, confirmed by the user first: removes the shortcuts, the
-// uninstall entry and the Run value, each best effort, shows the closing
-// notice, and then starts the delayed removal of the install folder.
-void doUninstall();
-
-// The "--uninstall" branch; returns the exit code of the launcher.
+// The "--uninstall" branch, confirmed by the user first: removes the
+// shortcuts, the uninstall entry and the Run value, each best effort, shows
+// the closing notice, and then starts the delayed removal of the install
+// folder. Returns the launcher's exit code, 0 whatever the answer.
 int runUninstall();
 
 } // namespace norvane

@@ -2,7 +2,9 @@
 
 // One owner for every kind of system handle: moved, never copied, released
 // by its close function when it goes. Each kind is one line naming the raw
-// type, the close function and the value that means "nothing held".
+// type, the close function and the value that means "nothing held". An API
+// that hands a new handle back through a pointer writes it straight into its
+// owner through put(), so no raw handle is ever left to wrap.
 
 #include <cstdint>
 #include <type_traits>
@@ -42,6 +44,12 @@ public:
   }
   // Gives up ownership without closing.
   T release() { return std::exchange(value_, empty()); }
+  // Closes what is held and gives the address of the now empty handle, for
+  // the API to fill.
+  T* put() {
+    reset();
+    return &value_;
+  }
 
 private:
   T value_ = empty();

@@ -179,11 +179,11 @@ TEST_F(InstallFlow, RepairCheckSkipsAnEmptyStartMenuPath) {
   sys::fake::setEnv("APPDATA", std::nullopt);
   writeAll(target, "installed bytes");
   writeAll(desktopLink, "");
-  decideInstall(installedCopy(), InstallRequest{}, work);
+  decided(installedCopy(), InstallRequest{});
   EXPECT_FALSE(ranPowerShell());
 
   fs::remove(desktopLink);
-  decideInstall(installedCopy(), InstallRequest{}, work);
+  decided(installedCopy(), InstallRequest{});
   EXPECT_TRUE(ranPowerShell());
 }
 
@@ -267,7 +267,7 @@ TEST_F(InstallFlow, ChoiceFileReadings) {
   sys::fake::reset();
   SetUp();
   fs::remove(work + "/install-choice.txt");
-  decideInstall(downloaded(), InstallRequest{false, true, false}, work);
+  decided(downloaded(), InstallRequest{false, true, false});
   EXPECT_TRUE(sys::fake::boxes().empty());
   EXPECT_FALSE(fs::exists(work + "/install-choice.txt"));
 }
@@ -283,8 +283,8 @@ TEST_F(InstallFlow, SameSourceAndTargetCopiesNothing) {
     writeAll(target, "installed bytes");
     // Config files beside the (same) source must not be rewritten either.
     writeAll(install + "/google-client-id.txt", "kept");
-    Status st = doInstall(variant);
-    EXPECT_FALSE(st) << st->text;
+    Outcome installed = doInstall(variant);
+    EXPECT_TRUE(installed.ok()) << installed.error().text;
     EXPECT_EQ(readAll(target), "installed bytes");
     EXPECT_EQ(readAll(install + "/google-client-id.txt"), "kept");
   }
@@ -296,14 +296,14 @@ TEST_F(InstallFlow, EstimatedSizeFromTheInstalledExe) {
     fs::remove(root / "reg.txt");
     writeAll(target, "");
     fs::resize_file(target, bytes);
-    registerUninstall(target);
+    EXPECT_TRUE(registerUninstall(target).ok());
     EXPECT_EQ(messages(readAll(root / "reg.txt")).back(),
               "add HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane /v EstimatedSize /t "
               "REG_DWORD /d " +
                   size + " /f");
   }
   fs::remove(root / "reg.txt");
-  registerUninstall(root / "nowhere/Norvane.exe");
+  EXPECT_TRUE(registerUninstall(root / "nowhere/Norvane.exe").ok());
   EXPECT_EQ(messages(readAll(root / "reg.txt")).back(),
             "add HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane /v EstimatedSize /t "
             "REG_DWORD /d 2048 /f");

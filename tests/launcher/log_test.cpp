@@ -29,8 +29,8 @@ TEST(LogFormat, TimeStampSpaceMessageCrLf) {
 }
 
 TEST(LogFormat, Placeholders) {
-  Status none;
-  Status err = Error{"exit status 3"};
+  Outcome none;
+  Outcome err = Error{"exit status 3"};
   EXPECT_EQ(formatMessage("PID %d, %s", {LogArg(4242), LogArg("ok")}), "PID 4242, ok");
   EXPECT_EQ(formatMessage("erreur=%v", {LogArg(none)}), "erreur=<nil>");
   EXPECT_EQ(formatMessage("erreur=%v", {LogArg(err)}), "erreur=exit status 3");
@@ -87,24 +87,23 @@ TEST_F(LogTest, FailLogsAndShowsTheBoxWithHeadAndFoot) {
 
 TEST_F(LogTest, RunHiddenLogsOutputAndReturnsExitStatus) {
   // Prints nothing and fails: nothing logged.
-  Status quiet = runHidden("/bin/sh", {"-c", "exit 1"});
-  ASSERT_TRUE(quiet);
-  EXPECT_EQ(quiet->text, "exit status 1");
+  Outcome quiet = runHidden("/bin/sh", {"-c", "exit 1"});
+  ASSERT_TRUE(quiet.failed());
+  EXPECT_EQ(quiet.error().text, "exit status 1");
   EXPECT_FALSE(std::filesystem::exists(logPath()));
 
   // Both outputs in one buffer, trimmed.
-  EXPECT_FALSE(runHidden("/bin/sh", {"-c", "echo '  un'; echo deux >&2; echo"}));
+  EXPECT_TRUE(runHidden("/bin/sh", {"-c", "echo '  un'; echo deux >&2; echo"}).ok());
   EXPECT_EQ(messages(readAll(logPath())),
             (std::vector<std::string>{"/bin/sh -c echo '  un'; echo deux >&2; echo -> un", "deux"}));
 
   // Bare names are looked up along PATH; a program that is not there is an error and logs nothing.
   sys::fake::setEnv("PATH", "/nonexistent:/bin");
-  EXPECT_FALSE(runHidden("true", {}));
-  Status missing = runHidden("norvane-no-such-program.exe", {"add"});
-  ASSERT_TRUE(missing);
-  EXPECT_FALSE(missing->text.empty());
-  Status missingPath = runHidden((dir / "none.exe"), {});
-  EXPECT_TRUE(missingPath);
+  EXPECT_TRUE(runHidden("true", {}).ok());
+  Outcome missing = runHidden("norvane-no-such-program.exe", {"add"});
+  ASSERT_TRUE(missing.failed());
+  EXPECT_FALSE(missing.error().text.empty());
+  EXPECT_TRUE(runHidden((dir / "none.exe"), {}).failed());
   EXPECT_EQ(messages(readAll(logPath())).size(), 2u);
 }
 

@@ -139,12 +139,10 @@ TEST(Arguments, ExactSpellingInAnyPosition) {
 
 TEST(Arguments, DiagnosticVariableIsExactlyOne) {
   for (const char* v : {"true", "01", " 1", "1 ", "", "yes", "2"}) {
-    std::string value = v;
-    EXPECT_FALSE(diagnosticFromEnv(&value)) << '"' << v << '"';
+    EXPECT_FALSE(diagnosticFromEnv(std::string(v))) << '"' << v << '"';
   }
-  std::string one = "1";
-  EXPECT_TRUE(diagnosticFromEnv(&one));
-  EXPECT_FALSE(diagnosticFromEnv(nullptr));
+  EXPECT_TRUE(diagnosticFromEnv(std::string("1")));
+  EXPECT_FALSE(diagnosticFromEnv(std::nullopt));
 }
 
 TEST(Environment, AppendsInOrderAndReplacesAnyCase) {

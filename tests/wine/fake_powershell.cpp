@@ -32,15 +32,15 @@ void writeHandle(DWORD which, const char* text) {
 bool awaitInLog(const std::wstring& path, const char* text) {
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   for (int i = 0; i < 3000; ++i) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
+    norvane::sys::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
       std::string seen;
       char buf[4096];
       DWORD got = 0;
-      while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+      while (ReadFile(file.get(), buf, sizeof buf, &got, nullptr) && got > 0)
         seen.append(buf, got);
-      CloseHandle(h);
       if (seen.find(text) != std::string::npos) return true;
     }
     Sleep(10);

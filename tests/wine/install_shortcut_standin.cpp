@@ -20,11 +20,9 @@ namespace {
 using standin::narrow;
 
 std::wstring knownFolder(REFKNOWNFOLDERID id) {
-  wchar_t* raw = nullptr;
-  if (FAILED(SHGetKnownFolderPath(id, 0, nullptr, &raw))) return L"";
-  std::wstring path = raw;
-  CoTaskMemFree(raw);
-  return path;
+  norvane::sys::UniqueCoTaskString path;
+  if (FAILED(SHGetKnownFolderPath(id, 0, nullptr, path.put())) || !path) return L"";
+  return path.get();
 }
 
 void writeFile(const std::wstring& path, const std::string& bytes, const wchar_t* mode) {

@@ -1,13 +1,13 @@
 #pragma once
 
 // What the Wine stand-ins share: their arguments as Windows splits them, and
-// the launcher's own UTF-8 conversions for what they record.
+// the launcher's own UTF-8 conversions and handle owners.
 
+#include "unique_handle_win32.h"
 #include "wide_text_win32.h"
 
 #include <shellapi.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ using norvane::sys::widen;
 // `line` split by CommandLineToArgvW; nothing when it cannot be split.
 inline std::optional<std::vector<std::wstring>> splitCommandLine(const wchar_t* line) {
   int n = 0;
-  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(line, &n), &LocalFree);
+  norvane::sys::UniqueLocalMem<LPWSTR*> argv(CommandLineToArgvW(line, &n));
   if (!argv) return std::nullopt;
   return std::vector<std::wstring>(argv.get(), argv.get() + n);
 }
