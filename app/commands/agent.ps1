@@ -138,7 +138,9 @@ function Get-AgentIdeas {
                 $ideas += "Tu as $($dl.Count) fichiers en vrac dans Téléchargements : dis « range mes téléchargements » et je trie tout."
             }
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     try {
         $drive = Get-PlatformDriveSpace 'C'
         if ($null -ne $drive -and $null -ne $drive.Free) {
@@ -147,18 +149,24 @@ function Get-AgentIdeas {
                 $ideas += "Il ne reste que $freeGo Go libres sur C: : dis « nettoie les temporaires » pour libérer de la place."
             }
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     try {
         $top = @(Get-AgentTopHabits 1)
         if ($top.Count -gt 0) {
             $ideas += "Tu me demandes souvent : $($top[0].Key). Je peux le refaire quand tu veux, ou le programmer dans Paramètres."
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     try {
         if (-not (Test-AIConfigured (Get-AIConfig))) {
             $ideas += 'Active la vraie IA dans Réglages IA (Ollama gratuit sur ton PC) et je répondrai à toutes tes questions.'
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     if ([string]$env:NORVANE_INSTALLED -ne '1') {
         $ideas += 'Installe-moi depuis Paramètres : tu me trouveras ensuite en tapant « Norvane » dans la recherche Windows.'
     }
@@ -288,7 +296,7 @@ $script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex('
 # True when one of the agent's rules handled the request; tried in order, first wins.
 # The buttons call it with a fixed text and no request record.
 function Try-AgentCommand {
-    param([string]$text, [string]$n, $Request)
+    param([string]$text, $Request)
     $text = [string]$text
     if ($null -eq $Request) { $Request = New-CommandRequest $text (Get-CommandLexicon) }
     $rules = $script:AgentRules

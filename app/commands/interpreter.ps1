@@ -136,11 +136,11 @@ function Run-Command {
     if ($null -eq $script:AgentRuleGroups) { $null = Get-AgentRules }
     $agent = $false
     foreach ($k in $req.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $agent = $true; break } }
-    if ($agent -and (Try-AgentCommand $text $req.N $req)) { return }
+    if ($agent -and (Try-AgentCommand $text $req)) { return }
     if ($req.Hits.ContainsKey('and') -and (Invoke-CompoundRequest $req $lexicon)) { return }
     if (Invoke-RuleTable $rules $req) { return }
 
-    # F1. Connected AI; on failure the local steps still answer.
+    # The connected AI; on failure the local steps still answer.
     $cfg = Get-AIConfig
     if (Test-AIConfigured $cfg) {
         Invoke-AIExchange $text $cfg 'local' $req
@@ -152,12 +152,11 @@ function Run-Command {
 # The local steps of a request no rule took, also the fallback of a failed AI question.
 function Invoke-LocalAnswer {
     param([string]$text, $req)
-    # F2. Open question, kept pending for a "oui".
+    # An open question, kept pending for a "oui" that searches it.
     if ($script:CommandOpenQuestion.IsMatch($req.N)) {
         $script:LastQuestion = $text
         $null = Say "Bonne question ! En IA locale je suis limité sur les questions ouvertes. Deux options : réponds « oui » et je cherche sur Google, ou active la vraie IA dans « Réglages IA » (Ollama gratuit sur ton PC, ou clé API) et je te répondrai directement ici."
         return
     }
-    # F3. Not understood.
     Say-NotUnderstood
 }

@@ -9,20 +9,6 @@ function Get-CategoryTable {
     return , $table
 }
 
-# Category of a file (FileInfo or name) by its last extension, in any case.
-function Get-Category {
-    param($File)
-    $name = if ($File -is [IO.FileSystemInfo]) { $File.Name } else { [string]$File }
-    $category = $null
-    if ((Get-CategoryTable).TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { return $category }
-    return 'Autres'
-}
-
-function Test-HiddenItem {
-    param([IO.FileSystemInfo]$Item)
-    return (($Item.Attributes -band [IO.FileAttributes]::Hidden) -ne 0)
-}
-
 # Names of the regular, non-hidden files lying directly in the folder, in name
 # order, as one list. Names only: a sort of many files holds nothing else per file.
 function Get-SortableFileNames {
@@ -96,6 +82,14 @@ function Get-LauncherFileNames {
         }
     }
     return , $names
+}
+
+# The exception of a failed move: .NET's own, not PowerShell's wrapper around it.
+function Get-MoveError {
+    param($ErrorRecord)
+    $e = $ErrorRecord.Exception
+    if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+    return $e
 }
 
 # Why a move failed, for the reply: 'utilise' (another program holds the
@@ -296,8 +290,7 @@ function Organize-Folder {
             if ($direct) { [IO.File]::Move($from, $dest) } else { Move-OrganizedFile $from $dest }
         } catch {
             # The file stays where it was and is left out of the journal; the sort goes on.
-            $e = $_.Exception
-            if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+            $e = Get-MoveError $_
             $left[(Get-MoveFailureKind $e)].Add($name)
             Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
             continue
@@ -344,8 +337,7 @@ function Restore-OrganizedMoves {
             if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
             $count++
         } catch {
-            $e = $_.Exception
-            if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+            $e = Get-MoveError $_
             Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
         }
     }
@@ -430,8 +422,7 @@ function Restore-JournalMoves {
                     if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
                     $count++
                 } catch {
-                    $e = $_.Exception
-                    if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+                    $e = Get-MoveError $_
                     if ([IO.File]::Exists($now) -and -not [IO.File]::Exists($back) -and -not [IO.Directory]::Exists($back)) {
                         Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
                     }

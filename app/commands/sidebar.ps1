@@ -94,7 +94,7 @@ function Open-BrowserChip {
 
 function Invoke-GamePlanButton {
     Hide-Welcome
-    $null = Try-AgentCommand 'mode jeu' 'mode jeu'
+    $null = Try-AgentCommand 'mode jeu'
 }
 
 function Invoke-QuickApp {
@@ -204,7 +204,7 @@ function Get-SidebarTable {
     & $button "État de l'IA" { $null = Say-AIStatus }
     & $section 'Agent'
     & $button 'Idées pour moi' { Say-AgentIdeas }
-    & $button 'Ma mémoire' { $null = Try-AgentCommand 'que sais-tu de moi' 'que sais-tu de moi' }
+    & $button 'Ma mémoire' { $null = Try-AgentCommand 'que sais-tu de moi' }
     & $section 'Mon PC'
     & $button 'Infos de mon PC' { Show-PCInfo }
     & $button 'Minuteur…' { Invoke-TimerDialog }

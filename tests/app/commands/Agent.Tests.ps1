@@ -5,15 +5,8 @@ BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The stand-ins replace these for the interpreter's own tests; here they are the subject.
-    function Get-AppFunctionText {
-        param([string]$File, [string]$Name)
-        $path = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) "app/$File"
-        $ast = [System.Management.Automation.Language.Parser]::ParseFile($path, [ref]$null, [ref]$null)
-        $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
-        return $def.Extent.Text
-    }
-    . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
-    . ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
+    ${function:Try-AgentCommand} = $script:RealTryAgentCommand
+    ${function:Record-AgentAction} = $script:RealRecordAgentAction
 
     # Answers taken in turn from the queue, then the default answer.
     function Confirm {
@@ -109,7 +102,7 @@ Describe 'Try-AgentCommand' {
         @{ Req = 'range mes téléchargements'; Expected = $false }
     ) {
         # Anything else on the output would make Run-Command take an unhandled request as handled.
-        $out = @(Try-AgentCommand $Req (Remove-Accents $Req.ToLower()))
+        $out = @(Try-AgentCommand $Req)
         $out.Count | Should -Be 1
         $out[0] | Should -BeOfType [bool]
         $out[0] | Should -Be $Expected

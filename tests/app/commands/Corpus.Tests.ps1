@@ -343,15 +343,8 @@ oui                                                    => not understood
 
 BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
-    function Get-AppFunctionText {
-        param([string]$File, [string]$Name)
-        $path = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) "app/$File"
-        $ast = [System.Management.Automation.Language.Parser]::ParseFile($path, [ref]$null, [ref]$null)
-        $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
-        return $def.Extent.Text
-    }
     # The real agent rules; what they do is recorded.
-    . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
+    ${function:Try-AgentCommand} = $script:RealTryAgentCommand
     $script:Root = New-TestHome
 
     function Organize-Folder { param($Folder) if ($Folder -eq $script:Desktop) { Add-Event 'sort DESK' } else { Add-Event 'sort DL' } }

@@ -17,24 +17,6 @@
     function Read-Journal { [IO.File]::ReadAllText($script:Journal) | ConvertFrom-Json }
 }
 
-Describe 'Get-Category' {
-    It 'files <Name> under <Category>' -ForEach @(
-        @{ Name = 'PHOTO.JPG'; Category = 'Images' }
-        @{ Name = 'logo.Svg'; Category = 'Images' }
-        @{ Name = 'film.mkv'; Category = 'Vidéos' }
-        @{ Name = 'chanson.M4A'; Category = 'Musique' }
-        @{ Name = 'notes.md'; Category = 'Documents' }
-        @{ Name = 'archive.tar.gz'; Category = 'Archives' }
-        @{ Name = 'script.ps1'; Category = 'Programmes' }
-        @{ Name = 'README'; Category = 'Autres' }
-        @{ Name = '.gitignore'; Category = 'Autres' }
-        @{ Name = 'photo.jpg.bak'; Category = 'Autres' }
-    ) {
-        Get-Category $Name | Should -Be $Category
-        Get-Category ([IO.FileInfo](Join-Path ([IO.Path]::GetTempPath()) $Name)) | Should -Be $Category
-    }
-}
-
 Describe 'Organize-Folder and Undo-Organize' {
     BeforeEach {
         Reset-Standins
@@ -46,7 +28,7 @@ Describe 'Organize-Folder and Undo-Organize' {
     It 'sorts the direct files by type after confirmation, one bubble each, and journals every move' {
         New-Files $script:Dir 'PHOTO.JPG', 'README', 'archive.tar.gz', 'clip.mp4', 'Sous/dedans.txt', 'Images/ancienne.png'
         New-Files $script:Dir '.cache'
-        (Test-HiddenItem (Get-Item -Force (Join-Path $script:Dir '.cache'))) | Should -BeTrue
+        ((Get-Item -Force (Join-Path $script:Dir '.cache')).Attributes -band [IO.FileAttributes]::Hidden) | Should -Not -Be 0
 
         @(Organize-Folder $script:Dir).Count | Should -Be 0
 
@@ -85,6 +67,16 @@ Describe 'Organize-Folder and Undo-Organize' {
         Organize-Folder $folder
         (Get-Reactions) -join "`n" | Should -Be (& $Reply)
         Test-Path $script:Journal | Should -BeFalse
+    }
+
+    It 'files each name by its last extension, in any case' {
+        $cases = [ordered]@{
+            'PHOTO.JPG' = 'Images'; 'logo.Svg' = 'Images'; 'film.mkv' = 'Vidéos'; 'chanson.M4A' = 'Musique'; 'notes.md' = 'Documents'
+            'archive.tar.gz' = 'Archives'; 'script.ps1' = 'Programmes'; 'README' = 'Autres'; 'photo.jpg.bak' = 'Autres'
+        }
+        New-Files $script:Dir @($cases.Keys)
+        Organize-Folder $script:Dir
+        Get-Tree $script:Dir | Should -Be @($cases.Keys | ForEach-Object { $cases[$_] + '/' + $_ } | Sort-Object)
     }
 
     It 'does nothing on No' {

@@ -33,7 +33,7 @@ BeforeDiscovery {
         @{ N = 27; Section = 'Intelligence artificielle'; Label = 'Réglages IA…'; Expect = @('Show-AISettings') }
         @{ N = 28; Section = 'Intelligence artificielle'; Label = "État de l'IA"; Expect = @('Say-AIStatus') }
         @{ N = 29; Section = 'Agent'; Label = 'Idées pour moi'; Expect = @('Say-AgentIdeas') }
-        @{ N = 30; Section = 'Agent'; Label = 'Ma mémoire'; Expect = @('Agent [que sais-tu de moi] [que sais-tu de moi]') }
+        @{ N = 30; Section = 'Agent'; Label = 'Ma mémoire'; Expect = @('Agent [que sais-tu de moi]') }
         @{ N = 31; Section = 'Mon PC'; Label = 'Infos de mon PC'; Expect = @('Show-PCInfo') }
         @{ N = 32; Section = 'Mon PC'; Label = 'Minuteur…'; Expect = @('Ask: Minuteur de combien de minutes ? [10]') }
         @{ N = 33; Section = 'Mon PC'; Label = 'Volume +'; Expect = @('Set-VolumeKey 175 Volume monté') }
@@ -68,7 +68,7 @@ BeforeAll {
     function Close-AppByName { param($Name) Add-Event "Close-AppByName [$Name]" }
     function Show-Settings { Add-Event 'Show-Settings' }
     function Say-AgentIdeas { Add-Event 'Say-AgentIdeas' }
-    function Try-AgentCommand { param($text, $n) Add-Event "Agent [$text] [$n]"; return $script:AgentHandles }
+    function Try-AgentCommand { param($text, $Request) Add-Event "Agent [$text]"; return $script:AgentHandles }
     function Hide-Welcome { Add-Event 'Hide-Welcome' }
     function Ask {
         param($msg, $defaut)
@@ -188,7 +188,7 @@ Describe 'Chips, welcome cards and quick actions' {
         @{ Label = 'Range mes fichiers'; Expect = @('Hide-Welcome', 'Organize-Folder {DL}') }
         @{ Label = 'Nettoie mon PC'; Expect = @('Hide-Welcome', 'Clean-Temp') }
         @{ Label = 'Ouvre le navigateur'; Expect = @("Anim ouvrir J'ouvre le navigateur...", 'Open https://www.google.com/', 'Say: Navigateur ouvert.') }
-        @{ Label = 'Mode jeu'; Expect = @('Hide-Welcome', 'Agent [mode jeu] [mode jeu]') }
+        @{ Label = 'Mode jeu'; Expect = @('Hide-Welcome', 'Agent [mode jeu]') }
         @{ Label = 'Éteins le PC'; Expect = @('Hide-Welcome', 'Power-Action eteindre') }
     ) {
         $chip = @($script:Chips | Where-Object { $_.Text -ceq $Label })
@@ -200,11 +200,11 @@ Describe 'Chips, welcome cards and quick actions' {
     It '<Name> is wired once and does <Expect>' -ForEach @(
         @{ Name = 'CardRangeBtn'; Expect = @('Hide-Welcome', 'Organize-Folder {DL}') }
         @{ Name = 'CardCleanBtn'; Expect = @('Hide-Welcome', 'Clean-Temp') }
-        @{ Name = 'CardGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu] [mode jeu]') }
+        @{ Name = 'CardGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu]') }
         @{ Name = 'CardShutdownBtn'; Expect = @('Hide-Welcome', 'Power-Shutdown30') }
         @{ Name = 'QuickRangeBtn'; Expect = @('Hide-Welcome', 'Organize-Folder {DL}') }
         @{ Name = 'QuickCleanBtn'; Expect = @('Hide-Welcome', 'Clean-Temp') }
-        @{ Name = 'QuickGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu] [mode jeu]') }
+        @{ Name = 'QuickGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu]') }
         @{ Name = 'QuickAppBtn'; Expect = @('Hide-Welcome', 'Say: Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».', 'Focus CmdBox') }
         @{ Name = 'QuickPowerBtn'; Expect = @('Hide-Welcome', 'Power-Action veille') }
     ) {
