@@ -34,7 +34,7 @@ function Get-AgentPlans {
             steps = @(
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
                 (New-AgentStep 'Monter le volume' { Invoke-Volume Up }),
-                (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $Sites['discord']; $null = Say 'Discord ouvert.' }),
+                (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $script:Sites['discord']; $null = Say 'Discord ouvert.' }),
                 (New-AgentStep "Te montrer l'état de ton PC" $info))
         },
         [pscustomobject]@{
@@ -288,10 +288,6 @@ function Get-AgentRules {
     $script:AgentRules = New-RuleTable $rules
     return $script:AgentRules
 }
-
-$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
-$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex('(?i)(?:souviens[- ]toi|retiens)\s+que\s+(.+)$')
-$script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex('(?i)dossier favori\s*(?:est|:)?\s*(.+)$')
 
 # True when one of the agent's rules handled the request; tried in order, first wins.
 # The buttons call it with a fixed text and no request record.

@@ -72,28 +72,6 @@ function Get-CalculationReply {
     return $expr + ' = ' + $shown
 }
 
-# Minutes named by the digits of a timer request (all digits joined), 5 without any digit,
-# or nothing when they do not fit a 32-bit count.
-function Get-TimerMinutes {
-    param([string]$Text)
-    $digits = [regex]::Replace([string]$Text, '[^0-9]', '')
-    if ($digits.Length -eq 0) { return 5 }
-    $minutes = 0
-    if ([int]::TryParse($digits, [Globalization.NumberStyles]::None, [Globalization.CultureInfo]::InvariantCulture, [ref]$minutes)) { return $minutes }
-    return $null
-}
-
-# Writes a note on the Desktop; two notes in the same second never share a file.
-function Save-DesktopNote {
-    param([string]$Content)
-    $path = Get-FreeFilePath $script:Desktop ('note-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.txt')
-    [IO.File]::WriteAllText($path, $Content + "`r`n", (New-Object System.Text.UTF8Encoding($true)))
-    return $path
-}
-
-# One of the replies, each as likely; one generator for the process (the cmdlet costs
-# more than the rest of a request).
-$script:ReplyRandom = New-Object System.Random
 function Get-RandomReply {
     param([string[]]$Replies)
     return $Replies[$script:ReplyRandom.Next(0, $Replies.Count)]
@@ -117,8 +95,6 @@ function New-DesktopFolder {
 function Say-NotUnderstood {
     $null = Say "Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
 }
-
-$script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^(pourquoi|comment|quand|qui|quoi|quel|quelle|quels|quelles|est-ce|peux-tu|sais-tu|c'est quoi|dis-moi)", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 
 # One request in French, one reaction: the agent's rules first, then two actions joined
 # by "et" or "puis" each in turn, then the interpreter's rules in order (the first that

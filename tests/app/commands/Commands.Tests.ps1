@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The actions themselves are checked elsewhere; here only which one runs, with what.
@@ -12,7 +12,7 @@ BeforeAll {
     function Change-Brightness { param($Step) Add-Event "Change-Brightness $Step" }
     function Show-PCInfo { Add-Event 'Show-PCInfo' }
     function Search-Web { param($Query) Add-Event "Search-Web [$Query]" }
-    function Start-TimerMinutes { param($Minutes) Add-Event "Start-TimerMinutes $Minutes" }
+    function Start-Timer { param($Minutes, $Seconds, $Message) Add-Event "Start-Timer $Minutes min" }
     function Close-AppByName { param($Name) Add-Event "Close-AppByName [$Name]" }
 
     $script:Root = New-TestHome
@@ -57,10 +57,10 @@ Describe 'Run-Command routing' {
         @{ Req = 'Recherche Victor Hugo sur Google'; Expect = @('Search-Web [Victor Hugo]') }
         @{ Req = 'cherche   chats   noirs  google'; Expect = @('Search-Web [chats noirs]') }
         @{ Req = 'cherche'; Expect = @('Search-Web []') }
-        @{ Req = 'minuteur 1 h 30'; Expect = @('Start-TimerMinutes 90') }
-        @{ Req = 'minuteur'; Expect = @('Start-TimerMinutes 5') }
-        @{ Req = 'rappelle-moi dans 10 minutes'; Expect = @('Start-TimerMinutes 10') }
-        @{ Req = 'minuteur 2147483647'; Expect = @('Start-TimerMinutes 2147483647') }
+        @{ Req = 'minuteur 1 h 30'; Expect = @('Start-Timer 90 min') }
+        @{ Req = 'minuteur'; Expect = @('Start-Timer 5 min') }
+        @{ Req = 'rappelle-moi dans 10 minutes'; Expect = @('Start-Timer 10 min') }
+        @{ Req = 'minuteur 2147483647'; Expect = @('Start-Timer 2147483647 min') }
         @{ Req = 'minuteur 2147483648'; Expect = @('Say: Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.') }
         @{ Req = 'minuteur 99999999999999999999999'; Expect = @('Say: Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.') }
         @{ Req = 'ferme discord'; Expect = @('Close-AppByName [discord]') }

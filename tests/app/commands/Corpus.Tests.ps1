@@ -359,8 +359,10 @@ BeforeAll {
     function Change-Brightness { param([int]$Step) if ($Step -gt 0) { Add-Event 'brightness up' } else { Add-Event 'brightness down' } }
     function Show-PCInfo { Add-Event 'pc info' }
     function Search-Web { param($Query) Add-Event "search [$Query]" }
-    function Start-TimerMinutes { param($Minutes) Add-Event "timer $Minutes" }
-    function Start-TimerSeconds { param($Seconds, $Message) Add-Event "timer ${Seconds}s [$Message]" }
+    function Start-Timer {
+        param($Minutes, $Seconds, $Message)
+        if ($PSBoundParameters.ContainsKey('Minutes')) { Add-Event "timer $Minutes" } else { Add-Event "timer ${Seconds}s [$Message]" }
+    }
     function Start-Reminder { param($At, $Message) Add-Event ('reminder ' + $At.ToString('HH:mm') + " [$Message]") }
     function Stop-Countdown { Add-Event 'cancel timer' }
     function Close-AppByName { param($Name) Add-Event "close [$Name]" }
