@@ -1,5 +1,5 @@
 ﻿# The PC actions: power, temporary files, recycle bin, screenshots, volume,
-# brightness, PC summary, timer, closing a program, web search and sites.
+# brightness, PC summary and web search.
 
 function Power-Action {
     param([string]$Action)
@@ -88,6 +88,7 @@ function Remove-TempTree {
         if (-not $ok) { return $false }
         $strip = [IO.FileAttributes]::ReadOnly -bor [IO.FileAttributes]::Hidden -bor [IO.FileAttributes]::System
         if (-not $isLink -and ($attrs -band $strip) -ne 0) {
+            # Inline, once per item of the tree: if the attributes stay, the delete below fails and says so.
             try { $Item.Attributes = $attrs -band (-bnot $strip) } catch { }
         }
         Remove-FileSystemEntry $Item.FullName $isDir

@@ -59,22 +59,16 @@ function Invoke-VoiceOutcome {
     }
 }
 
+# Polls the listening ten times a second until dictation ends.
 function Start-VoiceTimer {
-    $timer = New-Object System.Windows.Threading.DispatcherTimer
-    $timer.Interval = [TimeSpan]::FromMilliseconds(100)
-    $timer.Add_Tick({
-            param($sender, $e)
-            $more = $false
-            try { $more = [bool](@(Step-Voice) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Dictee : ' + $_.Exception.Message) }
-            if (-not $more) { $sender.Stop() }
-        })
+    $timer = New-PollingTimer 100 'Dictee' { Step-Voice }
     $timer.Start()
 }
 
 # One request dictated in French, handed to the interpreter like a typed one.
 function Start-Voice {
     # With the window up, dictation listens in the background and can be stopped.
-    if ($script:AIExchangesInBackground) { Start-VoiceInBackground; return }
+    if ($script:MainWindowLive) { Start-VoiceInBackground; return }
     $engine = $null
     try {
         $engine = New-PlatformRecognizer
@@ -91,8 +85,9 @@ function Start-Voice {
         $engine = $null
         Close-PlatformRecognizer $done
     } catch {
+        # A recogniser that fails to close is already gone.
         if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
         Write-NorvaneLog ('Dictee impossible : ' + $_.Exception.Message)
-        $null = Say 'Voix indisponible sur ce PC (micro ou reconnaissance Windows). Écris ta commande à la place.'
+        $null = Say $script:VoiceUnavailableText
     }
 }

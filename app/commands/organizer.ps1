@@ -1,4 +1,5 @@
-﻿# The file organizer: sorts a folder into category subfolders, with undo.
+﻿# The file organizer: sorts a folder into category subfolders. Its journal, and the
+# undo from it, are in sort-journal.ps1.
 
 # Extension (lower case, with its point) -> category, from $script:Categories.
 function Get-CategoryTable {

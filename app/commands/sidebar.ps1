@@ -1,4 +1,4 @@
-﻿# The sidebar, the welcome cards, the quick actions, the chips and dictation.
+﻿# The sidebar, the welcome cards, the quick actions and the chips.
 
 # Every button is wired once at start-up. Handlers are plain script blocks that call
 # functions by name and read what they act on from the sender (a site button's key is
@@ -59,16 +59,16 @@ function Invoke-GamePlanButton {
 function Invoke-QuickApp {
     Hide-Welcome
     $null = Say 'Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».'
-    try { [void]$script:CmdBox.Focus() } catch { }
+    Invoke-Cosmetic { [void]$script:MainControls.CmdBox.Focus() }
 }
 
 # Empty chat and welcome cards again; the AI history and a pending question stay.
 function Invoke-NewRequest {
-    Invoke-BestEffort 'vider la conversation' { $script:ChatPanel.Children.Clear() }
-    Invoke-BestEffort 'cartes d''accueil' { $script:WelcomePanel.Visibility = 'Visible' }
+    Invoke-BestEffort 'vider la conversation' { $script:MainControls.ChatPanel.Children.Clear() }
+    Invoke-BestEffort 'cartes d''accueil' { $script:MainControls.WelcomePanel.Visibility = 'Visible' }
     Invoke-BestEffort 'vider la saisie' {
-        $script:CmdBox.Text = ''
-        [void]$script:CmdBox.Focus()
+        $script:MainControls.CmdBox.Text = ''
+        [void]$script:MainControls.CmdBox.Focus()
     }
 }
 
@@ -160,8 +160,7 @@ function Get-SidebarTable {
 function Initialize-MainWindowActions {
     foreach ($chip in Get-ChipTable) { $null = New-Chip $chip.Label $chip.Action }
     foreach ($row in Get-MainButtonTable) {
-        $element = Get-Variable -Name $row.Name -Scope Script -ValueOnly
-        $element.Add_Click($row.Action)
+        $script:MainControls[$row.Name].Add_Click($row.Action)
     }
     foreach ($row in Get-SidebarTable) {
         if ($row.Kind -eq 'section') {

@@ -1,4 +1,5 @@
-﻿# Interpreter and action state; memory only, empty at each start.
+﻿# Interpreter and action state; memory only, empty at each start. The constants
+# below are built once, here, so that each pattern is compiled a single time.
 $script:LastQuestion = $null
 $script:ChatHistory = New-Object 'System.Collections.Generic.List[object]'
 $script:TimerEnd = $null
