@@ -29,18 +29,6 @@ function Get-SortableFiles {
     return (Get-SortableFileNames $Folder).ToArray()
 }
 
-function Move-OrganizedFile {
-    param([string]$From, [string]$To)
-    [IO.File]::Move($From, $To)
-}
-
-# A function call costs more than the move itself; the loops call .NET at once
-# unless Move-OrganizedFile has been replaced from another file (the fault
-# tests do so).
-function Test-DirectOrganizerMove {
-    return ${function:Move-OrganizedFile}.File -eq ${function:Organize-Folder}.File
-}
-
 # The names, in the sorted folder, that belong to the running launcher: its exe
 # and the files it reads and writes beside itself. Moving them would cost the
 # next start its sign-in configuration and its log.
@@ -66,11 +54,11 @@ function Get-LauncherFileNames {
     return , $names
 }
 
-# The exception of a failed move: .NET's own, not PowerShell's wrapper around it.
+# The exception of a failed move: .NET's own, without PowerShell's wrappers around it.
 function Get-MoveError {
     param($ErrorRecord)
     $e = $ErrorRecord.Exception
-    if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+    while ($e -is [Management.Automation.RuntimeException] -and $null -ne $e.InnerException) { $e = $e.InnerException }
     return $e
 }
 
@@ -149,7 +137,7 @@ function Organize-Folder {
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
 
     $table = Get-CategoryTable
-    $direct = Test-DirectOrganizerMove
+    $move = $script:OrganizerMove
     # The longest full path that Windows PowerShell's file calls accept.
     $maxPath = 259
     # Up to 40 files, one bubble each; beyond, the first 30 and a count.
@@ -196,7 +184,7 @@ function Organize-Folder {
             continue
         }
         try {
-            if ($direct) { [IO.File]::Move($from, $dest) } else { Move-OrganizedFile $from $dest }
+            $move.Invoke($from, $dest)
         } catch {
             # The file stays where it was and is left out of the journal; the sort goes on.
             $e = Get-MoveError $_
@@ -236,14 +224,14 @@ function Organize-Folder {
 function Restore-OrganizedMoves {
     param($From, $To, [string]$FailurePrefix)
     $count = 0
-    $direct = Test-DirectOrganizerMove
+    $move = $script:OrganizerMove
     for ($i = $From.Count - 1; $i -ge 0; $i--) {
         $now = $To[$i]
         $back = $From[$i]
         # An empty or missing path is no file: Exists says false for it.
         if (-not [IO.File]::Exists($now) -or $back.Length -eq 0 -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
         try {
-            if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
+            $move.Invoke($now, $back)
             $count++
         } catch {
             $e = Get-MoveError $_

@@ -103,7 +103,7 @@ function Restore-JournalMoves {
     # Split keeps the two strings of each move: text, de, vers, text, de, vers, ..., text.
     $pairRx = [regex]'"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"'
     $utf8 = New-Object System.Text.UTF8Encoding($false)
-    $direct = Test-DirectOrganizerMove
+    $move = $script:OrganizerMove
     $count = 0
     # 32 KB: the block's bytes and its text stay below the size at which .NET
     # puts them on the large-object heap, collected only rarely.
@@ -149,7 +149,7 @@ function Restore-JournalMoves {
                 # only when it fails, to skip without a word a file that is gone
                 # or whose place is taken.
                 try {
-                    if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
+                    $move.Invoke($now, $back)
                     $count++
                 } catch {
                     $e = Get-MoveError $_

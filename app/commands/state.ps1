@@ -55,6 +55,10 @@ $script:Apps = [ordered]@{
     'panneau de configuration'  = 'control.exe'
 }
 
+# How the organizer moves one file: File.Move, held as a delegate so that its loops
+# call it as a method; a function call would cost more than the move itself.
+$script:OrganizerMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+
 # Reading a request: the patterns and the words every request goes through.
 # None of these patterns can backtrack over the text: each runs in time linear in its length.
 $script:RequestWordSplit = New-Object System.Text.RegularExpressions.Regex('[^\p{L}\p{N}]+')

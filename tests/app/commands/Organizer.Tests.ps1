@@ -1,6 +1,6 @@
 ﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
-    $script:RealMove = ${function:Move-OrganizedFile}
+    $script:RealMove = $script:OrganizerMove
 
     function New-Files {
         param([string]$Folder, [string[]]$Names)
@@ -90,7 +90,7 @@ Describe 'Organize-Folder and Undo-Organize' {
 
     It 'leaves a file whose move fails in place, out of the journal, and sorts the rest' {
         New-Files $script:Dir 'a.txt', 'b.txt', 'c.txt'
-        function Move-OrganizedFile { param($From, $To) if ($From -like '*b.txt') { throw 'fichier en cours d utilisation' }; & $script:RealMove $From $To }
+        $script:OrganizerMove = [Action[string, string]] { param($From, $To) if ($From -like '*b.txt') { throw 'fichier en cours d utilisation' }; $script:RealMove.Invoke($From, $To) }
         Organize-Folder $script:Dir
         Get-Tree $script:Dir | Should -Be @('b.txt', 'Documents/a.txt', 'Documents/c.txt')
         @((Read-Journal).moves | ForEach-Object { Split-Path -Leaf $_.de }) | Should -Be @('a.txt', 'c.txt')
@@ -106,10 +106,10 @@ Describe 'Organize-Folder and Undo-Organize' {
         # in its folder; one file held open by another program.
         $long = ('n' * (254 - $script:Dir.Length - '.txt'.Length)) + '.txt'
         New-Files $script:Dir 'Autres', 'README', 'occupe.txt', 'a.txt', 'b.png', $long
-        function Move-OrganizedFile {
+        $script:OrganizerMove = [Action[string, string]] {
             param($From, $To)
             if ($From -like '*occupe.txt') { throw (New-Object IO.IOException('utilisé par un autre processus', -2147024864)) }
-            & $script:RealMove $From $To
+            $script:RealMove.Invoke($From, $To)
         }
         Organize-Folder $script:Dir
         Get-Tree $script:Dir | Should -Be (@('a.txt', 'Autres', 'b.png', 'occupe.txt', 'README', $long) -replace '^(a\.txt)$', 'Documents/$1' -replace '^(b\.png)$', 'Images/$1' | Sort-Object)
@@ -231,7 +231,7 @@ Describe 'Organize-Folder and Undo-Organize' {
         ([IO.FileInfo]$script:Journal).Length | Should -BeGreaterThan (2 * 65536)
         $script:Events.Clear()
         $order = New-Object System.Collections.Generic.List[string]
-        function Move-OrganizedFile { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); & $script:RealMove $From $To }
+        $script:OrganizerMove = [Action[string, string]] { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); $script:RealMove.Invoke($From, $To) }
         Undo-Organize
         (Get-Reactions)[-1] | Should -Be 'Say: ↩ 600 fichier(s) remis à leur place.'
         @($order) | Should -Be @($names[599..0])
