@@ -72,6 +72,7 @@ function Get-CalculationReply {
     return $expr + ' = ' + $shown
 }
 
+# One of the replies, each as likely.
 function Get-RandomReply {
     param([string[]]$Replies)
     return $Replies[$script:ReplyRandom.Next(0, $Replies.Count)]

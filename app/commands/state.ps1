@@ -16,6 +16,9 @@ $script:AgentPlans = $null
 # Dictation listening in the background, and its bubble.
 $script:VoiceWork = $null
 $script:VoiceBubble = $null
+# The generator of the random replies, one for the process (the cmdlet costs more than
+# the rest of a request).
+$script:ReplyRandom = New-Object System.Random
 
 # Constants
 
@@ -118,10 +121,6 @@ $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^
 # action of its own only when it holds one of them.
 $script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit')
 $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et|puis|ensuite)\s+')
-
-# One of the replies, each as likely; one generator for the process (the cmdlet costs
-# more than the rest of a request).
-$script:ReplyRandom = New-Object System.Random
 
 # The agent's rules: a first name, a note to remember, a favourite folder.
 $script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
