@@ -26,7 +26,7 @@ BeforeAll {
     $env:TEMP = $script:TempDir
     $script:GiB = [decimal]1073741824
     $script:Bom = New-Object System.Text.UTF8Encoding($true)
-    $script:F3 = "Say: Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
+    $script:NotUnderstood = "Say: Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
     $script:ReportHead = 'Say: Ma mémoire locale (sur ce PC seulement) :'
     $script:ReportNoName = "Say:    • Prénom : pas encore donné — dis « je m'appelle … »"
     $script:ReportTail = 'Say: Dis « oublie tout » pour tout effacer, ou gère ça dans Paramètres → Confidentialité.'
@@ -150,7 +150,7 @@ Describe 'First name' {
     It 'does not take a name after a typographic apostrophe' {
         # Written with its code: PowerShell itself reads this apostrophe as a quote.
         Invoke-Requests ('je m' + [char]0x2019 + 'appelle Léa')
-        Get-ReactionText | Should -Be $script:F3
+        Get-ReactionText | Should -Be $script:NotUnderstood
         Test-Path (Get-MemoryFile) | Should -BeFalse
         Get-UserFirstName | Should -Be ''
     }
