@@ -1,4 +1,4 @@
-# Time per request through the real Run-Command and agent rules, over a fixed
+﻿# Time per request through the real Run-Command and agent rules, over a fixed
 # mix of requests, per kind, in the steady state of an app in use; also the first
 # request of all (it builds the tables) and each request's first run. The chat, the system layer, the AI call and the windows are
 # the recording stand-ins of the tests, so nothing reaches the PC or the
@@ -17,14 +17,8 @@ $root = Split-Path -Parent $PSScriptRoot
 
 # The stand-ins replace the agent for the interpreter's own tests; here it is
 # part of the road of every request, so the real one comes back.
-function Get-AppFunctionText {
-    param([string]$File, [string]$Name)
-    $ast = [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $root "app/$File"), [ref]$null, [ref]$null)
-    $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
-    return $def.Extent.Text
-}
-. ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
-. ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
+${function:Try-AgentCommand} = $script:RealTryAgentCommand
+${function:Record-AgentAction} = $script:RealRecordAgentAction
 function Show-Settings { Add-Event 'Show-Settings' }
 
 # The chat and the keys, recorded as cheaply as can be: what is timed is the app's

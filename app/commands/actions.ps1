@@ -1,5 +1,5 @@
 ﻿# The PC actions: power, temporary files, recycle bin, screenshots, volume,
-# brightness, PC summary, timer, closing a program, web search and sites.
+# brightness, PC summary and web search.
 
 function Power-Action {
     param([string]$Action)
@@ -88,6 +88,7 @@ function Remove-TempTree {
         if (-not $ok) { return $false }
         $strip = [IO.FileAttributes]::ReadOnly -bor [IO.FileAttributes]::Hidden -bor [IO.FileAttributes]::System
         if (-not $isLink -and ($attrs -band $strip) -ne 0) {
+            # Inline, once per item of the tree: if the attributes stay, the delete below fails and says so.
             try { $Item.Attributes = $attrs -band (-bnot $strip) } catch { }
         }
         Remove-FileSystemEntry $Item.FullName $isDir
@@ -208,119 +209,6 @@ function Show-PCInfo {
     foreach ($line in $lines) { $null = Say $line }
 }
 
-# Said whenever a timer's end would fall outside what a date can hold.
-function Say-TimerTooLong {
-    $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
-}
-
-function Start-TimerMinutes {
-    param([long]$Minutes)
-    if ($Minutes -le 0) { $Minutes = 5 }
-    try {
-        $end = (Get-Date).AddMinutes([double]$Minutes)
-    } catch {
-        Say-TimerTooLong
-        return
-    }
-    $script:TimerEnd = $end
-    $script:TimerMessage = $null
-    Start-PlatformCountdownTimer
-    $null = Say ("Minuteur : $Minutes minute(s). Fin à " + $end.ToString('HH:mm') + '.')
-}
-
-# A countdown in seconds ("2 minutes 30", "90 secondes"), with the reminder's text
-# said at its end when there is one.
-function Start-TimerSeconds {
-    param([long]$Seconds, [string]$Message)
-    if ($Seconds -le 0) { $Seconds = 300 }
-    try {
-        $end = (Get-Date).AddSeconds([double]$Seconds)
-    } catch {
-        Say-TimerTooLong
-        return
-    }
-    $script:TimerEnd = $end
-    $script:TimerMessage = $null
-    if ($Message) { $script:TimerMessage = $Message }
-    Start-PlatformCountdownTimer
-    if ($Message) {
-        $null = Say ('Rappel dans ' + (Format-Delay $Seconds) + ' : ' + $Message + '. Fin à ' + $end.ToString('HH:mm') + '.')
-    } else {
-        $null = Say ('Minuteur : ' + (Format-Delay $Seconds) + '. Fin à ' + $end.ToString('HH:mm:ss') + '.')
-    }
-}
-
-# A countdown up to a time of day, the reminder's text in its end message.
-function Start-Reminder {
-    param([datetime]$At, [string]$Message)
-    $script:TimerEnd = $At
-    $script:TimerMessage = $null
-    if ($Message) { $script:TimerMessage = $Message }
-    Start-PlatformCountdownTimer
-    $day = ''
-    if ($At.Date -gt (Get-Date).Date) { $day = 'demain ' }
-    if ($Message) {
-        $null = Say ('Rappel ' + $day + 'à ' + $At.ToString('HH:mm') + ' : ' + $Message + '.')
-    } else {
-        $null = Say ('Minuteur jusqu''à ' + $day + $At.ToString('HH:mm') + '.')
-    }
-}
-
-# Cancels the running countdown, as "annule le minuteur" asks.
-function Stop-Countdown {
-    if ($null -eq $script:TimerEnd -or (Get-Date) -ge $script:TimerEnd) {
-        $null = Say "Aucun minuteur en cours."
-        return
-    }
-    $script:TimerEnd = $null
-    $script:TimerMessage = $null
-    if ($null -ne $script:CountdownTimer) { Stop-PlatformCountdownTimer $script:CountdownTimer }
-    $null = Say 'Minuteur annulé.'
-}
-
-# One tick of the countdown timer; Now is given by tests.
-function Invoke-TimerTick {
-    param($Timer, $Now)
-    if ($null -eq $Now) { $Now = Get-Date }
-    if ($null -eq $script:TimerEnd -or $Now -lt $script:TimerEnd) { return }
-    Stop-PlatformCountdownTimer $Timer
-    $said = 'Minuteur fini !'
-    if ($script:TimerMessage) { $said = 'Rappel : ' + $script:TimerMessage }
-    Invoke-PlatformBeep 880 600
-    $null = Show-PlatformMessageBox -Text $said -Caption 'Norvane'
-    $null = Say $said
-    $null = Show-Notification 'Norvane' $said
-}
-
-function Close-AppByName {
-    param([string]$Name)
-    if ([string]::IsNullOrWhiteSpace($Name)) {
-        $Name = Ask "Nom de l'app à fermer (ex : chrome, discord, spotify) :" ''
-        if ([string]::IsNullOrWhiteSpace($Name)) { return }
-    }
-    $Name = $Name.Trim()
-    $procs = @()
-    try {
-        $procs = @(Get-PlatformProcess | Where-Object { [string]::Equals([string]$_.ProcessName, $Name, [StringComparison]::OrdinalIgnoreCase) })
-    } catch {
-        $procs = @()
-    }
-    if ($procs.Count -eq 0) {
-        $null = Say "App introuvable ou déjà fermée : $Name"
-        return
-    }
-    if (-not (Confirm "Fermer $Name ($($procs.Count) processus) ?`nLe travail non enregistré peut être perdu.")) { return }
-    $failure = $null
-    foreach ($p in $procs) {
-        try { Stop-PlatformProcess $p } catch { if ($null -eq $failure) { $failure = $_.Exception.Message } }
-    }
-    if ($null -eq $failure) {
-        $null = Say "$Name fermé."
-    } else {
-        $null = Say "Je n'ai pas pu fermer complètement $Name : $failure"
-    }
-}
-
 function Search-Web {
     param([string]$Query)
     if ([string]::IsNullOrWhiteSpace($Query)) {
@@ -329,12 +217,4 @@ function Search-Web {
     }
     Start-PlatformProcess ('https://www.google.com/search?q=' + (ConvertTo-UriData $Query))
     $null = Say "Recherche : $Query"
-}
-
-# Opens one entry of $Sites with its animation and reply.
-function Open-Site {
-    param([string]$Key)
-    Show-ActionAnimation 'ouvrir' ("J'ouvre " + $Key + '...')
-    Start-PlatformProcess $Sites[$Key]
-    $null = Say "$Key ouvert."
 }

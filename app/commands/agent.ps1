@@ -34,7 +34,7 @@ function Get-AgentPlans {
             steps = @(
                 (New-AgentStep 'Nettoyer les fichiers temporaires' $clean),
                 (New-AgentStep 'Monter le volume' { Invoke-Volume Up }),
-                (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $Sites['discord']; $null = Say 'Discord ouvert.' }),
+                (New-AgentStep 'Ouvrir Discord' { Start-PlatformProcess $script:Sites['discord']; $null = Say 'Discord ouvert.' }),
                 (New-AgentStep "Te montrer l'état de ton PC" $info))
         },
         [pscustomobject]@{
@@ -138,7 +138,9 @@ function Get-AgentIdeas {
                 $ideas += "Tu as $($dl.Count) fichiers en vrac dans Téléchargements : dis « range mes téléchargements » et je trie tout."
             }
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     try {
         $drive = Get-PlatformDriveSpace 'C'
         if ($null -ne $drive -and $null -ne $drive.Free) {
@@ -147,18 +149,24 @@ function Get-AgentIdeas {
                 $ideas += "Il ne reste que $freeGo Go libres sur C: : dis « nettoie les temporaires » pour libérer de la place."
             }
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     try {
         $top = @(Get-AgentTopHabits 1)
         if ($top.Count -gt 0) {
             $ideas += "Tu me demandes souvent : $($top[0].Key). Je peux le refaire quand tu veux, ou le programmer dans Paramètres."
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     try {
         if (-not (Test-AIConfigured (Get-AIConfig))) {
             $ideas += 'Active la vraie IA dans Réglages IA (Ollama gratuit sur ton PC) et je répondrai à toutes tes questions.'
         }
-    } catch { }
+    } catch {
+        # A check that cannot run on this PC offers nothing; it is no fault.
+    }
     if ([string]$env:NORVANE_INSTALLED -ne '1') {
         $ideas += 'Installe-moi depuis Paramètres : tu me trouveras ensuite en tapant « Norvane » dans la recherche Windows.'
     }
@@ -281,14 +289,10 @@ function Get-AgentRules {
     return $script:AgentRules
 }
 
-$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
-$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex('(?i)(?:souviens[- ]toi|retiens)\s+que\s+(.+)$')
-$script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex('(?i)dossier favori\s*(?:est|:)?\s*(.+)$')
-
 # True when one of the agent's rules handled the request; tried in order, first wins.
 # The buttons call it with a fixed text and no request record.
 function Try-AgentCommand {
-    param([string]$text, [string]$n, $Request)
+    param([string]$text, $Request)
     $text = [string]$text
     if ($null -eq $Request) { $Request = New-CommandRequest $text (Get-CommandLexicon) }
     $rules = $script:AgentRules

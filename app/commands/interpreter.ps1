@@ -47,28 +47,7 @@ function Get-CalculationReply {
     return $expr + ' = ' + $shown
 }
 
-# Minutes named by the digits of a timer request (all digits joined), 5 without any digit,
-# or nothing when they do not fit a 32-bit count.
-function Get-TimerMinutes {
-    param([string]$Text)
-    $digits = [regex]::Replace([string]$Text, '[^0-9]', '')
-    if ($digits.Length -eq 0) { return 5 }
-    $minutes = 0
-    if ([int]::TryParse($digits, [Globalization.NumberStyles]::None, [Globalization.CultureInfo]::InvariantCulture, [ref]$minutes)) { return $minutes }
-    return $null
-}
-
-# Writes a note on the Desktop; two notes in the same second never share a file.
-function Save-DesktopNote {
-    param([string]$Content)
-    $path = Get-FreeFilePath $script:Desktop ('note-' + (Get-Date).ToString('yyyyMMdd-HHmmss') + '.txt')
-    [IO.File]::WriteAllText($path, $Content + "`r`n", (New-Object System.Text.UTF8Encoding($true)))
-    return $path
-}
-
-# One of the replies, each as likely; one generator for the process (the cmdlet costs
-# more than the rest of a request).
-$script:ReplyRandom = New-Object System.Random
+# One of the replies, each as likely.
 function Get-RandomReply {
     param([string[]]$Replies)
     return $Replies[$script:ReplyRandom.Next(0, $Replies.Count)]
@@ -93,8 +72,6 @@ function Say-NotUnderstood {
     $null = Say "Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
 }
 
-$script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^(pourquoi|comment|quand|qui|quoi|quel|quelle|quels|quelles|est-ce|peux-tu|sais-tu|c'est quoi|dis-moi)", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
-
 # One request in French, one reaction: the agent's rules first, then two actions joined
 # by "et" or "puis" each in turn, then the interpreter's rules in order (the first that
 # holds decides), then the AI and the local answers.
@@ -111,11 +88,11 @@ function Run-Command {
     if ($null -eq $script:AgentRuleGroups) { $null = Get-AgentRules }
     $agent = $false
     foreach ($k in $req.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $agent = $true; break } }
-    if ($agent -and (Try-AgentCommand $text $req.N $req)) { return }
+    if ($agent -and (Try-AgentCommand $text $req)) { return }
     if ($req.Hits.ContainsKey('and') -and (Invoke-CompoundRequest $req $lexicon)) { return }
     if (Invoke-RuleTable $rules $req) { return }
 
-    # F1. Connected AI; on failure the local steps still answer.
+    # The connected AI; on failure the local steps still answer.
     $cfg = Get-AIConfig
     if (Test-AIConfigured $cfg) {
         Invoke-AIExchange $text $cfg 'local' $req
@@ -127,12 +104,11 @@ function Run-Command {
 # The local steps of a request no rule took, also the fallback of a failed AI question.
 function Invoke-LocalAnswer {
     param([string]$text, $req)
-    # F2. Open question, kept pending for a "oui".
+    # An open question, kept pending for a "oui" that searches it.
     if ($script:CommandOpenQuestion.IsMatch($req.N)) {
         $script:LastQuestion = $text
         $null = Say "Bonne question ! En IA locale je suis limité sur les questions ouvertes. Deux options : réponds « oui » et je cherche sur Google, ou active la vraie IA dans « Réglages IA » (Ollama gratuit sur ton PC, ou clé API) et je te répondrai directement ici."
         return
     }
-    # F3. Not understood.
     Say-NotUnderstood
 }

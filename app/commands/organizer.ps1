@@ -1,26 +1,13 @@
-﻿# The file organizer: sorts a folder into category subfolders, with undo.
+﻿# The file organizer: sorts a folder into category subfolders. Its journal, and the
+# undo from it, are in sort-journal.ps1.
 
-# Extension (lower case, with its point) -> category, from $Categories.
+# Extension (lower case, with its point) -> category, from $script:Categories.
 function Get-CategoryTable {
     $table = New-Object 'System.Collections.Generic.Dictionary[string,string]'
-    foreach ($cat in $Categories.Keys) {
-        foreach ($ext in $Categories[$cat]) { $table[$ext] = $cat }
+    foreach ($cat in $script:Categories.Keys) {
+        foreach ($ext in $script:Categories[$cat]) { $table[$ext] = $cat }
     }
     return , $table
-}
-
-# Category of a file (FileInfo or name) by its last extension, in any case.
-function Get-Category {
-    param($File)
-    $name = if ($File -is [IO.FileSystemInfo]) { $File.Name } else { [string]$File }
-    $category = $null
-    if ((Get-CategoryTable).TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { return $category }
-    return 'Autres'
-}
-
-function Test-HiddenItem {
-    param([IO.FileSystemInfo]$Item)
-    return (($Item.Attributes -band [IO.FileAttributes]::Hidden) -ne 0)
 }
 
 # Names of the regular, non-hidden files lying directly in the folder, in name
@@ -40,37 +27,6 @@ function Get-SortableFileNames {
 function Get-SortableFiles {
     param([string]$Folder)
     return (Get-SortableFileNames $Folder).ToArray()
-}
-
-function Test-PathTaken {
-    param([string]$Path)
-    return ([IO.File]::Exists($Path) -or [IO.Directory]::Exists($Path))
-}
-
-# First free path for a file name in a folder: name, then "name (1).ext", "name (2).ext"...
-function Get-FreeFilePath {
-    param([string]$Folder, [string]$FileName)
-    $path = Join-Path $Folder $FileName
-    $stem = [IO.Path]::GetFileNameWithoutExtension($FileName)
-    $ext = [IO.Path]::GetExtension($FileName)
-    $i = 1
-    while (Test-PathTaken $path) {
-        $path = Join-Path $Folder ('{0} ({1}){2}' -f $stem, $i, $ext)
-        $i++
-    }
-    return $path
-}
-
-function Move-OrganizedFile {
-    param([string]$From, [string]$To)
-    [IO.File]::Move($From, $To)
-}
-
-# A function call costs more than the move itself; the loops call .NET at once
-# unless Move-OrganizedFile has been replaced from another file (the fault
-# tests do so).
-function Test-DirectOrganizerMove {
-    return ${function:Move-OrganizedFile}.File -eq ${function:Organize-Folder}.File
 }
 
 # The names, in the sorted folder, that belong to the running launcher: its exe
@@ -96,6 +52,14 @@ function Get-LauncherFileNames {
         }
     }
     return , $names
+}
+
+# The exception of a failed move: .NET's own, without PowerShell's wrappers around it.
+function Get-MoveError {
+    param($ErrorRecord)
+    $e = $ErrorRecord.Exception
+    while ($e -is [Management.Automation.RuntimeException] -and $null -ne $e.InnerException) { $e = $e.InnerException }
+    return $e
 }
 
 # Why a move failed, for the reply: 'utilise' (another program holds the
@@ -143,79 +107,6 @@ function Get-LeftFilesText {
     return ($lines -join "`n")
 }
 
-# A JSON string literal; file names rarely hold anything to escape but "\".
-function ConvertTo-JsonString {
-    param([string]$Text)
-    $t = $Text.Replace('\', '\\').Replace('"', '\"')
-    if ($t -match '[\x00-\x1f]') {
-        $t = [regex]::Replace($t, '[\x00-\x1f]', { param($m) '\u{0:x4}' -f [int][char]$m.Value })
-    }
-    return '"' + $t + '"'
-}
-
-# The moves of a sort, kept small: the sorted names, and per move the index
-# of its name, its category folder's name (one shared string per category) and,
-# only for a clash, the numbered name it was given.
-function New-OrganizerMoves {
-    param([string]$Root, $Names)
-    return @{
-        Root    = $Root
-        Names   = $Names
-        Index   = New-Object 'System.Collections.Generic.List[int]'
-        Folder  = New-Object 'System.Collections.Generic.List[string]'
-        Renamed = New-Object 'System.Collections.Generic.Dictionary[int,string]'
-    }
-}
-
-# The full paths of the moves, de and vers, as two lists.
-function Get-OrganizerMovePaths {
-    param($Moves)
-    $from = New-Object 'System.Collections.Generic.List[string]'
-    $to = New-Object 'System.Collections.Generic.List[string]'
-    for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
-        $i = $Moves.Index[$k]
-        $name = $Moves.Names[$i]
-        $dest = $name
-        if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
-        $from.Add([IO.Path]::Combine($Moves.Root, $name))
-        $to.Add([IO.Path]::Combine($Moves.Root, $Moves.Folder[$k], $dest))
-    }
-    return @{ From = $from; To = $to }
-}
-
-# Writes the journal of a sort, one move per line, as the stores are written:
-# into a temporary file of the same folder, flushed to the disk, then put in
-# the journal's place in one step, so an earlier journal stays whole until the
-# new one is complete. It is written as it goes, never built whole in memory.
-function Write-OrganizerJournal {
-    param([string]$Path, $Moves)
-    Write-StoreFile $Path {
-        param($stream)
-        $writer = New-Object IO.StreamWriter($stream, (New-Object System.Text.UTF8Encoding($true)))
-        $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
-        # Inline: a function call per move would cost more than the whole write.
-        $control = [regex]'[\x00-\x1f]'
-        $root = $Moves.Root
-        for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
-            $i = $Moves.Index[$k]
-            $name = $Moves.Names[$i]
-            $dest = $name
-            if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
-            $from = [IO.Path]::Combine($root, $name)
-            $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
-            $de = $from.Replace('\', '\\').Replace('"', '\"')
-            $vers = $to.Replace('\', '\\').Replace('"', '\"')
-            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
-            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
-            $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
-            $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
-        }
-        $writer.Write("`r`n    ]`r`n}`r`n")
-        # Flushed, not disposed: the stream is closed by the store writer.
-        $writer.Flush()
-    }
-}
-
 function Organize-Folder {
     param([string]$Folder)
     if ([string]::IsNullOrEmpty($Folder) -or -not [IO.Directory]::Exists($Folder)) {
@@ -246,7 +137,7 @@ function Organize-Folder {
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
 
     $table = Get-CategoryTable
-    $direct = Test-DirectOrganizerMove
+    $move = $script:OrganizerMove
     # The longest full path that Windows PowerShell's file calls accept.
     $maxPath = 259
     # Up to 40 files, one bubble each; beyond, the first 30 and a count.
@@ -293,11 +184,10 @@ function Organize-Folder {
             continue
         }
         try {
-            if ($direct) { [IO.File]::Move($from, $dest) } else { Move-OrganizedFile $from $dest }
+            $move.Invoke($from, $dest)
         } catch {
             # The file stays where it was and is left out of the journal; the sort goes on.
-            $e = $_.Exception
-            if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+            $e = Get-MoveError $_
             $left[(Get-MoveFailureKind $e)].Add($name)
             Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
             continue
@@ -334,143 +224,19 @@ function Organize-Folder {
 function Restore-OrganizedMoves {
     param($From, $To, [string]$FailurePrefix)
     $count = 0
-    $direct = Test-DirectOrganizerMove
+    $move = $script:OrganizerMove
     for ($i = $From.Count - 1; $i -ge 0; $i--) {
         $now = $To[$i]
         $back = $From[$i]
         # An empty or missing path is no file: Exists says false for it.
         if (-not [IO.File]::Exists($now) -or $back.Length -eq 0 -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
         try {
-            if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
+            $move.Invoke($now, $back)
             $count++
         } catch {
-            $e = $_.Exception
-            if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
+            $e = Get-MoveError $_
             Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
         }
     }
     return $count
-}
-
-# Throws unless the file holds one whole JSON object; reads it as a stream.
-# Each distinct call costs a fresh process a few milliseconds to bind, as
-# much as a hundred moves: the undo's path keeps them few.
-function Assert-JournalJson {
-    param([string]$Path)
-    if (-not ('System.Runtime.Serialization.Json.JsonReaderWriterFactory' -as [type])) { Add-Type -AssemblyName System.Runtime.Serialization }
-    $stream = [IO.File]::OpenRead($Path)
-    try {
-        # The reader takes no byte-order mark.
-        if (-not ($stream.ReadByte() -eq 0xEF -and $stream.ReadByte() -eq 0xBB -and $stream.ReadByte() -eq 0xBF)) { $stream.Position = 0 }
-        $reader = [System.Runtime.Serialization.Json.JsonReaderWriterFactory]::CreateJsonReader($stream, [System.Xml.XmlDictionaryReaderQuotas]::Max)
-        [void]$reader.MoveToContent()
-        if ($reader.GetAttribute('type') -ne 'object') { throw 'pas un objet JSON' }
-        $reader.Skip()
-    } finally {
-        $stream.Dispose()
-    }
-}
-
-# Puts back the moves of a journal, last move first, only where the file
-# still exists and its old place is free; returns how many went back. The
-# file is read backwards a block at a time, so nothing per move is held; a
-# move is "de" then "vers", on one line as the sort writes them or on lines
-# of their own as earlier versions did.
-function Restore-JournalMoves {
-    param([string]$Path, [string]$FailurePrefix)
-    # Split keeps the two strings of each move: text, de, vers, text, de, vers, ..., text.
-    $pairRx = [regex]'"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"'
-    $utf8 = New-Object System.Text.UTF8Encoding($false)
-    $direct = Test-DirectOrganizerMove
-    $count = 0
-    # 32 KB: the block's bytes and its text stay below the size at which .NET
-    # puts them on the large-object heap, collected only rarely.
-    $size = 32768
-    $buffer = New-Object byte[] $size
-    $stream = [IO.File]::OpenRead($Path)
-    try {
-        $end = $stream.Length
-        while ($end -gt 0) {
-            $pos = $end - $size
-            if ($pos -lt 0) { $pos = 0 }
-            $length = [int]($end - $pos)
-            $stream.Position = $pos
-            $read = 0
-            while ($read -lt $length) {
-                $n = $stream.Read($buffer, $read, $length - $read)
-                if ($n -le 0) { throw 'journal raccourci pendant la lecture' }
-                $read += $n
-            }
-            # Whole lines only: what comes before the first line break may
-            # belong to a line of the block before.
-            $start = 0
-            if ($pos -gt 0) { $start = [Array]::IndexOf($buffer, [byte]10, 0, $length) + 1 }
-            $parts = $null
-            if ($start -gt 0 -or $pos -eq 0) { $parts = $pairRx.Split($utf8.GetString($buffer, $start, $length - $start)) }
-            if ($pos -gt 0 -and ($null -eq $parts -or $parts.Length -eq 1)) {
-                # No whole move in the block: read it again, twice as long.
-                $size *= 2
-                $buffer = New-Object byte[] $size
-                continue
-            }
-            # One unescape for the whole block rather than two per move: NUL is
-            # raw in no JSON text and in no path, so it keeps the pieces apart.
-            # A block where an escape gave one is unescaped piece by piece.
-            $plain = [regex]::Unescape([string]::Join("`0", $parts)).Split([char]0)
-            if ($plain.Length -ne $parts.Length) { $plain = @(foreach ($part in $parts) { [regex]::Unescape($part) }) }
-            for ($k = $plain.Length - 3; $k -ge 1; $k -= 3) {
-                $back = $plain[$k]
-                if ($back.Length -eq 0) { continue }
-                $now = $plain[$k + 1]
-                # File.Move never replaces what lies at its target, so the move
-                # itself is the test that the old place is free; the checks run
-                # only when it fails, to skip without a word a file that is gone
-                # or whose place is taken.
-                try {
-                    if ($direct) { [IO.File]::Move($now, $back) } else { Move-OrganizedFile $now $back }
-                    $count++
-                } catch {
-                    $e = $_.Exception
-                    if ($e -is [Management.Automation.MethodInvocationException] -and $e.InnerException) { $e = $e.InnerException }
-                    if ([IO.File]::Exists($now) -and -not [IO.File]::Exists($back) -and -not [IO.Directory]::Exists($back)) {
-                        Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
-                    }
-                }
-            }
-            # The block before ends where the line of this block's first move
-            # begins: a move cut by this block's start is read whole with it.
-            $end = 0
-            if ($pos -gt 0) { $end = $pos + $start + $utf8.GetByteCount($parts[0].Substring(0, $parts[0].LastIndexOf([char]10) + 1)) }
-        }
-    } finally {
-        $stream.Dispose()
-    }
-    return $count
-}
-
-function Undo-Organize {
-    if ([string]::IsNullOrEmpty($script:Journal) -or -not [IO.File]::Exists($script:Journal)) {
-        $null = Say 'Aucun rangement à annuler.'
-        return
-    }
-    try {
-        Assert-JournalJson $script:Journal
-    } catch {
-        # Kept as it is: nothing can be put back from it, and nothing is moved.
-        Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
-        $null = Say "Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place."
-        return
-    }
-
-    try {
-        $count = Restore-JournalMoves $script:Journal 'Annulation ignoree pour '
-    } catch {
-        # Kept: what is left of it can still be put back by a second undo.
-        Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
-        $null = Say "Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place."
-        return
-    }
-    try { [IO.File]::Delete($script:Journal) } catch { Write-NorvaneLog ("Journal non supprime : " + $_.Exception.Message) }
-    Show-ActionAnimation 'generique' 'Je remets tout en place...'
-    $null = Say "↩ $count fichier(s) remis à leur place."
 }

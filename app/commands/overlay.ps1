@@ -1,7 +1,7 @@
 ﻿# The overlay animation shown before an action.
 
 # The drawing and all its timings are markup built by Get-ActionAnimationXaml; the WPF
-# part only parses it, shows it, closes it after 2050 ms and waits 900 ms.
+# part only reads it, shows it, closes it after 2050 ms and waits 900 ms.
 
 function Format-XamlNumber {
     param([double]$Value)
@@ -177,11 +177,13 @@ function Show-ActionAnimation {
     param([string]$Kind, [string]$Title)
     Close-ActionAnimWindow
     try {
-        $win = ConvertFrom-Xaml (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random))
-        try { $win.Owner = $script:MainWindow } catch { }
+        $overlay = Read-XamlWindow (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random)) 'animation'
+        $win = $overlay.Window
+        # Without the main window (or once it is gone) the overlay simply has no owner.
+        Invoke-Cosmetic { $win.Owner = $script:MainWindow }
         Set-WindowIcon $win
-        $win.FindName('ProgressFill').Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
-        $win.Add_MouseLeftButtonDown({ param($s, $e) try { $s.Close() } catch { } })
+        $overlay.Controls.ProgressFill.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
+        $win.Add_MouseLeftButtonDown({ param($s, $e) Invoke-Cosmetic { $s.Close() } })
         $script:ActionAnimWindow = $win
         $win.Opacity = 0
         $win.Show()

@@ -5,8 +5,8 @@
 function Get-CommandLexicon {
     if ($null -eq $script:CommandLexicon) {
         $groups = Get-CommandWordGroups
-        foreach ($key in $Sites.Keys) { $groups['site:' + $key] = [string]$key }
-        foreach ($key in $Apps.Keys) { $groups['app:' + (Remove-Accents $key)] = (Remove-Accents $key) }
+        foreach ($key in $script:Sites.Keys) { $groups['site:' + $key] = [string]$key }
+        foreach ($key in $script:Apps.Keys) { $groups['app:' + (Remove-Accents $key)] = (Remove-Accents $key) }
         $aliases = [ordered]@{
             'app:bloc-notes'              = 'bloc note; bloc notes; notepad'
             'app:calculatrice'            = 'calculette; calculatrice windows'
@@ -23,17 +23,6 @@ function Get-CommandLexicon {
 }
 
 # ---------------------------------------------------------------- numbers and time
-
-$script:NumberWords = @{
-    'zero' = 0; 'un' = 1; 'une' = 1; 'deux' = 2; 'trois' = 3; 'quatre' = 4; 'cinq' = 5; 'six' = 6; 'sept' = 7; 'huit' = 8
-    'neuf' = 9; 'dix' = 10; 'onze' = 11; 'douze' = 12; 'treize' = 13; 'quatorze' = 14; 'quinze' = 15; 'seize' = 16
-    'vingt' = 20; 'trente' = 30; 'quarante' = 40; 'cinquante' = 50; 'soixante' = 60; 'cent' = 100; 'cents' = 100; 'mille' = 1000
-}
-$script:DurationUnits = @{
-    'h' = 3600; 'heure' = 3600; 'heures' = 3600; 'hr' = 3600; 'hrs' = 3600; 'hre' = 3600
-    'min' = 60; 'mins' = 60; 'minute' = 60; 'minutes' = 60; 'mn' = 60; 'mns' = 60
-    's' = 1; 'sec' = 1; 'secs' = 1; 'seconde' = 1; 'secondes' = 1
-}
 
 # The number written at word Index (digits, or French number words such as
 # "vingt-cinq" or "quatre vingt dix"): its value and the index after it, or nothing.
@@ -181,22 +170,6 @@ function Format-Delay {
 
 # ---------------------------------------------------------------- objects
 
-$script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
-    "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
-$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:re)?cherch(?:e|er|es|ez)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?google(?![\p{L}\p{N}])')
-$script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:ferm|quitt)(?:er|ez|es|e)(?![\p{L}\p{N}])')
-$script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
-$script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
-
-# The text as typed without the word read through a typo as the group's keyword (the
-# verb "ferm" of "ferm chrome" is no part of the program's name).
-function Remove-TypoWord {
-    param($Req, [string]$Group)
-    if (-not $Req.Typos.ContainsKey($Group)) { return $Req.Text }
-    $word = [regex]::Escape([string]$Req.Typos[$Group])
-    return [regex]::Replace($Req.Text, '(?i)(?<![\p{L}\p{N}])' + $word + '(?![\p{L}\p{N}])', ' ')
-}
-
 # The text as typed without its polite and filler words, white space collapsed.
 function Remove-ObjectFiller {
     param([string]$Text)
@@ -227,11 +200,6 @@ function Get-CloseTarget {
     if ($aliases.ContainsKey($t)) { return $aliases[$t] }
     return $t
 }
-
-$script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappeler|fais[- ]moi\s+penser|r[ée]veille[sz]?)(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
-$script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:[àa]|vers|pour)\s+(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|\d{1,2})(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
-$script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|d['’]ici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
-$script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|que\s+|qu['’]|pour\s+|:\s*)+")
 
 # The reminder's text: what is left once the reminder verb, the time and the delay are gone.
 function Get-ReminderText {
@@ -282,39 +250,9 @@ function Invoke-NowOnlyPower {
     Power-Action $Action
 }
 
-# A timer, a reminder at a time of day, or a reminder after a delay.
-function Invoke-TimerRule {
-    param($Req)
-    $remind = $Req.Hits.ContainsKey('remind')
-    if ($remind -and $Req.Hits.ContainsKey('at')) {
-        $at = Get-RequestClock $Req.Words (Get-Date)
-        if ($null -ne $at) { Start-Reminder $at (Get-ReminderText $Req.Text); return }
-    }
-    $d = Get-RequestDuration $Req.Words
-    $message = ''
-    if ($remind) { $message = Get-ReminderText $Req.Text }
-    if ($null -eq $d) {
-        if ($message) { Start-TimerSeconds 300 $message } else { Start-TimerMinutes 5 }
-        return
-    }
-    $seconds = [double]$d.Seconds
-    $minutes = $seconds / 60
-    if ($minutes -gt [int]::MaxValue) {
-        Say-TimerTooLong
-        return
-    }
-    if (-not $message -and $minutes -eq [Math]::Floor($minutes)) { Start-TimerMinutes ([long]$minutes); return }
-    Start-TimerSeconds ([long][Math]::Round($seconds)) $message
-}
-
 # The calculation of a request, digits and operators as they are or written in words
 # ("3 fois 4", "quinze divisé par 3", "douze plus sept"). A phone number or a date is
 # no calculation.
-$script:CalcNumericOnly = New-Object System.Text.RegularExpressions.Regex('^[\d\s\+\-\*/x\.\,\(\)]+$')
-$script:CalcNotAnExpression = New-Object System.Text.RegularExpressions.Regex('^\s*(?:(?:\+\d{2}|0)\s*\d(?:[\s.\-]?\d{2}){4}|\d{1,2}\s*[/.\-]\s*\d{1,2}\s*[/.\-]\s*\d{2,4})\s*$')
-$script:CalcOpWords = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:multipli(?:e|es|er)\s+par|fois|divis(?:e|es|er)\s+par|sur|plus|moins)(?![\p{L}])')
-$script:CalcShape = New-Object System.Text.RegularExpressions.Regex('^\(*-?\d+(?:\.\d+)?\)*(?:\s*[+\-*/]\s*\(*-?\d+(?:\.\d+)?\)*)+$')
-
 function Convert-CalculationWords {
     param($Req)
     $ops = @{ 'fois' = '*'; 'sur' = '/'; 'plus' = '+'; 'moins' = '-' }
@@ -353,39 +291,6 @@ function Invoke-CalculationRule {
     return $true
 }
 
-# Opens what the request names: a site, a program, a folder; or says what it can open.
-function Invoke-OpenRule {
-    param($Req)
-    foreach ($key in $Sites.Keys) {
-        if ($Req.Hits.ContainsKey('site:' + $key)) { Open-Site $key; return }
-    }
-    $app = $null
-    foreach ($key in $Apps.Keys) { if ($Req.T.Contains([string]$key)) { $app = [string]$key; break } }
-    if ($null -eq $app) {
-        foreach ($key in $Apps.Keys) { if ($Req.Hits.ContainsKey('app:' + (Remove-Accents $key))) { $app = [string]$key; break } }
-    }
-    if ($null -ne $app) {
-        Show-ActionAnimation 'ouvrir' ("J'ouvre " + $app + '...')
-        Start-PlatformProcess $Apps[$app]
-        $null = Say "$app ouvert."
-        return
-    }
-    $folder = $null
-    if ($Req.Hits.ContainsKey('downloads')) { $folder = $script:Downloads }
-    elseif ($Req.Hits.ContainsKey('desktop')) { $folder = $script:Desktop }
-    elseif ($Req.Hits.ContainsKey('documents')) { $folder = Get-DocumentsFolder }
-    elseif ($Req.Hits.ContainsKey('pictures')) { $folder = $script:Pictures }
-    if ($null -ne $folder) {
-        Start-PlatformProcess 'explorer.exe' ('"' + $folder + '"')
-    } else {
-        $null = Say 'Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...'
-    }
-}
-
-# The words before a power verb that make it say what something does ("mon pc s'éteint",
-# "l'écran est éteint"), not what the user asks.
-$script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il', 'elle', 'ca', 'qui')
-
 # Two power actions and nothing to choose between them: each is offered in turn.
 function Invoke-PowerChoice {
     param($Req)
@@ -398,12 +303,6 @@ function Invoke-PowerChoice {
         if (Confirm ("Je ne suis pas sûr : tu veux " + $names + ' ?' + "`nTu veux " + $c[2] + ' ?')) { Invoke-PowerRule $Req $c[1]; return }
     }
 }
-
-$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:prends?\s+(?:en\s+)?note|note[sz]?(?:[- ]moi)?|noter)(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+)(.+)$")
-$script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)cr[ée]e[rsz]?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?dossier\s+(?:nomm[ée]\s+|appel[ée]\s+)?(.+)$")
-$script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
-$script:CommandAskAI = New-Object System.Text.RegularExpressions.Regex("^demande a l'?ia\s+(.+)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
-$script:CommandWeatherPlace = New-Object System.Text.RegularExpressions.Regex('(?i)météo\s+(?:à|a|sur|pour)\s+(.+)$')
 
 # The interpreter's rules, in the order they are tried.
 function Get-CommandRules {
@@ -482,7 +381,7 @@ function Get-CommandRules {
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
         (New-Rule 'visit-site' -On 'visit' -Guard -GoOn -Run {
                 param($r)
-                foreach ($key in $Sites.Keys) {
+                foreach ($key in $script:Sites.Keys) {
                     if ($r.Hits.ContainsKey('site:' + $key)) { Open-Site $key; return $true }
                 }
                 return $false
@@ -561,11 +460,6 @@ function Get-CommandRules {
     $script:CommandRules = New-RuleTable $rules
     return $script:CommandRules
 }
-
-# The groups that name a PC action: a part of a request joined by "et" or "puis" is an
-# action of its own only when it holds one of them.
-$script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit')
-$script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et|puis|ensuite)\s+')
 
 # Two or more actions joined by "et" or "puis", each run in turn with its own question.
 # Nothing happens (false) unless every part is an action on its own.

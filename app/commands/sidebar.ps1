@@ -1,4 +1,4 @@
-﻿# The sidebar, the welcome cards, the quick actions, the chips and dictation.
+﻿# The sidebar, the welcome cards, the quick actions and the chips.
 
 # Every button is wired once at start-up. Handlers are plain script blocks that call
 # functions by name and read what they act on from the sender (a site button's key is
@@ -26,22 +26,6 @@ function Invoke-CreateDesktopFolder {
     New-DesktopFolder $name -FromSidebar
 }
 
-function Invoke-CreateDesktopTextFile {
-    $name = Get-TypedName (Ask 'Nom du fichier (sans .txt) :' 'note')
-    if ($null -eq $name) { return }
-    $refusal = Test-SafeChildName $name
-    if ($refusal) { $null = Say $refusal; return }
-    $fileName = $name + '.txt'
-    $path = Join-Path $script:Desktop $fileName
-    if (Test-PathTaken $path) {
-        $null = Say 'Ce fichier existe déjà.'
-        return
-    }
-    [IO.File]::WriteAllText($path, "`r`n", (New-Object System.Text.UTF8Encoding($true)))
-    $null = Say "Fichier créé : $path"
-    Start-PlatformProcess 'notepad.exe' ('"' + $path + '"')
-}
-
 # Renames a picked file inside its own folder; the extension stays.
 function Invoke-RenameFile {
     $picked = Select-PlatformFile
@@ -62,80 +46,29 @@ function Invoke-RenameFile {
     $null = Say "Renommé en $newName"
 }
 
-# Only plain digits start a timer (0 becomes 5 there); anything else says nothing.
-function Invoke-TimerDialog {
-    $answer = Ask 'Minuteur de combien de minutes ?' '10'
-    if ($null -eq $answer -or ([string]$answer) -notmatch '\A[0-9]+\z') { return }
-    $minutes = Get-TimerMinutes ([string]$answer)
-    if ($null -eq $minutes) {
-        Say-TimerTooLong
-        return
-    }
-    Start-TimerMinutes $minutes
-}
-
 function Invoke-CancelShutdown {
     Start-PlatformProcess 'shutdown.exe' '/a'
     $null = Say 'Extinction / redémarrage annulé.'
 }
 
-# A program of the $Apps table, by the name the chat knows it by.
-function Open-SideProgram {
-    param([string]$AppName, [string]$Title)
-    Show-ActionAnimation 'ouvrir' $Title
-    Start-PlatformProcess $Apps[$AppName] ''
-}
-
-function Open-BrowserChip {
-    Show-ActionAnimation 'ouvrir' "J'ouvre le navigateur..."
-    Start-PlatformProcess $Sites['google']
-    $null = Say 'Navigateur ouvert.'
-}
-
 function Invoke-GamePlanButton {
     Hide-Welcome
-    $null = Try-AgentCommand 'mode jeu' 'mode jeu'
+    $null = Try-AgentCommand 'mode jeu'
 }
 
 function Invoke-QuickApp {
     Hide-Welcome
     $null = Say 'Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».'
-    try { [void]$script:CmdBox.Focus() } catch { }
+    Invoke-Cosmetic { [void]$script:MainControls.CmdBox.Focus() }
 }
 
 # Empty chat and welcome cards again; the AI history and a pending question stay.
 function Invoke-NewRequest {
-    Invoke-BestEffort 'vider la conversation' { $script:ChatPanel.Children.Clear() }
-    Invoke-BestEffort 'cartes d''accueil' { $script:WelcomePanel.Visibility = 'Visible' }
+    Invoke-BestEffort 'vider la conversation' { $script:MainControls.ChatPanel.Children.Clear() }
+    Invoke-BestEffort 'cartes d''accueil' { $script:MainControls.WelcomePanel.Visibility = 'Visible' }
     Invoke-BestEffort 'vider la saisie' {
-        $script:CmdBox.Text = ''
-        [void]$script:CmdBox.Focus()
-    }
-}
-
-# One request dictated in French, handed to the interpreter like a typed one.
-function Start-Voice {
-    # With the window up, dictation listens in the background and can be stopped.
-    if ($script:MainWindowLive) { Start-VoiceInBackground; return }
-    $engine = $null
-    try {
-        $engine = New-PlatformRecognizer
-        $null = Say 'Parle maintenant... (ex : ouvre youtube)'
-        # The interface waits during recognition: the bubble must be drawn first.
-        Update-ChatLayout
-        $phrase = Receive-PlatformPhrase $engine
-        if ([string]::IsNullOrWhiteSpace($phrase)) {
-            $null = Say "Je n'ai rien entendu. Vérifie ton micro."
-        } else {
-            Run-Command $phrase
-        }
-        $done = $engine
-        $engine = $null
-        Close-PlatformRecognizer $done
-    } catch {
-        if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
-        Write-NorvaneLog ('Dictee impossible : ' + $_.Exception.Message)
-        $null = Say 'Voix indisponible sur ce PC (micro ou reconnaissance Windows). Écris ta commande à la place.'
+        $script:MainControls.CmdBox.Text = ''
+        [void]$script:MainControls.CmdBox.Focus()
     }
 }
 
@@ -194,7 +127,7 @@ function Get-SidebarTable {
     & $button 'Bloc-notes' { Open-SideProgram 'bloc-notes' "J'ouvre le Bloc-notes..." }
     & $button 'Calculatrice' { Open-SideProgram 'calculatrice' "J'ouvre la Calculatrice..." }
     & $button 'Explorateur' { Open-SideProgram 'explorateur' "J'ouvre l'Explorateur..." }
-    & $button 'Paramètres Windows' { Start-PlatformProcess $Apps['paramètres'] }
+    & $button 'Paramètres Windows' { Start-PlatformProcess $script:Apps['paramètres'] }
     & $button 'Paint' { Open-SideProgram 'paint' "J'ouvre Paint..." }
     & $button 'Gestionnaire des tâches' { Open-SideProgram 'gestionnaire des tâches' "J'ouvre le Gestionnaire des tâches..." }
     & $button 'Rechercher sur Google…' { Search-Web '' }
@@ -204,7 +137,7 @@ function Get-SidebarTable {
     & $button "État de l'IA" { $null = Say-AIStatus }
     & $section 'Agent'
     & $button 'Idées pour moi' { Say-AgentIdeas }
-    & $button 'Ma mémoire' { $null = Try-AgentCommand 'que sais-tu de moi' 'que sais-tu de moi' }
+    & $button 'Ma mémoire' { $null = Try-AgentCommand 'que sais-tu de moi' }
     & $section 'Mon PC'
     & $button 'Infos de mon PC' { Show-PCInfo }
     & $button 'Minuteur…' { Invoke-TimerDialog }
@@ -227,8 +160,7 @@ function Get-SidebarTable {
 function Initialize-MainWindowActions {
     foreach ($chip in Get-ChipTable) { $null = New-Chip $chip.Label $chip.Action }
     foreach ($row in Get-MainButtonTable) {
-        $element = Get-Variable -Name $row.Name -Scope Script -ValueOnly
-        $element.Add_Click($row.Action)
+        $script:MainControls[$row.Name].Add_Click($row.Action)
     }
     foreach ($row in Get-SidebarTable) {
         if ($row.Kind -eq 'section') {

@@ -20,7 +20,7 @@ BeforeAll {
         # Per request: every Confirm (text, answer) and every action, in order.
         $script:Trail = New-Object 'System.Collections.Generic.List[object]'
         $script:ForwardMoves = New-Object 'System.Collections.Generic.HashSet[string]'
-        $script:RealMove = ${function:Move-OrganizedFile}
+        $script:RealMove = $script:OrganizerMove
         $script:RealRemoveEntry = ${function:Remove-FileSystemEntry}
         $script:RealClearMemory = ${function:Clear-AgentMemory}
         $script:RealStartAIRequestWork = ${function:Start-AIRequestWork}
@@ -64,12 +64,13 @@ BeforeAll {
         }
         function Stop-PlatformProcess { param($Process) Add-Act 'close-app' ([string]$Process.ProcessName) }
         function Clear-PlatformRecycleBin { Add-Act 'empty-bin' '' }
-        # Real file operations on the temporary home, recorded first.
-        function Move-OrganizedFile {
+        # Real file operations on the temporary home, recorded first. The organizer's
+        # move is put back in place after each fresh home, which resets it.
+        $script:RecordedMove = [Action[string, string]] {
             param([string]$From, [string]$To)
             if ($script:ForwardMoves.Contains($To + '|' + $From)) { Add-Act 'move-back' "$From -> $To" } else { Add-Act 'move' "$From -> $To" }
             [void]$script:ForwardMoves.Add($From + '|' + $To)
-            & $script:RealMove $From $To
+            $script:RealMove.Invoke($From, $To)
         }
         function Remove-FileSystemEntry {
             param([string]$Path, [bool]$IsDirectory)
@@ -329,6 +330,7 @@ BeforeAll {
         # and notes, remembered accounts, a launcher: everything a wrong action would destroy.
         function Initialize-FuzzHome {
             $fuzzHome = New-FaultHome
+            $script:OrganizerMove = $script:RecordedMove
             $bom = New-Object System.Text.UTF8Encoding($true)
             foreach ($name in 'photo.jpg', 'film.mp4', 'lettre.docx', 'chanson.mp3', 'archive.zip', 'setup.exe', 'README', 'été 2024.PNG') {
                 [IO.File]::WriteAllText((Join-Path $script:Downloads $name), "contenu de $name")

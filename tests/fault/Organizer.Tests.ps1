@@ -5,7 +5,7 @@
 BeforeAll {
     . "$PSScriptRoot/../app/Load-App.ps1"
     . "$PSScriptRoot/FaultCommon.ps1"
-    $script:RealMove = ${function:Move-OrganizedFile}
+    $script:RealMove = $script:OrganizerMove
 
     # 120 files of every category, a name that clashes with an earlier sort, a hidden
     # file and a subfolder; every file has its own content.
@@ -35,12 +35,12 @@ BeforeAll {
         param([scriptblock]$BeforeMove, [scriptblock]$BeforeUndoMove)
         $script:MoveCalls = 0
         $script:Phase = 'sort'
-        function Move-OrganizedFile {
+        $script:OrganizerMove = [Action[string, string]] {
             param([string]$From, [string]$To)
             $script:MoveCalls++
             $hook = if ($script:Phase -eq 'sort') { $BeforeMove } else { $BeforeUndoMove }
             if ($hook) { & $hook $From $To $script:MoveCalls }
-            & $script:RealMove $From $To
+            $script:RealMove.Invoke($From, $To)
         }
         { Organize-Folder $script:Downloads } | Should -Not -Throw
         $script:AfterSort = Get-TreeHashes $script:Downloads

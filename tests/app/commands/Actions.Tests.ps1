@@ -215,7 +215,7 @@ Describe 'Countdown timer' {
 
     It 'turns 0 minutes into 5 and says the end time' {
         $before = Get-Date
-        Start-TimerMinutes 0
+        Start-Timer -Minutes 0
         $script:TimerEnd | Should -BeGreaterOrEqual $before.AddMinutes(5)
         $script:TimerEnd | Should -BeLessOrEqual (Get-Date).AddMinutes(5)
         (Get-Reactions) -join '|' | Should -Be ('TimerStart|Say: Minuteur : 5 minute(s). Fin à ' + $script:TimerEnd.ToString('HH:mm') + '.')
@@ -223,8 +223,8 @@ Describe 'Countdown timer' {
 
     It 'replaces a running countdown and announces only one end' {
         $start = Get-Date
-        Start-TimerMinutes 10
-        Start-TimerMinutes 20
+        Start-Timer -Minutes 10
+        Start-Timer -Minutes 20
         $script:Events.Clear()
         Invoke-TimerTick -Timer 'minuteur' -Now $start.AddMinutes(15)
         @(Get-Reactions).Count | Should -Be 0
@@ -233,7 +233,7 @@ Describe 'Countdown timer' {
     }
 
     It 'never starts a countdown whose end cannot be a date' {
-        Start-TimerMinutes ([long]::MaxValue)
+        Start-Timer -Minutes ([long]::MaxValue)
         $script:TimerEnd | Should -BeNullOrEmpty
         (Get-Reactions) -join '|' | Should -Be 'Say: Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
     }

@@ -5,15 +5,8 @@ BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The stand-ins replace these for the interpreter's own tests; here they are the subject.
-    function Get-AppFunctionText {
-        param([string]$File, [string]$Name)
-        $path = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) "app/$File"
-        $ast = [System.Management.Automation.Language.Parser]::ParseFile($path, [ref]$null, [ref]$null)
-        $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
-        return $def.Extent.Text
-    }
-    . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
-    . ([scriptblock]::Create((Get-AppFunctionText 'settings/memory.ps1' 'Record-AgentAction')))
+    ${function:Try-AgentCommand} = $script:RealTryAgentCommand
+    ${function:Record-AgentAction} = $script:RealRecordAgentAction
 
     # Answers taken in turn from the queue, then the default answer.
     function Confirm {
@@ -33,7 +26,7 @@ BeforeAll {
     $env:TEMP = $script:TempDir
     $script:GiB = [decimal]1073741824
     $script:Bom = New-Object System.Text.UTF8Encoding($true)
-    $script:F3 = "Say: Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
+    $script:NotUnderstood = "Say: Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
     $script:ReportHead = 'Say: Ma mémoire locale (sur ce PC seulement) :'
     $script:ReportNoName = "Say:    • Prénom : pas encore donné — dis « je m'appelle … »"
     $script:ReportTail = 'Say: Dis « oublie tout » pour tout effacer, ou gère ça dans Paramètres → Confidentialité.'
@@ -109,7 +102,7 @@ Describe 'Try-AgentCommand' {
         @{ Req = 'range mes téléchargements'; Expected = $false }
     ) {
         # Anything else on the output would make Run-Command take an unhandled request as handled.
-        $out = @(Try-AgentCommand $Req (Remove-Accents $Req.ToLower()))
+        $out = @(Try-AgentCommand $Req)
         $out.Count | Should -Be 1
         $out[0] | Should -BeOfType [bool]
         $out[0] | Should -Be $Expected
@@ -157,7 +150,7 @@ Describe 'First name' {
     It 'does not take a name after a typographic apostrophe' {
         # Written with its code: PowerShell itself reads this apostrophe as a quote.
         Invoke-Requests ('je m' + [char]0x2019 + 'appelle Léa')
-        Get-ReactionText | Should -Be $script:F3
+        Get-ReactionText | Should -Be $script:NotUnderstood
         Test-Path (Get-MemoryFile) | Should -BeFalse
         Get-UserFirstName | Should -Be ''
     }

@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # The actions themselves are checked elsewhere; here only which one runs, with what.
@@ -12,12 +12,12 @@ BeforeAll {
     function Change-Brightness { param($Step) Add-Event "Change-Brightness $Step" }
     function Show-PCInfo { Add-Event 'Show-PCInfo' }
     function Search-Web { param($Query) Add-Event "Search-Web [$Query]" }
-    function Start-TimerMinutes { param($Minutes) Add-Event "Start-TimerMinutes $Minutes" }
+    function Start-Timer { param($Minutes, $Seconds, $Message) Add-Event "Start-Timer $Minutes min" }
     function Close-AppByName { param($Name) Add-Event "Close-AppByName [$Name]" }
 
     $script:Root = New-TestHome
-    $script:F3 = "Say: Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
-    $script:F2 = "Say: Bonne question ! En IA locale je suis limité sur les questions ouvertes. Deux options : réponds « oui » et je cherche sur Google, ou active la vraie IA dans « Réglages IA » (Ollama gratuit sur ton PC, ou clé API) et je te répondrai directement ici."
+    $script:NotUnderstood = "Say: Je n'ai pas compris. Je sais faire des actions (« range mes téléchargements », « ouvre youtube », « éteins le pc »), des calculs, des blagues, et répondre aux questions simples. Pour les vraies questions, active l'IA connectée dans « Réglages IA » à gauche."
+    $script:OpenQuestion = "Say: Bonne question ! En IA locale je suis limité sur les questions ouvertes. Deux options : réponds « oui » et je cherche sur Google, ou active la vraie IA dans « Réglages IA » (Ollama gratuit sur ton PC, ou clé API) et je te répondrai directement ici."
 
     function Invoke-Requests {
         param([string[]]$Requests)
@@ -37,7 +37,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'annule le rangement'; Expect = @('Undo-Organize') }
         @{ Req = 'range mes téléchargements'; Expect = @('Organize-Folder {DL}') }
         @{ Req = 'Range mon Bureau'; Expect = @('Organize-Folder {DESK}') }
-        @{ Req = 'orange'; Expect = @('{F3}') }
+        @{ Req = 'orange'; Expect = @('{NOT-UNDERSTOOD}') }
         @{ Req = 'organise le bureau'; Expect = @('Organize-Folder {DESK}') }
         @{ Req = 'range et fais-moi rire'; Expect = @('Organize-Folder {DL}') }
         @{ Req = 'Éteins le PC'; Expect = @('Power-Action eteindre') }
@@ -57,10 +57,10 @@ Describe 'Run-Command routing' {
         @{ Req = 'Recherche Victor Hugo sur Google'; Expect = @('Search-Web [Victor Hugo]') }
         @{ Req = 'cherche   chats   noirs  google'; Expect = @('Search-Web [chats noirs]') }
         @{ Req = 'cherche'; Expect = @('Search-Web []') }
-        @{ Req = 'minuteur 1 h 30'; Expect = @('Start-TimerMinutes 90') }
-        @{ Req = 'minuteur'; Expect = @('Start-TimerMinutes 5') }
-        @{ Req = 'rappelle-moi dans 10 minutes'; Expect = @('Start-TimerMinutes 10') }
-        @{ Req = 'minuteur 2147483647'; Expect = @('Start-TimerMinutes 2147483647') }
+        @{ Req = 'minuteur 1 h 30'; Expect = @('Start-Timer 90 min') }
+        @{ Req = 'minuteur'; Expect = @('Start-Timer 5 min') }
+        @{ Req = 'rappelle-moi dans 10 minutes'; Expect = @('Start-Timer 10 min') }
+        @{ Req = 'minuteur 2147483647'; Expect = @('Start-Timer 2147483647 min') }
         @{ Req = 'minuteur 2147483648'; Expect = @('Say: Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.') }
         @{ Req = 'minuteur 99999999999999999999999'; Expect = @('Say: Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.') }
         @{ Req = 'ferme discord'; Expect = @('Close-AppByName [discord]') }
@@ -68,7 +68,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'ferme'; Expect = @('Close-AppByName []') }
         @{ Req = 'va sur netflix'; Expect = @("Anim ouvrir J'ouvre netflix...", 'Open https://www.netflix.com/', 'Say: netflix ouvert.') }
         @{ Req = 'mets-moi twitch'; Expect = @("Anim ouvrir J'ouvre twitch...", 'Open https://www.twitch.tv/', 'Say: twitch ouvert.') }
-        @{ Req = 'va sur mon disque'; Expect = @('{F3}') }
+        @{ Req = 'va sur mon disque'; Expect = @('{NOT-UNDERSTOOD}') }
         @{ Req = 'ouvre youtube'; Expect = @("Anim ouvrir J'ouvre youtube...", 'Open https://www.youtube.com/', 'Say: youtube ouvert.') }
         @{ Req = 'lance la calculatrice'; Expect = @("Anim ouvrir J'ouvre calculatrice...", 'Open calc.exe', 'Say: calculatrice ouvert.') }
         @{ Req = 'ouvre les paramètres'; Expect = @("Anim ouvrir J'ouvre paramètres...", 'Open ms-settings:', 'Say: paramètres ouvert.') }
@@ -85,7 +85,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'réglages IA'; Expect = @('Show-AISettings') }
         @{ Req = 'tu es une IA ?'; Expect = @('Say-AIStatus') }
         @{ Req = "demande à l'IA Qui est Victor Hugo"; Expect = @("Say: Aucune IA connectée n'est encore activée. Je t'ouvre les Réglages IA : Ollama gratuit sur ton PC, ou clé API d'un fournisseur.", 'Show-AISettings') }
-        @{ Req = 'youtube'; Expect = @('{F3}') }
+        @{ Req = 'youtube'; Expect = @('{NOT-UNDERSTOOD}') }
         @{ Req = 'ça va ?'; Expect = @('Say: Ça va très bien, merci ! Prêt à piloter ton PC. Et toi, on fait quoi ?') }
         @{ Req = 'ça va pas'; Expect = @("Say: Oh, désolé d'entendre ça. Prends une pause si tu peux, bois un verre d'eau. Je peux mettre de la musique (dis « ouvre spotify ») ou juste discuter un peu.") }
         @{ Req = 'je suis triste'; Expect = @("Say: Oh, désolé d'entendre ça. Prends une pause si tu peux, bois un verre d'eau. Je peux mettre de la musique (dis « ouvre spotify ») ou juste discuter un peu.") }
@@ -97,19 +97,19 @@ Describe 'Run-Command routing' {
         @{ Req = '7 / 2'; Expect = @('Say: 7 / 2 = 3.5') }
         @{ Req = 'calcule 1/0'; Expect = @("Say: Je n'ai pas réussi ce calcul. Essaie comme ça : « combien font 45 x 12 ».") }
         @{ Req = 'calcule 2 +'; Expect = @("Say: Je n'ai pas réussi ce calcul. Essaie comme ça : « combien font 45 x 12 ».") }
-        @{ Req = 'combien de fichiers ?'; Expect = @('{F3}') }
+        @{ Req = 'combien de fichiers ?'; Expect = @('{NOT-UNDERSTOOD}') }
         @{ Req = 'météo à Paris'; Expect = @("Say: Je n'ai pas la météo en direct en IA locale. Tu veux que je cherche « météo Paris » sur Google ? Réponds oui, ou active l'IA connectée dans Réglages IA.") }
         @{ Req = 'meteo a paris'; Expect = @("Say: Je n'ai pas la météo en direct en IA locale. Tu veux que je cherche « météo » sur Google ? Réponds oui, ou active l'IA connectée dans Réglages IA.") }
         @{ Req = 'mon pc rame'; Expect = @("Say: On regarde ça : d'abord l'état de ton PC, puis je te proposerai de nettoyer les temporaires (avec confirmation). Pense aussi à fermer les applis que tu n'utilises pas.", 'Show-PCInfo') }
         @{ Req = 'connexion google'; Expect = @("Say: La connexion Google se fait à l'écran d'accueil, sur la page officielle de Google dans ton navigateur — jamais de mot de passe dans l'app. Elle s'active quand le Client ID Google Cloud est branché (voir LISEZ-MOI) ; en attendant, le mode invité fait tout pareil.") }
         @{ Req = 'tu es génial'; Expect = @("Say: Merci, ça me fait plaisir ! Je fais de mon mieux — et avec l'IA connectée (Réglages IA), je réponds encore mieux.") }
-        @{ Req = 'pourquoi le ciel est bleu'; Expect = @('{F2}') }
-        @{ Req = 'oui'; Expect = @('{F3}') }
-        @{ Req = 'blabla'; Expect = @('{F3}') }
+        @{ Req = 'pourquoi le ciel est bleu'; Expect = @('{OPEN-QUESTION}') }
+        @{ Req = 'oui'; Expect = @('{NOT-UNDERSTOOD}') }
+        @{ Req = 'blabla'; Expect = @('{NOT-UNDERSTOOD}') }
     ) {
         Invoke-Requests $Req
         $expected = @($Expect | ForEach-Object {
-                $_.Replace('{DL}', $script:Downloads).Replace('{DESK}', $script:Desktop).Replace('{DOCS}', $script:DocumentsStandin).Replace('{PICS}', $script:Pictures).Replace('{F3}', $script:F3).Replace('{F2}', $script:F2)
+                $_.Replace('{DL}', $script:Downloads).Replace('{DESK}', $script:Desktop).Replace('{DOCS}', $script:DocumentsStandin).Replace('{PICS}', $script:Pictures).Replace('{NOT-UNDERSTOOD}', $script:NotUnderstood).Replace('{OPEN-QUESTION}', $script:OpenQuestion)
             })
         $script:Events[0] | Should -Be "SayUser: $Req"
         (Get-Reactions) -join "`n" | Should -Be ($expected -join "`n")
@@ -166,7 +166,7 @@ Describe 'Pending question' {
         $script:LastQuestion | Should -BeNullOrEmpty
         $script:Events.Clear()
         Invoke-Requests 'oui'
-        (Get-Reactions) | Should -Be $script:F3
+        (Get-Reactions) | Should -Be $script:NotUnderstood
     }
 
     It 'keeps an open question pending across an unrelated request' {
@@ -208,7 +208,7 @@ Describe 'Connected AI' {
     It 'withdraws the reply bubble, says the error, then answers locally with the question pending, and records nothing' {
         $script:AIError = 'connexion refusee'
         Invoke-Requests 'comment faire une tarte'
-        (Get-Reactions) -join "`n" | Should -Be ("Reply: Norvane réfléchit…`nAI comment faire une tarte`nReply removed: Norvane réfléchit…`nSay: IA connectée injoignable : explication(connexion refusee)`nJe te réponds en IA locale en attendant.`n" + $script:F2)
+        (Get-Reactions) -join "`n" | Should -Be ("Reply: Norvane réfléchit…`nAI comment faire une tarte`nReply removed: Norvane réfléchit…`nSay: IA connectée injoignable : explication(connexion refusee)`nJe te réponds en IA locale en attendant.`n" + $script:OpenQuestion)
         $script:LastQuestion | Should -Be 'comment faire une tarte'
         $script:ChatHistory.Count | Should -Be 0
     }

@@ -343,15 +343,8 @@ oui                                                    => not understood
 
 BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
-    function Get-AppFunctionText {
-        param([string]$File, [string]$Name)
-        $path = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) "app/$File"
-        $ast = [System.Management.Automation.Language.Parser]::ParseFile($path, [ref]$null, [ref]$null)
-        $def = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $Name }, $true)
-        return $def.Extent.Text
-    }
     # The real agent rules; what they do is recorded.
-    . ([scriptblock]::Create((Get-AppFunctionText 'commands/agent.ps1' 'Try-AgentCommand')))
+    ${function:Try-AgentCommand} = $script:RealTryAgentCommand
     $script:Root = New-TestHome
 
     function Organize-Folder { param($Folder) if ($Folder -eq $script:Desktop) { Add-Event 'sort DESK' } else { Add-Event 'sort DL' } }
@@ -366,8 +359,10 @@ BeforeAll {
     function Change-Brightness { param([int]$Step) if ($Step -gt 0) { Add-Event 'brightness up' } else { Add-Event 'brightness down' } }
     function Show-PCInfo { Add-Event 'pc info' }
     function Search-Web { param($Query) Add-Event "search [$Query]" }
-    function Start-TimerMinutes { param($Minutes) Add-Event "timer $Minutes" }
-    function Start-TimerSeconds { param($Seconds, $Message) Add-Event "timer ${Seconds}s [$Message]" }
+    function Start-Timer {
+        param($Minutes, $Seconds, $Message)
+        if ($PSBoundParameters.ContainsKey('Minutes')) { Add-Event "timer $Minutes" } else { Add-Event "timer ${Seconds}s [$Message]" }
+    }
     function Start-Reminder { param($At, $Message) Add-Event ('reminder ' + $At.ToString('HH:mm') + " [$Message]") }
     function Stop-Countdown { Add-Event 'cancel timer' }
     function Close-AppByName { param($Name) Add-Event "close [$Name]" }

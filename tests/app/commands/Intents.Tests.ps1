@@ -137,7 +137,7 @@ Describe 'Timers, reminders and cancelling' {
 
     It 'counts down seconds, and ends a reminder with its text' {
         $before = Get-Date
-        Start-TimerSeconds 150 ''
+        Start-Timer -Seconds 150 -Message ''
         ($script:TimerEnd - $before).TotalSeconds | Should -BeGreaterOrEqual 150
         @(Get-Reactions)[-1] | Should -Match '^Say: Minuteur : 2 min 30 s\. Fin à \d\d:\d\d:\d\d\.$'
 
@@ -153,14 +153,14 @@ Describe 'Timers, reminders and cancelling' {
 
     It 'a plain timer after a reminder ends with "Minuteur fini !"' {
         Start-Reminder (Get-Date).AddHours(1) 'appeler maman'
-        Start-TimerMinutes 1
+        Start-Timer -Minutes 1
         $script:Events.Clear()
         Invoke-TimerTick -Timer 'T' -Now (Get-Date).AddMinutes(2)
         @(Get-Reactions) | Should -Contain 'Say: Minuteur fini !'
     }
 
     It 'cancels a running timer so that it never ends, and says when there is none' {
-        Start-TimerMinutes 5
+        Start-Timer -Minutes 5
         $script:Events.Clear()
         Stop-Countdown
         @(Get-Reactions) | Should -Be @('Say: Minuteur annulé.')

@@ -1,6 +1,6 @@
 ﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
-    $script:RealMove = ${function:Move-OrganizedFile}
+    $script:RealMove = $script:OrganizerMove
 
     function New-Files {
         param([string]$Folder, [string[]]$Names)
@@ -17,24 +17,6 @@
     function Read-Journal { [IO.File]::ReadAllText($script:Journal) | ConvertFrom-Json }
 }
 
-Describe 'Get-Category' {
-    It 'files <Name> under <Category>' -ForEach @(
-        @{ Name = 'PHOTO.JPG'; Category = 'Images' }
-        @{ Name = 'logo.Svg'; Category = 'Images' }
-        @{ Name = 'film.mkv'; Category = 'Vidéos' }
-        @{ Name = 'chanson.M4A'; Category = 'Musique' }
-        @{ Name = 'notes.md'; Category = 'Documents' }
-        @{ Name = 'archive.tar.gz'; Category = 'Archives' }
-        @{ Name = 'script.ps1'; Category = 'Programmes' }
-        @{ Name = 'README'; Category = 'Autres' }
-        @{ Name = '.gitignore'; Category = 'Autres' }
-        @{ Name = 'photo.jpg.bak'; Category = 'Autres' }
-    ) {
-        Get-Category $Name | Should -Be $Category
-        Get-Category ([IO.FileInfo](Join-Path ([IO.Path]::GetTempPath()) $Name)) | Should -Be $Category
-    }
-}
-
 Describe 'Organize-Folder and Undo-Organize' {
     BeforeEach {
         Reset-Standins
@@ -46,7 +28,7 @@ Describe 'Organize-Folder and Undo-Organize' {
     It 'sorts the direct files by type after confirmation, one bubble each, and journals every move' {
         New-Files $script:Dir 'PHOTO.JPG', 'README', 'archive.tar.gz', 'clip.mp4', 'Sous/dedans.txt', 'Images/ancienne.png'
         New-Files $script:Dir '.cache'
-        (Test-HiddenItem (Get-Item -Force (Join-Path $script:Dir '.cache'))) | Should -BeTrue
+        ((Get-Item -Force (Join-Path $script:Dir '.cache')).Attributes -band [IO.FileAttributes]::Hidden) | Should -Not -Be 0
 
         @(Organize-Folder $script:Dir).Count | Should -Be 0
 
@@ -87,6 +69,16 @@ Describe 'Organize-Folder and Undo-Organize' {
         Test-Path $script:Journal | Should -BeFalse
     }
 
+    It 'files each name by its last extension, in any case' {
+        $cases = [ordered]@{
+            'PHOTO.JPG' = 'Images'; 'logo.Svg' = 'Images'; 'film.mkv' = 'Vidéos'; 'chanson.M4A' = 'Musique'; 'notes.md' = 'Documents'
+            'archive.tar.gz' = 'Archives'; 'script.ps1' = 'Programmes'; 'README' = 'Autres'; 'photo.jpg.bak' = 'Autres'
+        }
+        New-Files $script:Dir @($cases.Keys)
+        Organize-Folder $script:Dir
+        Get-Tree $script:Dir | Should -Be @($cases.Keys | ForEach-Object { $cases[$_] + '/' + $_ } | Sort-Object)
+    }
+
     It 'does nothing on No' {
         New-Files $script:Dir 'a.txt'
         $script:ConfirmAnswer = $false
@@ -98,7 +90,7 @@ Describe 'Organize-Folder and Undo-Organize' {
 
     It 'leaves a file whose move fails in place, out of the journal, and sorts the rest' {
         New-Files $script:Dir 'a.txt', 'b.txt', 'c.txt'
-        function Move-OrganizedFile { param($From, $To) if ($From -like '*b.txt') { throw 'fichier en cours d utilisation' }; & $script:RealMove $From $To }
+        $script:OrganizerMove = [Action[string, string]] { param($From, $To) if ($From -like '*b.txt') { throw 'fichier en cours d utilisation' }; $script:RealMove.Invoke($From, $To) }
         Organize-Folder $script:Dir
         Get-Tree $script:Dir | Should -Be @('b.txt', 'Documents/a.txt', 'Documents/c.txt')
         @((Read-Journal).moves | ForEach-Object { Split-Path -Leaf $_.de }) | Should -Be @('a.txt', 'c.txt')
@@ -114,10 +106,10 @@ Describe 'Organize-Folder and Undo-Organize' {
         # in its folder; one file held open by another program.
         $long = ('n' * (254 - $script:Dir.Length - '.txt'.Length)) + '.txt'
         New-Files $script:Dir 'Autres', 'README', 'occupe.txt', 'a.txt', 'b.png', $long
-        function Move-OrganizedFile {
+        $script:OrganizerMove = [Action[string, string]] {
             param($From, $To)
             if ($From -like '*occupe.txt') { throw (New-Object IO.IOException('utilisé par un autre processus', -2147024864)) }
-            & $script:RealMove $From $To
+            $script:RealMove.Invoke($From, $To)
         }
         Organize-Folder $script:Dir
         Get-Tree $script:Dir | Should -Be (@('a.txt', 'Autres', 'b.png', 'occupe.txt', 'README', $long) -replace '^(a\.txt)$', 'Documents/$1' -replace '^(b\.png)$', 'Images/$1' | Sort-Object)
@@ -239,7 +231,7 @@ Describe 'Organize-Folder and Undo-Organize' {
         ([IO.FileInfo]$script:Journal).Length | Should -BeGreaterThan (2 * 65536)
         $script:Events.Clear()
         $order = New-Object System.Collections.Generic.List[string]
-        function Move-OrganizedFile { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); & $script:RealMove $From $To }
+        $script:OrganizerMove = [Action[string, string]] { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); $script:RealMove.Invoke($From, $To) }
         Undo-Organize
         (Get-Reactions)[-1] | Should -Be 'Say: ↩ 600 fichier(s) remis à leur place.'
         @($order) | Should -Be @($names[599..0])

@@ -33,7 +33,7 @@ BeforeDiscovery {
         @{ N = 27; Section = 'Intelligence artificielle'; Label = 'Réglages IA…'; Expect = @('Show-AISettings') }
         @{ N = 28; Section = 'Intelligence artificielle'; Label = "État de l'IA"; Expect = @('Say-AIStatus') }
         @{ N = 29; Section = 'Agent'; Label = 'Idées pour moi'; Expect = @('Say-AgentIdeas') }
-        @{ N = 30; Section = 'Agent'; Label = 'Ma mémoire'; Expect = @('Agent [que sais-tu de moi] [que sais-tu de moi]') }
+        @{ N = 30; Section = 'Agent'; Label = 'Ma mémoire'; Expect = @('Agent [que sais-tu de moi]') }
         @{ N = 31; Section = 'Mon PC'; Label = 'Infos de mon PC'; Expect = @('Show-PCInfo') }
         @{ N = 32; Section = 'Mon PC'; Label = 'Minuteur…'; Expect = @('Ask: Minuteur de combien de minutes ? [10]') }
         @{ N = 33; Section = 'Mon PC'; Label = 'Volume +'; Expect = @('Set-VolumeKey 175 Volume monté') }
@@ -68,7 +68,7 @@ BeforeAll {
     function Close-AppByName { param($Name) Add-Event "Close-AppByName [$Name]" }
     function Show-Settings { Add-Event 'Show-Settings' }
     function Say-AgentIdeas { Add-Event 'Say-AgentIdeas' }
-    function Try-AgentCommand { param($text, $n) Add-Event "Agent [$text] [$n]"; return $script:AgentHandles }
+    function Try-AgentCommand { param($text, $Request) Add-Event "Agent [$text]"; return $script:AgentHandles }
     function Hide-Welcome { Add-Event 'Hide-Welcome' }
     function Ask {
         param($msg, $defaut)
@@ -112,8 +112,9 @@ BeforeAll {
 
     function Reset-Sidebar {
         Reset-Standins
-        $script:CmdBox = [pscustomobject]@{ Text = 'reste' }
-        $script:CmdBox | Add-Member ScriptMethod Focus { Add-Event 'Focus CmdBox'; return $true }
+        $box = [pscustomobject]@{ Text = 'reste' }
+        $box | Add-Member ScriptMethod Focus { Add-Event 'Focus CmdBox'; return $true }
+        $script:MainControls = @{ CmdBox = $box }
     }
     # Events with the test home's folders written as placeholders.
     function Get-Seen {
@@ -125,10 +126,11 @@ BeforeAll {
 
     $script:Root = New-TestHome
     $script:Named = [ordered]@{}
+    $script:MainControls = @{}
     foreach ($name in 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn', 'QuickRangeBtn', 'QuickCleanBtn',
         'QuickGameBtn', 'QuickAppBtn', 'QuickPowerBtn', 'NewRequestBtn') {
         $script:Named[$name] = New-ButtonStandin $name
-        Set-Variable -Name $name -Value $script:Named[$name] -Scope Script
+        $script:MainControls[$name] = $script:Named[$name]
     }
     Initialize-MainWindowActions
     $script:SideButtons = @($script:Built | Where-Object { $_.Kind -eq 'button' })
@@ -188,7 +190,7 @@ Describe 'Chips, welcome cards and quick actions' {
         @{ Label = 'Range mes fichiers'; Expect = @('Hide-Welcome', 'Organize-Folder {DL}') }
         @{ Label = 'Nettoie mon PC'; Expect = @('Hide-Welcome', 'Clean-Temp') }
         @{ Label = 'Ouvre le navigateur'; Expect = @("Anim ouvrir J'ouvre le navigateur...", 'Open https://www.google.com/', 'Say: Navigateur ouvert.') }
-        @{ Label = 'Mode jeu'; Expect = @('Hide-Welcome', 'Agent [mode jeu] [mode jeu]') }
+        @{ Label = 'Mode jeu'; Expect = @('Hide-Welcome', 'Agent [mode jeu]') }
         @{ Label = 'Éteins le PC'; Expect = @('Hide-Welcome', 'Power-Action eteindre') }
     ) {
         $chip = @($script:Chips | Where-Object { $_.Text -ceq $Label })
@@ -200,11 +202,11 @@ Describe 'Chips, welcome cards and quick actions' {
     It '<Name> is wired once and does <Expect>' -ForEach @(
         @{ Name = 'CardRangeBtn'; Expect = @('Hide-Welcome', 'Organize-Folder {DL}') }
         @{ Name = 'CardCleanBtn'; Expect = @('Hide-Welcome', 'Clean-Temp') }
-        @{ Name = 'CardGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu] [mode jeu]') }
+        @{ Name = 'CardGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu]') }
         @{ Name = 'CardShutdownBtn'; Expect = @('Hide-Welcome', 'Power-Shutdown30') }
         @{ Name = 'QuickRangeBtn'; Expect = @('Hide-Welcome', 'Organize-Folder {DL}') }
         @{ Name = 'QuickCleanBtn'; Expect = @('Hide-Welcome', 'Clean-Temp') }
-        @{ Name = 'QuickGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu] [mode jeu]') }
+        @{ Name = 'QuickGameBtn'; Expect = @('Hide-Welcome', 'Agent [mode jeu]') }
         @{ Name = 'QuickAppBtn'; Expect = @('Hide-Welcome', 'Say: Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».', 'Focus CmdBox') }
         @{ Name = 'QuickPowerBtn'; Expect = @('Hide-Welcome', 'Power-Action veille') }
     ) {
@@ -215,7 +217,7 @@ Describe 'Chips, welcome cards and quick actions' {
     }
 
     It '"Ouvrir une appli" still replies when the input box cannot take the focus' {
-        $script:CmdBox = $null
+        $script:MainControls.CmdBox = $null
         { Invoke-Click $script:Named['QuickAppBtn'] } | Should -Not -Throw
         (Get-Seen)[1] | Should -BeLike 'Say: Dis-moi quelle appli ouvrir*'
     }
@@ -224,10 +226,10 @@ Describe 'Chips, welcome cards and quick actions' {
 Describe 'Nouvelle demande' {
     BeforeEach {
         Reset-Sidebar
-        $script:ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
-        [void]$script:ChatPanel.Children.Add('bulle 1')
-        [void]$script:ChatPanel.Children.Add('bulle 2')
-        $script:WelcomePanel = [pscustomobject]@{ Visibility = 'Collapsed' }
+        $script:MainControls.ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
+        [void]$script:MainControls.ChatPanel.Children.Add('bulle 1')
+        [void]$script:MainControls.ChatPanel.Children.Add('bulle 2')
+        $script:MainControls.WelcomePanel = [pscustomobject]@{ Visibility = 'Collapsed' }
     }
 
     It 'empties the chat, shows the cards, clears and focuses the box; a pending question still answers "oui"' {
@@ -235,9 +237,9 @@ Describe 'Nouvelle demande' {
         Add-ChatHistory 'user' 'bonjour'
         Invoke-Click $script:Named['NewRequestBtn']
         $script:Named['NewRequestBtn'].Handlers.Count | Should -Be 1
-        $script:ChatPanel.Children.Count | Should -Be 0
-        [string]$script:WelcomePanel.Visibility | Should -Be 'Visible'
-        $script:CmdBox.Text | Should -BeExactly ''
+        $script:MainControls.ChatPanel.Children.Count | Should -Be 0
+        [string]$script:MainControls.WelcomePanel.Visibility | Should -Be 'Visible'
+        $script:MainControls.CmdBox.Text | Should -BeExactly ''
         Get-Seen | Should -Be @('Focus CmdBox')
         $script:ChatHistory.Count | Should -Be 1
 
@@ -251,11 +253,11 @@ Describe 'Nouvelle demande' {
         @{ Case = 'no welcome panel'; Break = 'WelcomePanel'; Chat = 0; Welcome = $null; Box = '' }
         @{ Case = 'no input box'; Break = 'CmdBox'; Chat = 0; Welcome = 'Visible'; Box = $null }
     ) {
-        Set-Variable -Name $Break -Value $null -Scope Script
+        $script:MainControls[$Break] = $null
         { Invoke-NewRequest } | Should -Not -Throw
-        if ($null -ne $Chat) { $script:ChatPanel.Children.Count | Should -Be $Chat }
-        if ($null -ne $Welcome) { [string]$script:WelcomePanel.Visibility | Should -Be $Welcome }
-        if ($null -ne $Box) { $script:CmdBox.Text | Should -BeExactly $Box }
+        if ($null -ne $Chat) { $script:MainControls.ChatPanel.Children.Count | Should -Be $Chat }
+        if ($null -ne $Welcome) { [string]$script:MainControls.WelcomePanel.Visibility | Should -Be $Welcome }
+        if ($null -ne $Box) { $script:MainControls.CmdBox.Text | Should -BeExactly $Box }
     }
 }
 

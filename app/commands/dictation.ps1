@@ -2,23 +2,6 @@
 # the chat shows a listening bubble with a stop button, and the voice button stops
 # it too. What was heard is handled on the window's thread, as a typed request.
 
-$script:VoiceScript = @'
-param($Sink, $Control, $Argument)
-$engine = $null
-try {
-    $engine = New-PlatformRecognizer
-    $Sink.Enqueue(@{ kind = 'listening' })
-    $phrase = Receive-PlatformPhraseUntilStopped $engine $Control
-    $Sink.Enqueue(@{ kind = 'phrase'; text = $phrase; stopped = [bool]$Control.Stop })
-} catch {
-    $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
-} finally {
-    if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
-}
-'@
-
-$script:VoiceUnavailableText = 'Voix indisponible sur ce PC (micro ou reconnaissance Windows). Écris ta commande à la place.'
-
 function Start-VoiceInBackground {
     if ($null -ne $script:VoiceWork) {
         Stop-VoiceListening
@@ -76,14 +59,35 @@ function Invoke-VoiceOutcome {
     }
 }
 
+# Polls the listening ten times a second until dictation ends.
 function Start-VoiceTimer {
-    $timer = New-Object System.Windows.Threading.DispatcherTimer
-    $timer.Interval = [TimeSpan]::FromMilliseconds(100)
-    $timer.Add_Tick({
-            param($sender, $e)
-            $more = $false
-            try { $more = [bool](@(Step-Voice) | Select-Object -Last 1) } catch { Write-NorvaneLog ('Dictee : ' + $_.Exception.Message) }
-            if (-not $more) { $sender.Stop() }
-        })
+    $timer = New-PollingTimer 100 'Dictee' { Step-Voice }
     $timer.Start()
+}
+
+# One request dictated in French, handed to the interpreter like a typed one.
+function Start-Voice {
+    # With the window up, dictation listens in the background and can be stopped.
+    if ($script:MainWindowLive) { Start-VoiceInBackground; return }
+    $engine = $null
+    try {
+        $engine = New-PlatformRecognizer
+        $null = Say 'Parle maintenant... (ex : ouvre youtube)'
+        # The interface waits during recognition: the bubble must be drawn first.
+        Update-ChatLayout
+        $phrase = Receive-PlatformPhrase $engine
+        if ([string]::IsNullOrWhiteSpace($phrase)) {
+            $null = Say "Je n'ai rien entendu. Vérifie ton micro."
+        } else {
+            Run-Command $phrase
+        }
+        $done = $engine
+        $engine = $null
+        Close-PlatformRecognizer $done
+    } catch {
+        # A recogniser that fails to close is already gone.
+        if ($null -ne $engine) { try { Close-PlatformRecognizer $engine } catch { } }
+        Write-NorvaneLog ('Dictee impossible : ' + $_.Exception.Message)
+        $null = Say $script:VoiceUnavailableText
+    }
 }

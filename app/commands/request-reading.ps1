@@ -3,18 +3,6 @@
 # words (never a piece of a longer word); one typo in a keyword of five letters or more
 # is forgiven, and the rules know when a keyword came only through such a typo.
 
-# Patterns used on every request, built once. None of them can backtrack over the text:
-# each runs in time linear in its length.
-$script:RequestWordSplit = New-Object System.Text.RegularExpressions.Regex('[^\p{L}\p{N}]+')
-$script:RequestDigitEdge = New-Object System.Text.RegularExpressions.Regex('(?<=\p{N})(?=\p{L})|(?<=\p{L})(?=\p{N})')
-$script:RequestSpaces = New-Object System.Text.RegularExpressions.Regex('\s+')
-
-$script:RequestDigits = [char[]]'0123456789'
-$script:RequestDirections = @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))
-
-# Typos are looked for only in the first words: a long pasted text is not a command.
-$script:RequestTypoWords = 64
-
 # Expands "rang(e|er|ement)" into range, ranger, rangement; one group per word,
 # every word of a phrase expanded on its own.
 function Expand-KeywordForms {
@@ -32,7 +20,7 @@ function Expand-KeywordForms {
 }
 
 # The lexicon: each word form to its groups, each phrase by its first word, every word
-# that is never taken for a typo, and the index of typos (see New-CommandRequest).
+# that is never taken for a typo, and the index of typos (see New-TypoIndex).
 # Groups is an ordered map: group name -> forms separated by ';'. Built once; kept to
 # plain loops, since it is built while the user waits for the first answer.
 function New-Lexicon {
@@ -42,7 +30,9 @@ function New-Lexicon {
     $known = [System.Collections.Generic.HashSet[string]]::new()
     $noTypo = [System.Collections.Generic.HashSet[string]]::new()
     foreach ($g in $NoTypoGroups) { [void]$noTypo.Add($g) }
-    $typo = @{}
+    # The words a typo may stand for, in the order they first come.
+    $typoWords = [System.Collections.Generic.List[string]]::new()
+    $typoSeen = [System.Collections.Generic.HashSet[string]]::new()
     foreach ($group in $Groups.Keys) {
         $typoOk = -not $noTypo.Contains($group)
         foreach ($written in ([string]$Groups[$group]).Split(';')) {
@@ -56,18 +46,7 @@ function New-Lexicon {
                     $list = $single[$w]
                     if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $single[$w] = $list }
                     if (-not $list.Contains($group)) { $list.Add($group) }
-                    if ($typoOk -and $w.Length -ge 5) {
-                        # A letter missing (key: the form without it) or changed (key: the
-                        # same, with its place); never the first letter.
-                        for ($i = 1; $i -lt $w.Length; $i++) {
-                            $d = $w.Remove($i, 1)
-                            foreach ($key in $d, ($d + '|' + $i)) {
-                                $list = $typo[$key]
-                                if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $typo[$key] = $list }
-                                if (-not $list.Contains($w)) { $list.Add($w) }
-                            }
-                        }
-                    }
+                    if ($typoOk -and $w.Length -ge 5 -and $typoSeen.Add($w)) { $typoWords.Add($w) }
                 } elseif ($words.Count -gt 1) {
                     $list = $phrase[$words[0]]
                     if ($null -eq $list) { $list = [System.Collections.Generic.List[object]]::new(); $phrase[$words[0]] = $list }
@@ -78,14 +57,8 @@ function New-Lexicon {
         }
     }
     foreach ($w in $KnownWords) { [void]$known.Add($w) }
-    $typoGroups = @{}
-    foreach ($w in $single.Keys) {
-        if ($w.Length -lt 5) { continue }
-        $g = [System.Collections.Generic.List[string]]::new()
-        foreach ($x in $single[$w]) { if (-not $noTypo.Contains($x)) { $g.Add($x) } }
-        if ($g.Count -gt 0) { $typoGroups[$w] = $g.ToArray() }
-    }
-    return [pscustomobject]@{ Single = $single; Phrase = $phrase; Known = $known; Typo = $typo; TypoGroups = $typoGroups }
+    $typos = New-TypoIndex $single $typoWords $noTypo
+    return [pscustomobject]@{ Single = $single; Phrase = $phrase; Known = $known; Typo = $typos.Typo; TypoGroups = $typos.TypoGroups }
 }
 
 # The request record. Text: as typed; Lower: lower-case and trimmed; N: Lower without
@@ -112,8 +85,6 @@ function New-CommandRequest {
     $filler = @{}
     $single = $Lexicon.Single
     $phrase = $Lexicon.Phrase
-    $typoIndex = $Lexicon.Typo
-    $typoForms = $Lexicon.TypoGroups
     $count = $words.Count
     for ($i = 0; $i -lt $count; $i++) {
         $w = $words[$i]
@@ -124,42 +95,7 @@ function New-CommandRequest {
                 $last[$g] = $i
             }
         } elseif ($i -lt $script:RequestTypoWords -and $w.Length -ge 4 -and -not $Lexicon.Known.Contains($w) -and -not [char]::IsDigit($w[0])) {
-            # The keyword form this word stands for through one typo: a letter added,
-            # missing, changed, or two neighbours swapped, the first letter right. Two
-            # readings with other meanings give none. Written out here: a call costs
-            # more than the work.
-            $form = $null
-            $seen = $null
-            $len = $w.Length
-            for ($k = 0; $k -lt $len -and $seen -ne '?'; $k++) {
-                $cands = $null
-                $extra = $null
-                if ($k -eq 0) {
-                    $cands = $typoIndex[$w]
-                } else {
-                    $d = $w.Remove($k, 1)
-                    if ($typoForms.ContainsKey($d)) { $extra = $d }
-                    $cands = $typoIndex[$d + '|' + $k]
-                    if ($k -lt $len - 1) {
-                        $swapped = $w.Substring(0, $k) + $w[$k + 1] + $w[$k] + $w.Substring($k + 2)
-                        if ($typoForms.ContainsKey($swapped)) {
-                            $meaning = $typoForms[$swapped] -join '|'
-                            if ($null -eq $form) { $form = $swapped; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
-                        }
-                    }
-                }
-                if ($null -ne $extra) {
-                    $meaning = $typoForms[$extra] -join '|'
-                    if ($null -eq $form) { $form = $extra; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
-                }
-                if ($null -ne $cands) {
-                    foreach ($c in $cands) {
-                        $meaning = $typoForms[$c] -join '|'
-                        if ($null -eq $form) { $form = $c; $seen = $meaning } elseif ($meaning -ne $seen) { $seen = '?' }
-                    }
-                }
-            }
-            if ($seen -eq '?') { $form = $null }
+            $form = Find-TypoForm $w $Lexicon
             if ($null -ne $form) {
                 foreach ($g in $Lexicon.TypoGroups[$form]) {
                     if (-not $hits.ContainsKey($g)) { $hits[$g] = $i; $typos[$g] = $w }
@@ -228,102 +164,4 @@ function New-CommandRequest {
 function Test-HitOrder {
     param($Req, [string]$A, [string]$B)
     return ($Req.Hits.ContainsKey($A) -and $Req.Last.ContainsKey($B) -and $Req.Hits[$A] -lt $Req.Last[$B])
-}
-
-# An ordered table of rules, with each group's rules listed so that a request only
-# tries the rules its words can make hold.
-function New-RuleTable {
-    param($Rules)
-    $index = @{}
-    $always = New-Object 'System.Collections.Generic.List[int]'
-    for ($i = 0; $i -lt $Rules.Count; $i++) {
-        $on = $Rules[$i].On
-        if ($null -eq $on) { $always.Add($i); continue }
-        foreach ($k in $on) {
-            if (-not $index.ContainsKey($k)) { $index[$k] = New-Object 'System.Collections.Generic.List[int]' }
-            $index[$k].Add($i)
-        }
-    }
-    return [pscustomobject]@{ Rules = $Rules; Index = $index; Always = $always.ToArray() }
-}
-
-# The rules of an ordered table tried on a request: the first that holds acts and ends
-# the request, unless its Run returns $false (a rule that may go on). A rule holds when
-# one of its On groups is there (two of them for Several), all of its All groups, none
-# of its None groups, a negation for Negated, its Test, and, for a guarded rule, when
-# the request is not a question, a search, a note, a folder name or a negation. A
-# dangerous rule reached only through a typo asks first whether that was meant. True
-# when a rule acted.
-function Invoke-RuleTable {
-    param($Table, $Req)
-    $hits = $Req.Hits
-    $index = $Table.Index
-    $candidates = [System.Collections.Generic.List[int]]::new($Table.Always)
-    foreach ($k in $hits.Keys) {
-        $list = $index[$k]
-        if ($null -ne $list) { $candidates.AddRange($list) }
-    }
-    $candidates.Sort()
-    $rules = $Table.Rules
-    $previous = -1
-    foreach ($i in $candidates) {
-        if ($i -eq $previous) { continue }
-        $previous = $i
-        $rule = $rules[$i]
-        if ($rule.Guard -and $Req.Guarded) { continue }
-        if ($rule.Negated -and -not $Req.Negated) { continue }
-        if ($rule.Several) {
-            $n = 0
-            foreach ($k in $rule.On) { if ($hits.ContainsKey($k)) { $n++ } }
-            if ($n -lt 2) { continue }
-        }
-        if ($null -ne $rule.All) {
-            $found = $true
-            foreach ($k in $rule.All) { if (-not $hits.ContainsKey($k)) { $found = $false; break } }
-            if (-not $found) { continue }
-        }
-        if ($null -ne $rule.None) {
-            $found = $false
-            foreach ($k in $rule.None) { if ($hits.ContainsKey($k)) { $found = $true; break } }
-            if ($found) { continue }
-        }
-        if ($null -ne $rule.Test -and -not (& $rule.Test $Req)) { continue }
-        if ($null -ne $rule.Meaning -and $Req.Typos.Count -gt 0) {
-            $typed = Get-TypoOnlyWord $rule $Req
-            if ($null -ne $typed) {
-                if (-not (Confirm ("Je ne suis pas sûr d'avoir bien lu « $typed ». Tu veux " + $rule.Meaning + ' ?'))) { return $true }
-            }
-        }
-        if ($rule.GoOn) {
-            if ((& $rule.Run $Req) -eq $false) { continue }
-        } else {
-            $null = & $rule.Run $Req
-        }
-        return $true
-    }
-    return $false
-}
-
-# The typed word when every group that made the rule hold came only through a typo.
-function Get-TypoOnlyWord {
-    param($Rule, $Req)
-    $typed = $null
-    foreach ($k in @($Rule.On) + @($Rule.All)) {
-        if ($null -eq $k -or -not $Req.Hits.ContainsKey($k)) { continue }
-        if (-not $Req.Typos.ContainsKey($k)) { return $null }
-        $typed = $Req.Typos[$k]
-    }
-    return $typed
-}
-
-# A rule of a table; see Invoke-RuleTable.
-function New-Rule {
-    param([string]$Name, [string[]]$On, [scriptblock]$Run, [string[]]$All, [string[]]$None, [scriptblock]$Test,
-        [switch]$Guard, [switch]$GoOn, [string]$Meaning, [switch]$Negated, [switch]$Several)
-    $m = $null
-    if ($Meaning) { $m = $Meaning }
-    return [pscustomobject]@{
-        Name = $Name; On = $On; All = $All; None = $None; Test = $Test; Run = $Run; Guard = [bool]$Guard; GoOn = [bool]$GoOn
-        Meaning = $m; Negated = [bool]$Negated; Several = [bool]$Several
-    }
 }

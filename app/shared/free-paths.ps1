@@ -1,0 +1,20 @@
+﻿# Free names for new files: a path is taken by a file or a folder alike.
+
+function Test-PathTaken {
+    param([string]$Path)
+    return ([IO.File]::Exists($Path) -or [IO.Directory]::Exists($Path))
+}
+
+# First free path for a file name in a folder: name, then "name (1).ext", "name (2).ext"...
+function Get-FreeFilePath {
+    param([string]$Folder, [string]$FileName)
+    $path = Join-Path $Folder $FileName
+    $stem = [IO.Path]::GetFileNameWithoutExtension($FileName)
+    $ext = [IO.Path]::GetExtension($FileName)
+    $i = 1
+    while (Test-PathTaken $path) {
+        $path = Join-Path $Folder ('{0} ({1}){2}' -f $stem, $i, $ext)
+        $i++
+    }
+    return $path
+}
