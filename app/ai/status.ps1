@@ -42,8 +42,8 @@ function Update-AIBadge {
     Invoke-BestEffort 'badge IA' {
         $text = Get-AIStatusText
         $color = Get-AIBadgeColor
-        $script:ReadyText.Text = $text
-        $script:ReadyDot.Fill = Get-Brush $color
+        $script:MainControls.ReadyText.Text = $text
+        $script:MainControls.ReadyDot.Fill = Get-Brush $color
     }
 }
 

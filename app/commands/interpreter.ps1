@@ -22,7 +22,7 @@ function Add-ChatHistory {
 # answered in the background.
 function Invoke-AIExchange {
     param([string]$Question, $Config, [string]$Mode = '', $Request = $null)
-    if ($script:AIExchangesInBackground) {
+    if ($script:MainWindowLive) {
         if (-not $Mode) { $Mode = 'say' }
         $null = Submit-AIExchange $Question $Config $Mode $Request
         return

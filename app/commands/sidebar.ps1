@@ -100,23 +100,23 @@ function Invoke-GamePlanButton {
 function Invoke-QuickApp {
     Hide-Welcome
     $null = Say 'Dis-moi quelle appli ouvrir, par exemple : « ouvre discord », « ouvre spotify », « ouvre youtube ».'
-    try { [void]$script:CmdBox.Focus() } catch { }
+    try { [void]$script:MainControls.CmdBox.Focus() } catch { }
 }
 
 # Empty chat and welcome cards again; the AI history and a pending question stay.
 function Invoke-NewRequest {
-    Invoke-BestEffort 'vider la conversation' { $script:ChatPanel.Children.Clear() }
-    Invoke-BestEffort 'cartes d''accueil' { $script:WelcomePanel.Visibility = 'Visible' }
+    Invoke-BestEffort 'vider la conversation' { $script:MainControls.ChatPanel.Children.Clear() }
+    Invoke-BestEffort 'cartes d''accueil' { $script:MainControls.WelcomePanel.Visibility = 'Visible' }
     Invoke-BestEffort 'vider la saisie' {
-        $script:CmdBox.Text = ''
-        [void]$script:CmdBox.Focus()
+        $script:MainControls.CmdBox.Text = ''
+        [void]$script:MainControls.CmdBox.Focus()
     }
 }
 
 # One request dictated in French, handed to the interpreter like a typed one.
 function Start-Voice {
     # With the window up, dictation listens in the background and can be stopped.
-    if ($script:AIExchangesInBackground) { Start-VoiceInBackground; return }
+    if ($script:MainWindowLive) { Start-VoiceInBackground; return }
     $engine = $null
     try {
         $engine = New-PlatformRecognizer
@@ -227,8 +227,7 @@ function Get-SidebarTable {
 function Initialize-MainWindowActions {
     foreach ($chip in Get-ChipTable) { $null = New-Chip $chip.Label $chip.Action }
     foreach ($row in Get-MainButtonTable) {
-        $element = Get-Variable -Name $row.Name -Scope Script -ValueOnly
-        $element.Add_Click($row.Action)
+        $script:MainControls[$row.Name].Add_Click($row.Action)
     }
     foreach ($row in Get-SidebarTable) {
         if ($row.Kind -eq 'section') {

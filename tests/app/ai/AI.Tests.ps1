@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:Bom = New-Object System.Text.UTF8Encoding($true)
     function Write-ConfigFile([string]$text) {
@@ -123,8 +123,8 @@ Describe 'Whether a connected AI is usable' {
 Describe 'AI status text, ready badge and state answer' {
     BeforeEach {
         Use-FreshDataDir
-        $script:ReadyText = [pscustomobject]@{ Text = 'IA locale' }
-        $script:ReadyDot = [pscustomobject]@{ Fill = $null }
+        $script:MainControls.ReadyText = [pscustomobject]@{ Text = 'IA locale' }
+        $script:MainControls.ReadyDot = [pscustomobject]@{ Fill = $null }
     }
 
     It '<Name>' -TestCases @(
@@ -145,16 +145,16 @@ Describe 'AI status text, ready badge and state answer' {
         $script:OllamaDetected = $Detected
         Get-AIStatusText | Should -BeExactly $Status
         Update-AIBadge
-        $script:ReadyText.Text | Should -BeExactly $Status
-        $script:ReadyDot.Fill | Should -Be "brush:$Dot"
+        $script:MainControls.ReadyText.Text | Should -BeExactly $Status
+        $script:MainControls.ReadyDot.Fill | Should -Be "brush:$Dot"
         Say-AIStatus
         $script:Said.Count | Should -Be 1
         $script:Said[0] | Should -BeLikeExactly $Reply
     }
 
     It 'never raises when the badge is not there yet' {
-        $script:ReadyText = $null
-        $script:ReadyDot = $null
+        $script:MainControls.ReadyText = $null
+        $script:MainControls.ReadyDot = $null
         { Update-AIBadge } | Should -Not -Throw
     }
 }

@@ -1,9 +1,7 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:OllamaUrl = 'http://localhost:11434'
     $script:ApiUrl = 'https://api.openai.com/v1'
-    $script:ReadyText = [pscustomobject]@{ Text = 'IA locale' }
-    $script:ReadyDot = [pscustomobject]@{ Fill = $null }
 }
 
 AfterAll { Remove-AITestData }
@@ -127,7 +125,10 @@ Describe 'AI settings decisions' {
 }
 
 Describe 'Enregistrer' {
-    BeforeEach { Use-FreshDataDir }
+    BeforeEach {
+        Use-FreshDataDir
+        $script:MainControls = @{ ReadyText = [pscustomobject]@{ Text = 'IA locale' }; ReadyDot = [pscustomobject]@{ Fill = $null } }
+    }
 
     It 'saves <Name>, updates the badge and gives the chat line' -TestCases @(
         @{ Name = 'local'; Index = 0; Key = ''; Chat = 'IA locale activée : gratuit, sans clé. Je comprends les commandes PC et les questions simples.'; Badge = 'IA locale' }
@@ -139,7 +140,7 @@ Describe 'Enregistrer' {
         $result = Invoke-AISettingsSave $cand
         $result.Saved | Should -BeTrue
         $result.ChatText | Should -BeExactly $Chat
-        $script:ReadyText.Text | Should -BeExactly $Badge
+        $script:MainControls.ReadyText.Text | Should -BeExactly $Badge
         $script:AIConfigCache = $null
         (Get-AIConfig).provider | Should -Be (Get-AIProviderValue $Index)
     }

@@ -112,8 +112,8 @@ BeforeAll {
 
     function Reset-Sidebar {
         Reset-Standins
-        $script:CmdBox = [pscustomobject]@{ Text = 'reste' }
-        $script:CmdBox | Add-Member ScriptMethod Focus { Add-Event 'Focus CmdBox'; return $true }
+        $script:MainControls.CmdBox = [pscustomobject]@{ Text = 'reste' }
+        $script:MainControls.CmdBox | Add-Member ScriptMethod Focus { Add-Event 'Focus CmdBox'; return $true }
     }
     # Events with the test home's folders written as placeholders.
     function Get-Seen {
@@ -128,7 +128,7 @@ BeforeAll {
     foreach ($name in 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn', 'QuickRangeBtn', 'QuickCleanBtn',
         'QuickGameBtn', 'QuickAppBtn', 'QuickPowerBtn', 'NewRequestBtn') {
         $script:Named[$name] = New-ButtonStandin $name
-        Set-Variable -Name $name -Value $script:Named[$name] -Scope Script
+        $script:MainControls[$name] = $script:Named[$name]
     }
     Initialize-MainWindowActions
     $script:SideButtons = @($script:Built | Where-Object { $_.Kind -eq 'button' })
@@ -215,7 +215,7 @@ Describe 'Chips, welcome cards and quick actions' {
     }
 
     It '"Ouvrir une appli" still replies when the input box cannot take the focus' {
-        $script:CmdBox = $null
+        $script:MainControls.CmdBox = $null
         { Invoke-Click $script:Named['QuickAppBtn'] } | Should -Not -Throw
         (Get-Seen)[1] | Should -BeLike 'Say: Dis-moi quelle appli ouvrir*'
     }
@@ -224,10 +224,10 @@ Describe 'Chips, welcome cards and quick actions' {
 Describe 'Nouvelle demande' {
     BeforeEach {
         Reset-Sidebar
-        $script:ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
-        [void]$script:ChatPanel.Children.Add('bulle 1')
-        [void]$script:ChatPanel.Children.Add('bulle 2')
-        $script:WelcomePanel = [pscustomobject]@{ Visibility = 'Collapsed' }
+        $script:MainControls.ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
+        [void]$script:MainControls.ChatPanel.Children.Add('bulle 1')
+        [void]$script:MainControls.ChatPanel.Children.Add('bulle 2')
+        $script:MainControls.WelcomePanel = [pscustomobject]@{ Visibility = 'Collapsed' }
     }
 
     It 'empties the chat, shows the cards, clears and focuses the box; a pending question still answers "oui"' {
@@ -235,9 +235,9 @@ Describe 'Nouvelle demande' {
         Add-ChatHistory 'user' 'bonjour'
         Invoke-Click $script:Named['NewRequestBtn']
         $script:Named['NewRequestBtn'].Handlers.Count | Should -Be 1
-        $script:ChatPanel.Children.Count | Should -Be 0
-        [string]$script:WelcomePanel.Visibility | Should -Be 'Visible'
-        $script:CmdBox.Text | Should -BeExactly ''
+        $script:MainControls.ChatPanel.Children.Count | Should -Be 0
+        [string]$script:MainControls.WelcomePanel.Visibility | Should -Be 'Visible'
+        $script:MainControls.CmdBox.Text | Should -BeExactly ''
         Get-Seen | Should -Be @('Focus CmdBox')
         $script:ChatHistory.Count | Should -Be 1
 
@@ -251,11 +251,11 @@ Describe 'Nouvelle demande' {
         @{ Case = 'no welcome panel'; Break = 'WelcomePanel'; Chat = 0; Welcome = $null; Box = '' }
         @{ Case = 'no input box'; Break = 'CmdBox'; Chat = 0; Welcome = 'Visible'; Box = $null }
     ) {
-        Set-Variable -Name $Break -Value $null -Scope Script
+        $script:MainControls[$Break] = $null
         { Invoke-NewRequest } | Should -Not -Throw
-        if ($null -ne $Chat) { $script:ChatPanel.Children.Count | Should -Be $Chat }
-        if ($null -ne $Welcome) { [string]$script:WelcomePanel.Visibility | Should -Be $Welcome }
-        if ($null -ne $Box) { $script:CmdBox.Text | Should -BeExactly $Box }
+        if ($null -ne $Chat) { $script:MainControls.ChatPanel.Children.Count | Should -Be $Chat }
+        if ($null -ne $Welcome) { [string]$script:MainControls.WelcomePanel.Visibility | Should -Be $Welcome }
+        if ($null -ne $Box) { $script:MainControls.CmdBox.Text | Should -BeExactly $Box }
     }
 }
 

@@ -33,10 +33,10 @@
 Describe 'Dictation with the window up' {
     BeforeEach {
         $script:Seen.Clear()
-        $script:AIExchangesInBackground = $true
+        $script:MainWindowLive = $true
         $script:VoiceWork = $null
     }
-    AfterEach { $script:AIExchangesInBackground = $false }
+    AfterEach { $script:MainWindowLive = $false }
 
     It '<Case>' -ForEach @(
         @{ Case = 'a phrase is handled as a request on this thread'; Kind = 'phrase'

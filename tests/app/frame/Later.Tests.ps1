@@ -12,12 +12,12 @@ BeforeAll {
                 ForEach-Object { $_.Name } | Sort-Object)
     }
 
-    # A small app of four sources: the frame's log, state and reader for real, and
+    # A small app of five sources: the frame's log, folders, state and reader for real, and
     # one later source and a start-up sequence of the case's own.
     function New-FixtureApp {
         param([string]$Later, [string]$Startup)
         $dir = Join-Path (New-JoinFolder) 'app'
-        foreach ($name in 'frame/log.ps1', 'frame/state.ps1', 'frame/later.ps1') {
+        foreach ($name in 'frame/log.ps1', 'frame/folders.ps1', 'frame/state.ps1', 'frame/later.ps1') {
             $target = Join-Path $dir $name
             [void][IO.Directory]::CreateDirectory((Split-Path -Parent $target))
             [IO.File]::Copy((Join-Path $script:RepoRoot ('app/' + $name)), $target)
@@ -25,7 +25,7 @@ BeforeAll {
         [void][IO.Directory]::CreateDirectory((Join-Path $dir 'late'))
         [IO.File]::WriteAllText((Join-Path $dir 'late/greet.ps1'), $Later, $script:Utf8)
         [IO.File]::WriteAllText((Join-Path $dir 'startup.ps1'), $Startup, $script:Utf8)
-        $order = "frame/log.ps1`nframe/state.ps1`nframe/later.ps1`n[later]`nlate/greet.ps1`nstartup.ps1`n"
+        $order = "frame/log.ps1`nframe/folders.ps1`nframe/state.ps1`nframe/later.ps1`n[later]`nlate/greet.ps1`nstartup.ps1`n"
         [IO.File]::WriteAllText((Join-Path $dir 'order.txt'), $order, (New-Object System.Text.UTF8Encoding($false)))
         return $dir
     }
