@@ -78,6 +78,25 @@ Describe 'Window markup' {
         (Get-ResourceKeys $splash) | Should -Contain 'SplashAnim'
     }
 
+    It 'animates buttons gently: no hover or press grows past 1.02, and every one eases back to full size and opacity' {
+        $doc = [xml](Merge-XamlStyles (Get-MainWindowXaml))
+        $ns = New-XamlNs $doc
+        $ns.AddNamespace('p', 'http://schemas.microsoft.com/winfx/2006/xaml/presentation')
+        # The sidebar's 2 px slide aside, every animation of the style set scales or fades.
+        $all = @($doc.SelectNodes('//p:Style//p:DoubleAnimation', $ns) |
+                Where-Object { $_.GetAttribute('Storyboard.TargetProperty') -notlike '*TranslateTransform*' })
+        $all.Count | Should -BeGreaterThan 0
+        foreach ($a in $all) { [double]$a.To | Should -BeLessOrEqual 1.02 -Because $a.OuterXml }
+        $exits = @($all | Where-Object { $_.SelectSingleNode('ancestor::p:Trigger.ExitActions', $ns) })
+        $exits.Count | Should -BeGreaterThan 0
+        foreach ($a in $exits) { [double]$a.To | Should -Be 1 -Because $a.OuterXml }
+        # The splash fades each of its parts in to full opacity.
+        $splash = [xml](Get-SplashXaml)
+        $fades = @($splash.SelectNodes("//p:DoubleAnimation[@Storyboard.TargetProperty='Opacity']", $ns))
+        $fades.Count | Should -BeGreaterThan 0
+        foreach ($a in $fades) { [double]$a.To | Should -Be 1 }
+    }
+
     It 'times the splash storyboard as tabled: the ring turns longest and the bar fills last' {
         $splash = [xml](Get-SplashXaml)
         $ns = New-XamlNs $splash

@@ -7,6 +7,12 @@ BeforeAll {
     $script:RepoRoot = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
     $script:Utf8 = New-Object System.Text.UTF8Encoding($true)
 
+    # The syntax tree of one app source, named as order.txt names it.
+    function Get-SourceAst([string]$Name) {
+        $tokens = $null; $errors = $null
+        return [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $Name)), [ref]$tokens, [ref]$errors)
+    }
+
     function Get-FunctionNames($Ast) {
         return @($Ast.FindAll({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] }, $true) |
                 ForEach-Object { $_.Name } | Sort-Object)
@@ -79,10 +85,7 @@ Describe 'The joined script of the app' {
         $block = Read-LaterScript $script:Joined
         $block.File | Should -Be $script:Joined
         $names = Get-FunctionNames $block.Ast
-        $fromSources = @(foreach ($name in $script:LaterSources) {
-                $tokens = $null; $errors = $null
-                Get-FunctionNames ([System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $name)), [ref]$tokens, [ref]$errors))
-            }) | Sort-Object
+        $fromSources = @(foreach ($name in $script:LaterSources) { Get-FunctionNames (Get-SourceAst $name) }) | Sort-Object
         $names | Should -Be $fromSources
         $run = $block.Ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq 'Run-Command' }, $true)
         $script:Lines[$run.Extent.StartLineNumber - 1] | Should -BeExactly 'function Run-Command {'
@@ -104,14 +107,10 @@ Describe 'The joined script of the app' {
         # The sources outside the block, the splash among them, call no function of a later source.
         $laterFunctions = @{}
         foreach ($name in $script:LaterSources) {
-            $tokens = $null; $errors = $null
-            $ast = [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $name)), [ref]$tokens, [ref]$errors)
-            foreach ($f in (Get-FunctionNames $ast)) { $laterFunctions[$f] = $name }
+            foreach ($f in (Get-FunctionNames (Get-SourceAst $name))) { $laterFunctions[$f] = $name }
         }
         $calls = @(foreach ($name in $script:EagerSources) {
-                $tokens = $null; $errors = $null
-                $ast = [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $name)), [ref]$tokens, [ref]$errors)
-                foreach ($c in $ast.FindAll({ param($a) $a -is [System.Management.Automation.Language.CommandAst] }, $true)) {
+                foreach ($c in (Get-SourceAst $name).FindAll({ param($a) $a -is [System.Management.Automation.Language.CommandAst] }, $true)) {
                     $called = $c.GetCommandName()
                     if ($called -and $laterFunctions.ContainsKey($called)) { $name + ' calls ' + $called }
                 }
