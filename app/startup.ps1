@@ -62,10 +62,10 @@ Apply-SavedTheme
 Start-AutoOrganizeTimer
 Set-Greeting (Get-UserFirstName)
 
-try { Start-FadeRise $script:WelcomePanel 14 320 80 } catch { }
-Start-Stagger $script:SidePanel 16
-Start-Stagger $script:ChipsPanel 40
-Start-FadeRise $script:Composer 12 300 120
+Invoke-Cosmetic { Start-FadeRise $script:MainControls.WelcomePanel 14 320 80 }
+Start-Stagger $script:MainControls.SidePanel 16
+Start-Stagger $script:MainControls.ChipsPanel 40
+Start-FadeRise $script:MainControls.Composer 12 300 120
 
 $ErrorActionPreference = 'Continue'
 Write-NorvaneLog 'Affichage de la fenetre principale...'

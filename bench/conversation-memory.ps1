@@ -50,7 +50,7 @@ function Get-Mark {
     $p = [Diagnostics.Process]::GetCurrentProcess()
     $p.Refresh()
     $mark = [ordered]@{
-        bubbles      = $script:ChatPanel.Children.Count
+        bubbles      = $script:MainControls.ChatPanel.Children.Count
         # Wine reports 0 here; Windows gives the private bytes.
         privateBytes = $p.PrivateMemorySize64
         workingSet   = $p.WorkingSet64
@@ -69,13 +69,13 @@ $taken = New-Object System.Collections.ArrayList
 $replies = [ordered]@{}
 $i = 0
 foreach ($target in ($Marks | Sort-Object)) {
-    while ($script:ChatPanel.Children.Count -lt $target) {
+    while ($script:MainControls.ChatPanel.Children.Count -lt $target) {
         $text = $requests[$i % $requests.Count]
-        $before = $script:ChatPanel.Children.Count
+        $before = $script:MainControls.ChatPanel.Children.Count
         Run-Command $text
         Invoke-Pump
         if (-not $replies.Contains($text)) {
-            $added = @($script:ChatPanel.Children)[$before..($script:ChatPanel.Children.Count - 1)]
+            $added = @($script:MainControls.ChatPanel.Children)[$before..($script:MainControls.ChatPanel.Children.Count - 1)]
             $replies[$text] = @($added | ForEach-Object { [string]$_.Child.Children[$_.Child.Children.Count - 1].Text })
         }
         $i++

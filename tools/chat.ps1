@@ -161,7 +161,7 @@ function Send-PlatformKeys {
 }
 
 # The chat primitives, for a terminal.
-$script:ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
+$script:MainControls = @{ ChatPanel = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList } }
 
 function Add-Bubble {
     param($who, $msg, $isUser)
@@ -170,7 +170,7 @@ function Add-Bubble {
     $text = ConvertTo-BubbleText $msg
     Write-ChatLine ($sender + ': ' + $text)
     $bubble = [pscustomobject]@{ Who = $sender; Text = $text; IsUser = [bool]$isUser }
-    [void]$script:ChatPanel.Children.Add($bubble)
+    [void]$script:MainControls.ChatPanel.Children.Add($bubble)
     return $bubble
 }
 

@@ -6,49 +6,49 @@ function Get-AISettingsMarkup {
         xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
         Title="Norvane - Réglages IA" Width="580" Height="760" ResizeMode="NoResize"
         FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
-        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="#EEF3FB">
+        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="$(Get-ThemeColor 'DialogBg')">
 __STYLES__
   <ScrollViewer VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
-    <Border Margin="24" CornerRadius="20" Background="#FFFFFF" BorderBrush="#DDE6F2" BorderThickness="1" Padding="32,28,32,28">
+    <Border Margin="24" CornerRadius="20" Background="$(Get-ThemeColor 'DialogCard')" BorderBrush="$(Get-ThemeColor 'DialogBorder')" BorderThickness="1" Padding="32,28,32,28">
       <Border.Effect>
-        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#000000"/>
+        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'DialogShadow')"/>
       </Border.Effect>
       <StackPanel x:Name="AIStack">
-        <TextBlock Text="Réglages IA" FontSize="24" FontWeight="SemiBold" Foreground="#171A21"/>
+        <TextBlock Text="Réglages IA" FontSize="24" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'DialogText')"/>
         <TextBlock Text="Sans clé, je réponds en IA locale (gratuit, limité). Pour une vraie IA qui répond à tout : Ollama gratuit sur ce PC, ou une clé API d'un fournisseur (payant à l'usage, selon le fournisseur)."
-                   FontSize="13.5" Foreground="#6B7280" TextWrapping="Wrap" LineHeight="19" Margin="0,8,0,0"/>
-        <TextBlock Text="FOURNISSEUR" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,24,0,8"/>
+                   FontSize="13.5" Foreground="$(Get-ThemeColor 'DialogNote')" TextWrapping="Wrap" LineHeight="19" Margin="0,8,0,0"/>
+        <TextBlock Text="FOURNISSEUR" FontSize="11" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'DialogCaption')" Margin="0,24,0,8"/>
         <ComboBox x:Name="AIProviderBox" FontSize="14.5" Padding="12,9,12,9" Height="44">
           <ComboBoxItem Content="IA locale — gratuite, sans clé (limitée)"/>
           <ComboBoxItem Content="Ollama local — gratuit si installé sur ce PC"/>
           <ComboBoxItem Content="API compatible OpenAI — avec ta clé"/>
         </ComboBox>
-        <TextBlock x:Name="AIHintText" FontSize="13" Foreground="#374151" TextWrapping="Wrap" LineHeight="18" Margin="0,12,0,0"/>
-        <TextBlock Text="URL DE BASE" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,20,0,8"/>
-        <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
-          <TextBox x:Name="AIBaseBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="$(Get-AccentBlue)"
+        <TextBlock x:Name="AIHintText" FontSize="13" Foreground="$(Get-ThemeColor 'DialogLabel')" TextWrapping="Wrap" LineHeight="18" Margin="0,12,0,0"/>
+        <TextBlock Text="URL DE BASE" FontSize="11" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'DialogCaption')" Margin="0,20,0,8"/>
+        <Border CornerRadius="10" Background="$(Get-ThemeColor 'FieldBg')" BorderBrush="$(Get-ThemeColor 'FieldBorder')" BorderThickness="1">
+          <TextBox x:Name="AIBaseBox" BorderThickness="0" Background="Transparent" Foreground="$(Get-ThemeColor 'DialogText')" CaretBrush="$(Get-AccentBlue)"
                    FontSize="14.5" Padding="13,10,13,10"/>
         </Border>
-        <TextBlock Text="MODÈLE (VIDE = AUTOMATIQUE)" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,18,0,8"/>
-        <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
-          <TextBox x:Name="AIModelBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="$(Get-AccentBlue)"
+        <TextBlock Text="MODÈLE (VIDE = AUTOMATIQUE)" FontSize="11" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'DialogCaption')" Margin="0,18,0,8"/>
+        <Border CornerRadius="10" Background="$(Get-ThemeColor 'FieldBg')" BorderBrush="$(Get-ThemeColor 'FieldBorder')" BorderThickness="1">
+          <TextBox x:Name="AIModelBox" BorderThickness="0" Background="Transparent" Foreground="$(Get-ThemeColor 'DialogText')" CaretBrush="$(Get-AccentBlue)"
                    FontSize="14.5" Padding="13,10,13,10"/>
         </Border>
-        <TextBlock Text="CLÉ API (FOURNISSEUR API UNIQUEMENT)" FontSize="11" FontWeight="SemiBold" Foreground="#9CA3AF" Margin="0,18,0,8"/>
-        <Border CornerRadius="10" Background="#FFFFFF" BorderBrush="#E5E7EB" BorderThickness="1">
-          <PasswordBox x:Name="AIKeyBox" BorderThickness="0" Background="Transparent" Foreground="#171A21" CaretBrush="$(Get-AccentBlue)"
+        <TextBlock Text="CLÉ API (FOURNISSEUR API UNIQUEMENT)" FontSize="11" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'DialogCaption')" Margin="0,18,0,8"/>
+        <Border CornerRadius="10" Background="$(Get-ThemeColor 'FieldBg')" BorderBrush="$(Get-ThemeColor 'FieldBorder')" BorderThickness="1">
+          <PasswordBox x:Name="AIKeyBox" BorderThickness="0" Background="Transparent" Foreground="$(Get-ThemeColor 'DialogText')" CaretBrush="$(Get-AccentBlue)"
                        FontSize="14.5" Padding="13,10,13,10"/>
         </Border>
         <TextBlock Text="Ta clé est stockée chiffrée sur ce PC (compte Windows) et envoyée uniquement au fournisseur choisi. Laisse vide pour garder la clé déjà enregistrée. Ne colle ta clé que si l'URL de base est bien celle de ton fournisseur."
-                   FontSize="12" Foreground="#9CA3AF" TextWrapping="Wrap" LineHeight="16" Margin="0,8,0,0"/>
-        <TextBlock x:Name="AIStatusText" FontSize="13" Foreground="#374151" TextWrapping="Wrap" LineHeight="18" Margin="0,16,0,0" MinHeight="36"/>
+                   FontSize="12" Foreground="$(Get-ThemeColor 'DialogCaption')" TextWrapping="Wrap" LineHeight="16" Margin="0,8,0,0"/>
+        <TextBlock x:Name="AIStatusText" FontSize="13" Foreground="$(Get-ThemeColor 'DialogLabel')" TextWrapping="Wrap" LineHeight="18" Margin="0,16,0,0" MinHeight="36"/>
         <StackPanel Orientation="Horizontal" Margin="0,8,0,0">
           <Button x:Name="AITestBtn" Content="Tester" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
           <Button x:Name="AIClearKeyBtn" Content="Effacer la clé" Style="{StaticResource ChipBtn}" Margin="0"/>
         </StackPanel>
         <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,16,0,0">
           <Button x:Name="AICancelBtn" Content="Annuler" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
-          <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="$(Get-AccentBlue)" Foreground="#FFFFFF"/>
+          <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="$(Get-AccentBlue)" Foreground="$(Get-ThemeColor 'OnAccent')"/>
         </StackPanel>
       </StackPanel>
     </Border>

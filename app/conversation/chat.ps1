@@ -13,24 +13,21 @@ function Get-BubbleLook {
     if ($IsUser) {
         return [pscustomobject]@{
             Alignment = 'Right'; Margin = '90,6,0,6'; Corners = '19,19,6,19'
-            Fill = @('#2F7CF6', '#1D4ED8'); Border = $null; ShadowOpacity = 0.08; ShadowColor = '#1D4ED8'
-            HeadRow = $false; TextColor = '#FFFFFF'; SenderColor = $null
+            Fill = @((Get-ThemeColor 'AccentLight' $Dark), (Get-ThemeColor 'AccentDeep' $Dark)); Border = $null
+            ShadowOpacity = 0.08; ShadowColor = (Get-ThemeColor 'AccentDeep' $Dark)
+            HeadRow = $false; TextColor = (Get-ThemeColor 'OnAccent' $Dark); SenderColor = $null
         }
-    }
-    if ($Dark) {
-        $fill = '#0B1730'; $border = '#1E2F52'; $text = '#F3F4F6'; $sender = '#9CA3AF'
-    } else {
-        $fill = '#FFFFFF'; $border = '#DDE6F2'; $text = '#171A21'; $sender = '#6B7280'
     }
     return [pscustomobject]@{
         Alignment = 'Left'; Margin = '0,6,90,6'; Corners = '19,19,19,6'
-        Fill = @($fill); Border = $border; ShadowOpacity = 0.06; ShadowColor = '#1E3A6E'
-        HeadRow = $true; TextColor = $text; SenderColor = $sender
+        Fill = @(Get-ThemeColor 'BubbleBg' $Dark); Border = (Get-ThemeColor 'BubbleBorder' $Dark)
+        ShadowOpacity = 0.06; ShadowColor = (Get-ThemeColor 'BubbleShadow' $Dark)
+        HeadRow = $true; TextColor = (Get-ThemeColor 'BubbleText' $Dark); SenderColor = (Get-ThemeColor 'BubbleSender' $Dark)
     }
 }
 
 function Hide-Welcome {
-    try { $script:WelcomePanel.Visibility = [System.Windows.Visibility]::Collapsed } catch { }
+    Invoke-Cosmetic { $script:MainControls.WelcomePanel.Visibility = [System.Windows.Visibility]::Collapsed }
 }
 
 function New-BubbleHead {
@@ -42,12 +39,12 @@ function New-BubbleHead {
     $avatar.Width = 26
     $avatar.Height = 26
     $avatar.CornerRadius = New-Object System.Windows.CornerRadius(8)
-    $avatar.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
+    $avatar.Background = Get-GradientBrush (Get-ThemeColor 'BrandFrom') (Get-AccentBlue)
     $star = New-Object System.Windows.Shapes.Path
     $star.Width = 14
     $star.Height = 14
     $star.Stretch = [System.Windows.Media.Stretch]::Uniform
-    $star.Fill = Get-Brush '#FFFFFF'
+    $star.Fill = Get-Brush (Get-ThemeColor 'OnAccent')
     $star.Data = [System.Windows.Media.Geometry]::Parse($script:StarMark)
     $star.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Center
     $star.VerticalAlignment = [System.Windows.VerticalAlignment]::Center
@@ -104,38 +101,41 @@ function Add-Bubble {
     [void]$stack.Children.Add($text)
     $frame.Child = $stack
 
-    [void]$script:ChatPanel.Children.Add($frame)
+    [void]$script:MainControls.ChatPanel.Children.Add($frame)
     Start-FadeRise $frame 10 240 0
-    try { $script:ChatScroll.ScrollToEnd() } catch { }
-    try {
-        # Once more after layout has measured the new bubble.
-        [void]$script:ChatScroll.Dispatcher.BeginInvoke([System.Windows.Threading.DispatcherPriority]::Background,
-            [Action]{ try { $script:ChatScroll.ScrollToEnd() } catch { } })
-    } catch { }
+    Invoke-Cosmetic { $script:MainControls.ChatScroll.ScrollToEnd() }
+    # Once more after layout has measured the new bubble.
+    Invoke-Cosmetic { Request-ChatScrollToEnd }
     return $frame
+}
+
+# Scrolls the chat to its end once layout has run, from the dispatcher's queue.
+function Request-ChatScrollToEnd {
+    [void]$script:MainControls.ChatScroll.Dispatcher.BeginInvoke([System.Windows.Threading.DispatcherPriority]::Background,
+        [Action]{ Invoke-Cosmetic { $script:MainControls.ChatScroll.ScrollToEnd() } })
 }
 
 function Say {
     param($msg)
     $bubble = Add-Bubble 'Norvane' $msg $false
-    if (Get-Command Speak-Response -ErrorAction SilentlyContinue) { Speak-Response $msg }
+    Speak-Response $msg
     return $bubble
 }
 
 # Lets WPF lay out and draw what is pending, before a blocking call.
 function Update-ChatLayout {
-    try {
+    Invoke-Cosmetic {
         $script:MainWindow.UpdateLayout()
         $script:MainWindow.Dispatcher.Invoke([Action]{ }, [System.Windows.Threading.DispatcherPriority]::Render)
-    } catch { }
+    }
 }
 
 # Withdraws a bubble returned by Say from the chat panel that holds it.
 function Remove-ChatBubble {
     param($Bubble)
-    try {
+    Invoke-BestEffort 'retrait d''une bulle' {
         if ($null -ne $Bubble -and $null -ne $Bubble.Parent) { [void]$Bubble.Parent.Children.Remove($Bubble) }
-    } catch { }
+    }
 }
 
 function SayUser {
@@ -160,7 +160,7 @@ function New-ReplyBubble {
     $textBlock = $stack.Children[$stack.Children.Count - 1]
     $stop = New-Object System.Windows.Controls.Button
     $stop.Content = 'Arrêter'
-    try { $stop.Style = $script:MainWindow.FindResource('ChipBtn') } catch { }
+    Invoke-Cosmetic { $stop.Style = $script:MainWindow.FindResource('ChipBtn') }
     $stop.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Left
     $stop.Margin = New-Object System.Windows.Thickness(0, 10, 0, 0)
     $stop.Tag = $StopTag
@@ -174,19 +174,17 @@ function New-ReplyBubble {
 
 function Set-ReplyBubbleText {
     param($Bubble, [string]$Text)
-    $atEnd = $true
-    try { $atEnd = ($script:ChatScroll.VerticalOffset -ge ($script:ChatScroll.ScrollableHeight - 48)) } catch { }
+    # At the end unless the scroll position says otherwise (or cannot be read).
+    $atEnd = -not (Invoke-Cosmetic {
+            $scroll = $script:MainControls.ChatScroll
+            $scroll.VerticalOffset -lt ($scroll.ScrollableHeight - 48)
+        })
     $Bubble.Text.Text = $Text
     # Follows the growing text unless the user has scrolled up to read.
-    if ($atEnd) {
-        try {
-            [void]$script:ChatScroll.Dispatcher.BeginInvoke([System.Windows.Threading.DispatcherPriority]::Background,
-                [Action]{ try { $script:ChatScroll.ScrollToEnd() } catch { } })
-        } catch { }
-    }
+    if ($atEnd) { Invoke-Cosmetic { Request-ChatScrollToEnd } }
 }
 
 function Complete-ReplyBubble {
     param($Bubble)
-    try { [void]$Bubble.Frame.Child.Children.Remove($Bubble.Stop) } catch { }
+    Invoke-Cosmetic { [void]$Bubble.Frame.Child.Children.Remove($Bubble.Stop) }
 }

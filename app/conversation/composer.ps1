@@ -10,10 +10,10 @@ function Get-ComposerRequest {
 }
 
 function Send-Current {
-    $text = Get-ComposerRequest $script:CmdBox.Text
+    $text = Get-ComposerRequest $script:MainControls.CmdBox.Text
     if (-not $text) { return }
-    Start-Pulse $script:SendBtn
-    $script:CmdBox.Text = ''
+    Start-Pulse $script:MainControls.SendBtn
+    $script:MainControls.CmdBox.Text = ''
     Run-Command $text
 }
 
@@ -30,25 +30,25 @@ function Register-ComposerEvents {
     # A request or a dictation still running must not keep the app alive once closed.
     $script:MainWindow.Add_Closed({ Stop-BackgroundTalks })
     Invoke-BestEffort 'preparation des reponses IA' { Open-AIExchangeAhead }
-    $script:CmdBox.Add_TextChanged({
+    $script:MainControls.CmdBox.Add_TextChanged({
             param($sender, $e)
             $fade = Get-PlaceholderFade $sender.Text
-            Start-OpacityTo $script:PlaceholderText $fade[0] $fade[1]
+            Start-OpacityTo $script:MainControls.PlaceholderText $fade[0] $fade[1]
         })
-    $script:CmdBox.Add_GotKeyboardFocus({ Start-ComposerFocus $true })
-    $script:CmdBox.Add_LostKeyboardFocus({ Start-ComposerFocus $false })
-    $script:CmdBox.Add_KeyDown({
+    $script:MainControls.CmdBox.Add_GotKeyboardFocus({ Start-ComposerFocus $true })
+    $script:MainControls.CmdBox.Add_LostKeyboardFocus({ Start-ComposerFocus $false })
+    $script:MainControls.CmdBox.Add_KeyDown({
             param($sender, $e)
             if ([string]$e.Key -eq 'Return') {
                 $e.Handled = $true
                 Send-Current
             }
         })
-    $script:SendBtn.Add_Click({ Send-Current })
-    $script:VoiceBtn.Add_Click({
+    $script:MainControls.SendBtn.Add_Click({ Send-Current })
+    $script:MainControls.VoiceBtn.Add_Click({
             param($sender, $e)
             Start-Pulse $sender
             Start-Voice
         })
-    $script:SettingsBtn.Add_Click({ Show-Settings })
+    $script:MainControls.SettingsBtn.Add_Click({ Show-Settings })
 }

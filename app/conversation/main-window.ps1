@@ -1,15 +1,5 @@
 ﻿# The main window: its markup, its named elements and the greeting.
 
-$script:StarMark = 'M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z'
-
-# The names of the main window's elements, in markup order: each is kept under its
-# own $script: name once the window is built.
-function Get-MainWindowElementNames {
-    param([string]$Xaml = (Get-MainWindowXaml))
-    $doc = [xml]$Xaml
-    return @($doc.SelectNodes('//*[@Name]') | ForEach-Object { $_.GetAttribute('Name') })
-}
-
 function Get-MainWindowXaml {
     $quick = @(
         @('QuickRangeBtn', '#38BDF8', 'Ranger mes fichiers'),
@@ -37,8 +27,8 @@ function Get-MainWindowXaml {
             @"
             <Button Name="$($_[0])" Grid.Row="$($_[1])" Grid.Column="$($_[2])" Style="{StaticResource CardBtn}">
               <StackPanel>
-                <TextBlock Text="$($_[3])" FontSize="19" FontWeight="SemiBold" Foreground="#FFFFFF"/>
-                <TextBlock Text="$($_[4])" Margin="0,8,0,0" FontSize="14.5" Foreground="#A9BAD6"
+                <TextBlock Text="$($_[3])" FontSize="19" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'TitleText')"/>
+                <TextBlock Text="$($_[4])" Margin="0,8,0,0" FontSize="14.5" Foreground="$(Get-ThemeColor 'SubtitleText' $true)"
                            TextWrapping="Wrap" LineHeight="20"/>
               </StackPanel>
             </Button>
@@ -49,7 +39,7 @@ function Get-MainWindowXaml {
         xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
         Title="Norvane — Assistant" Width="1240" Height="860" MinWidth="1020" MinHeight="680"
         ResizeMode="CanResize" FontFamily="Segoe UI Variable Text, Segoe UI"
-        TextOptions.TextFormattingMode="Display" SnapsToDevicePixels="True" Background="#050A18">
+        TextOptions.TextFormattingMode="Display" SnapsToDevicePixels="True" Background="$(Get-ThemeColor 'MainBg')">
 __STYLES__
   <Grid Background="{DynamicResource MainBg}">
     <Grid.RowDefinitions>
@@ -57,7 +47,7 @@ __STYLES__
       <RowDefinition Height="*"/>
     </Grid.RowDefinitions>
 
-    <Border Name="TopBarBorder" Grid.Row="0" Background="{DynamicResource TopBg}" BorderBrush="#1B2A47"
+    <Border Name="TopBarBorder" Grid.Row="0" Background="{DynamicResource TopBg}" BorderBrush="$(Get-ThemeColor 'Divider' $true)"
             BorderThickness="0,0,0,1">
       <Grid Margin="22,0" VerticalAlignment="Center">
         <StackPanel Orientation="Horizontal" HorizontalAlignment="Left" VerticalAlignment="Center">
@@ -65,14 +55,14 @@ __STYLES__
           <Ellipse Width="13" Height="13" Fill="#FBBF24" Margin="0,0,9,0" IsHitTestVisible="False" VerticalAlignment="Center"/>
           <Ellipse Width="13" Height="13" Fill="#34D399" Margin="0,0,16,0" IsHitTestVisible="False" VerticalAlignment="Center"/>
           <TextBlock Name="SidebarTitle" Text="Norvane — Assistant" FontSize="16" FontWeight="SemiBold"
-                     Foreground="#FFFFFF" VerticalAlignment="Center"/>
+                     Foreground="$(Get-ThemeColor 'TitleText')" VerticalAlignment="Center"/>
         </StackPanel>
         <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" VerticalAlignment="Center">
-          <Border Name="ReadyBadge" CornerRadius="999" Background="#0B2B22" BorderBrush="#14532D" BorderThickness="1"
+          <Border Name="ReadyBadge" CornerRadius="999" Background="$(Get-ThemeColor 'ReadyBg')" BorderBrush="$(Get-ThemeColor 'ReadyBorder')" BorderThickness="1"
                   Padding="13,6" Margin="0,0,12,0" VerticalAlignment="Center">
             <StackPanel Orientation="Horizontal">
               <Ellipse Name="ReadyDot" Width="8" Height="8" Fill="#34D399" Margin="0,0,7,0" VerticalAlignment="Center"/>
-              <TextBlock Name="ReadyText" Text="IA locale" FontSize="12.5" FontWeight="SemiBold" Foreground="#6EE7B7"
+              <TextBlock Name="ReadyText" Text="IA locale" FontSize="12.5" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'ReadyText')"
                          VerticalAlignment="Center"/>
             </StackPanel>
           </Border>
@@ -89,7 +79,7 @@ __STYLES__
         <ColumnDefinition Width="*"/>
       </Grid.ColumnDefinitions>
 
-      <Border Name="SidebarBorder" Grid.Column="0" Background="{DynamicResource SideBg}" BorderBrush="#1B2A47"
+      <Border Name="SidebarBorder" Grid.Column="0" Background="{DynamicResource SideBg}" BorderBrush="$(Get-ThemeColor 'Divider')"
               BorderThickness="0,0,1,0">
         <Grid>
           <Grid.RowDefinitions>
@@ -100,15 +90,16 @@ __STYLES__
           </Grid.RowDefinitions>
           <StackPanel Grid.Row="0" Margin="22,22,22,0">
             <Button Name="NewRequestBtn" Style="{StaticResource PillBtn}" Height="52" HorizontalAlignment="Stretch"
-                    Background="#101E38" BorderBrush="#24365C" BorderThickness="1" Foreground="#FFFFFF">
+                    Background="$(Get-ThemeColor 'RaisedBg' $true)" BorderBrush="$(Get-ThemeColor 'RaisedBorder' $true)" BorderThickness="1"
+                    Foreground="$(Get-ThemeColor 'TitleText' $true)">
               <StackPanel Orientation="Horizontal" HorizontalAlignment="Center" VerticalAlignment="Center">
                 <Border Width="26" Height="26" CornerRadius="8" Background="$(Get-AccentBlue)" VerticalAlignment="Center">
-                  <TextBlock Text="+" FontSize="18" FontWeight="Bold" Foreground="#FFFFFF" HorizontalAlignment="Center"
+                  <TextBlock Text="+" FontSize="18" FontWeight="Bold" Foreground="$(Get-ThemeColor 'OnAccent')" HorizontalAlignment="Center"
                              VerticalAlignment="Center">
                     <TextBlock.RenderTransform><TranslateTransform Y="-2"/></TextBlock.RenderTransform>
                   </TextBlock>
                 </Border>
-                <TextBlock Text="Nouvelle demande" FontSize="16" FontWeight="SemiBold" Foreground="#FFFFFF"
+                <TextBlock Text="Nouvelle demande" FontSize="16" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'TitleText' $true)"
                            Margin="12,0,0,0" VerticalAlignment="Center"/>
               </StackPanel>
             </Button>
@@ -118,18 +109,18 @@ __STYLES__
                 <ColumnDefinition Width="*"/>
               </Grid.ColumnDefinitions>
               <Ellipse Grid.Column="0" Width="8" Height="8" Fill="#22C55E" Margin="0,0,8,0" VerticalAlignment="Center"/>
-              <TextBlock Name="UserLabelText" Grid.Column="1" Text="Invite" FontSize="13" Foreground="#8FA3C4"
+              <TextBlock Name="UserLabelText" Grid.Column="1" Text="Invite" FontSize="13" Foreground="$(Get-ThemeColor 'UserLabel')"
                          TextTrimming="CharacterEllipsis" TextWrapping="NoWrap" VerticalAlignment="Center"/>
             </Grid>
           </StackPanel>
           <StackPanel Grid.Row="1" Margin="0,18,0,4">
-            <TextBlock Text="ACTIONS RAPIDES" FontSize="11.5" FontWeight="Bold" Foreground="#7C8DB0" Margin="28,0,0,8"/>
+            <TextBlock Text="ACTIONS RAPIDES" FontSize="11.5" FontWeight="Bold" Foreground="$(Get-ThemeColor 'HintText' $true)" Margin="28,0,0,8"/>
 $quickXaml
           </StackPanel>
           <ScrollViewer Grid.Row="2" VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
             <StackPanel Name="SidePanel" Margin="0,2,0,16"/>
           </ScrollViewer>
-          <Border Name="SideFooterBorder" Grid.Row="3" BorderBrush="#1B2A47" BorderThickness="0,1,0,0" Margin="26,0"
+          <Border Name="SideFooterBorder" Grid.Row="3" BorderBrush="$(Get-ThemeColor 'Divider')" BorderThickness="0,1,0,0" Margin="26,0"
                   Padding="0,16,0,22">
             <TextBlock Text="↓ Télécharger Norvane" FontSize="13.5" Foreground="#38BDF8" Margin="0,3,0,0"/>
           </Border>
@@ -152,15 +143,15 @@ $quickXaml
           </Grid.ColumnDefinitions>
           <Border Grid.Column="0" Width="46" Height="46" CornerRadius="13" Background="$(Get-AccentBlue)" Margin="0,2,16,0"
                   VerticalAlignment="Top">
-            <Path Width="24" Height="24" Stretch="Uniform" Stroke="#FFFFFF" StrokeThickness="2.4"
+            <Path Width="24" Height="24" Stretch="Uniform" Stroke="$(Get-ThemeColor 'OnAccent')" StrokeThickness="2.4"
                   StrokeStartLineCap="Round" StrokeEndLineCap="Round" HorizontalAlignment="Center"
                   VerticalAlignment="Center" Data="M12,3 V11 M6.3,6.5 A8,8 0 1 0 17.7,6.5"/>
           </Border>
           <StackPanel Grid.Column="1" VerticalAlignment="Center">
             <TextBlock Name="HeaderTitle" Text="Bonjour ! Qu'est-ce que je fais pour ton PC ?"
                        FontFamily="Segoe UI Variable Display, Segoe UI" FontSize="30" FontWeight="Bold"
-                       Foreground="#FFFFFF" TextWrapping="Wrap"/>
-            <TextBlock Name="HeaderSubtitle" Margin="0,7,0,0" FontSize="15.5" Foreground="#A9BAD6" TextWrapping="Wrap"
+                       Foreground="$(Get-ThemeColor 'TitleText')" TextWrapping="Wrap"/>
+            <TextBlock Name="HeaderSubtitle" Margin="0,7,0,0" FontSize="15.5" Foreground="$(Get-ThemeColor 'SubtitleText')" TextWrapping="Wrap"
                        LineHeight="22"
                        Text="Écris-moi comme tu parles : je range, j'ouvre, je nettoie, j'éteins. Je demande toujours avant de supprimer quoi que ce soit."/>
           </StackPanel>
@@ -188,7 +179,7 @@ $cardXaml
         <WrapPanel Name="ChipsPanel" Grid.Row="3" Margin="42,4,42,0"/>
 
         <StackPanel Grid.Row="4" Margin="42,8,42,24">
-          <Border Name="Composer" CornerRadius="20" Background="#0B1730" BorderBrush="#24365C" BorderThickness="1"
+          <Border Name="Composer" CornerRadius="20" Background="$(Get-ThemeColor 'ComposerBg')" BorderBrush="$(Get-ThemeColor 'ComposerBorder')" BorderThickness="1"
                   Padding="9" RenderTransformOrigin="0.5,0.5">
             <Grid>
               <Grid.ColumnDefinitions>
@@ -197,27 +188,27 @@ $cardXaml
                 <ColumnDefinition Width="56"/>
               </Grid.ColumnDefinitions>
               <Button Name="VoiceBtn" Grid.Column="0" Style="{StaticResource RoundBtn}" Width="48" Height="48"
-                      Background="$(Get-AccentBlue)" Foreground="#FFFFFF" ToolTip="Parler">
-                <Path Name="VoiceIcon" Width="22" Height="22" Stretch="Uniform" Stroke="#FFFFFF" StrokeThickness="1.9"
+                      Background="$(Get-ThemeColor 'Accent')" Foreground="$(Get-ThemeColor 'OnAccent')" ToolTip="Parler">
+                <Path Name="VoiceIcon" Width="22" Height="22" Stretch="Uniform" Stroke="$(Get-ThemeColor 'OnAccent')" StrokeThickness="1.9"
                       StrokeStartLineCap="Round" StrokeEndLineCap="Round"
                       Data="M12,3 a3,3 0 0 1 3,3 v5 a3,3 0 0 1 -6,0 V6 a3,3 0 0 1 3,-3 Z M5,11 a7,7 0 0 0 14,0 M12,18 v3"/>
               </Button>
               <Grid Grid.Column="1">
-                <TextBox Name="CmdBox" Background="Transparent" BorderThickness="0" Foreground="#FFFFFF" FontSize="16"
-                         CaretBrush="#38BDF8" SelectionBrush="#1D4ED8" VerticalContentAlignment="Center"
+                <TextBox Name="CmdBox" Background="Transparent" BorderThickness="0" Foreground="$(Get-ThemeColor 'TitleText')" FontSize="16"
+                         CaretBrush="$(Get-ThemeColor 'BrandFrom')" SelectionBrush="$(Get-ThemeColor 'AccentDeep')" VerticalContentAlignment="Center"
                          Padding="16,10"/>
                 <TextBlock Name="PlaceholderText" Text="Écris ta demande… ex : range mes téléchargements" FontSize="16"
-                           Foreground="#7C8DB0" Margin="18,0,0,0" VerticalAlignment="Center" IsHitTestVisible="False"/>
+                           Foreground="$(Get-ThemeColor 'HintText')" Margin="18,0,0,0" VerticalAlignment="Center" IsHitTestVisible="False"/>
               </Grid>
               <Button Name="SendBtn" Grid.Column="2" Style="{StaticResource RoundBtn}" Width="48" Height="48"
-                      Background="$(Get-AccentBlue)" Foreground="#FFFFFF" ToolTip="Envoyer">
-                <Path Width="20" Height="20" Stretch="Uniform" Fill="#FFFFFF"
+                      Background="$(Get-AccentBlue)" Foreground="$(Get-ThemeColor 'OnAccent')" ToolTip="Envoyer">
+                <Path Width="20" Height="20" Stretch="Uniform" Fill="$(Get-ThemeColor 'OnAccent')"
                       Data="M12,3 L19,12 L14.5,12 L14.5,21 L9.5,21 L9.5,12 L5,12 Z"/>
               </Button>
             </Grid>
           </Border>
           <TextBlock Name="ComposerNote" HorizontalAlignment="Center" Margin="0,10,0,0" FontSize="12.5"
-                     Foreground="#7C8DB0" Text="Je demande toujours avant de supprimer, éteindre ou déplacer en masse."/>
+                     Foreground="$(Get-ThemeColor 'HintText')" Text="Je demande toujours avant de supprimer, éteindre ou déplacer en masse."/>
         </StackPanel>
       </Grid>
     </Grid>
@@ -233,21 +224,16 @@ function Get-UserLabelText {
     return 'Invite'
 }
 
-# Builds the main window, keeps every named element and wires its own events.
+# Builds the main window, keeps its control map and wires its own events.
 function New-MainWindow {
     Set-ThemeFlag $true
-    $xaml = Get-MainWindowXaml
-    $window = ConvertFrom-Xaml (Merge-XamlStyles $xaml)
-    Set-WindowIcon $window
-    $script:MainWindow = $window
-    foreach ($name in Get-MainWindowElementNames $xaml) {
-        $element = $window.FindName($name)
-        if ($null -eq $element) { throw ('Element introuvable dans la fenetre principale : ' + $name) }
-        Set-Variable -Name $name -Value $element -Scope Script
-    }
-    $script:UserLabelText.Text = Get-UserLabelText
+    $built = Read-XamlWindow (Get-MainWindowXaml) 'la fenetre principale'
+    Set-WindowIcon $built.Window
+    $script:MainWindow = $built.Window
+    $script:MainControls = $built.Controls
+    $script:MainControls.UserLabelText.Text = Get-UserLabelText
     Register-ComposerEvents
-    $script:ThemeBtn.Add_Click({ Invoke-ThemeToggle })
+    $script:MainControls.ThemeBtn.Add_Click({ Invoke-ThemeToggle })
 }
 
 # The greeting once the user's first name is known.
@@ -259,5 +245,5 @@ function Get-GreetingTitle {
 
 function Set-Greeting {
     param([string]$FirstName)
-    if ($FirstName -and $FirstName.Trim()) { $script:HeaderTitle.Text = Get-GreetingTitle $FirstName }
+    if ($FirstName -and $FirstName.Trim()) { $script:MainControls.HeaderTitle.Text = Get-GreetingTitle $FirstName }
 }

@@ -11,9 +11,9 @@ function Add-Section {
     $heading.Text = Get-SectionHeading $text
     $heading.FontSize = 11
     $heading.FontWeight = [System.Windows.FontWeights]::Bold
-    $heading.Foreground = Get-Brush '#7C8DB0'
+    $heading.Foreground = Get-Brush (Get-ThemeColor 'HintText' $true)
     $heading.Margin = New-Object System.Windows.Thickness(24, 22, 10, 6)
-    [void]$script:SidePanel.Children.Add($heading)
+    [void]$script:MainControls.SidePanel.Children.Add($heading)
 }
 
 function Get-SideBtnStyleKey {
@@ -28,7 +28,7 @@ function New-SideBtn {
     $button.Content = $text
     $button.Style = $script:MainWindow.FindResource((Get-SideBtnStyleKey $danger))
     if ($action) { $button.Add_Click($action) }
-    [void]$script:SidePanel.Children.Add($button)
+    [void]$script:MainControls.SidePanel.Children.Add($button)
     return $button
 }
 
@@ -38,6 +38,6 @@ function New-Chip {
     $button.Content = $text
     $button.Style = $script:MainWindow.FindResource('ChipBtn')
     if ($action) { $button.Add_Click($action) }
-    [void]$script:ChipsPanel.Children.Add($button)
+    [void]$script:MainControls.ChipsPanel.Children.Add($button)
     return $button
 }

@@ -1,7 +1,4 @@
-﻿# The shared style set every window puts in place of its __STYLES__ line, and the
-# app's one accent blue, used by every window and every colour set from code.
-
-function Get-AccentBlue { return '#2563EB' }
+﻿# The shared style set every window puts in place of its __STYLES__ line.
 
 function Get-XamlStyleSet {
     $ease = '<DoubleAnimation.EasingFunction><CubicEase EasingMode="EaseOut"/></DoubleAnimation.EasingFunction>'
@@ -86,14 +83,21 @@ function Get-XamlStyleSet {
       </Setter>
 "@
     }
+    # The windows' brushes as they start, in the dark theme; the light dialogs use few of
+    # them. The danger hover starts at its light value and the thumb grey until the
+    # theme first changes.
     $brushes = @(
-        @('MainBg', '#050A18'), @('TopBg', '#0A1428'), @('SideBg', '#081126'), @('CardBg', '#0B1730'),
-        @('CardBorder', '#1E2F52'), @('CardHover', '#102040'), @('SideText', '#C7D2E8'), @('SideHover', '#101E38'),
-        @('ChipBg', '#081126'), @('ChipBorder', '#24365C'), @('ChipText', '#E6EDF9'), @('ChipHover', '#101E38'),
-        @('DangerText', '#DC2626'), @('DangerHover', '#FEF2F2'), @('ScrollThumb', '#D1D5DB')
+        @('MainBg', 'MainBg', $true), @('TopBg', 'TopBg', $true), @('SideBg', 'SideBg', $true),
+        @('CardBg', 'CardBg', $true), @('CardBorder', 'CardBorder', $true), @('CardHover', 'CardHover', $true),
+        @('SideText', 'SideText', $true), @('SideHover', 'SideHover', $true), @('ChipBg', 'ChipBg', $true),
+        @('ChipBorder', 'ChipBorder', $true), @('ChipText', 'ChipText', $true), @('ChipHover', 'ChipHover', $true),
+        @('DangerText', 'DangerText', $true), @('DangerHover', 'DangerHover', $false),
+        @('ScrollThumb', 'ScrollThumbStart', $true)
     )
-    $brushXaml = ($brushes | ForEach-Object { '    <SolidColorBrush x:Key="' + $_[0] + '" Color="' + $_[1] + '"/>' }) -join "`n"
-    $roundShadow = '<Border.Effect><DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#1D4ED8"/></Border.Effect>'
+    $brushXaml = ($brushes | ForEach-Object {
+            '    <SolidColorBrush x:Key="' + $_[0] + '" Color="' + (Get-ThemeColor $_[1] $_[2]) + '"/>' }) -join "`n"
+    $roundShadow = '<Border.Effect><DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="' +
+    (Get-ThemeColor 'AccentDeep' $true) + '"/></Border.Effect>'
 
     return @"
 <Window.Resources>
@@ -144,7 +148,7 @@ $(& $scaleTemplate 'CornerRadius="22"' $roundShadow @(1.02, 0.94) @(0.96, 0.86) 
     </Style>
     <Style x:Key="CardBtn" TargetType="Button">
       <Setter Property="Background" Value="{DynamicResource CardBg}"/>
-      <Setter Property="Foreground" Value="#FFFFFF"/>
+      <Setter Property="Foreground" Value="$(Get-ThemeColor 'TitleText' $true)"/>
       <Setter Property="HorizontalContentAlignment" Value="Left"/>
       <Setter Property="VerticalContentAlignment" Value="Top"/>
       <Setter Property="Padding" Value="22,18"/>
@@ -160,7 +164,7 @@ $(& $scaleTemplate 'CornerRadius="22"' $roundShadow @(1.02, 0.94) @(0.96, 0.86) 
             <ControlTemplate.Triggers>
               <Trigger Property="IsMouseOver" Value="True">
                 <Setter TargetName="Frame" Property="Background" Value="{DynamicResource CardHover}"/>
-                <Setter TargetName="Frame" Property="BorderBrush" Value="#2F5AA8"/>
+                <Setter TargetName="Frame" Property="BorderBrush" Value="$(Get-ThemeColor 'CardHoverBorder' $true)"/>
               </Trigger>
               <Trigger Property="IsPressed" Value="True">
                 <Setter TargetName="Frame" Property="Opacity" Value="0.88"/>
@@ -198,12 +202,11 @@ $(& $scaleTemplate 'CornerRadius="22"' $roundShadow @(1.02, 0.94) @(0.96, 0.86) 
 "@
 }
 
-# Built by the first window that asks for it: the splash needs none.
-$script:XamlStyles = $null
-
-# Puts the style set in place of the __STYLES__ line of a window's markup.
+# Puts the style set in place of the __STYLES__ line of a window's markup. A markup
+# without that line (the splash) is left as it is, and the set is not built for it.
 function Merge-XamlStyles {
     param([string]$Xaml)
+    if ($Xaml.IndexOf('__STYLES__', [StringComparison]::Ordinal) -lt 0) { return $Xaml }
     if ($null -eq $script:XamlStyles) { $script:XamlStyles = Get-XamlStyleSet }
     return [regex]::Replace($Xaml, '(?m)^[ \t]*__STYLES__[ \t]*\r?$', $script:XamlStyles.Replace('$', '$$'))
 }

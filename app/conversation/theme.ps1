@@ -1,135 +1,85 @@
-﻿# The light and dark themes and the fade between them.
+﻿# Every theme colour of the app, in one place: the two themes of the main window
+# (the bubbles among them), the dark screens drawn in the dark theme's colours (the
+# login), the light dialogs (settings, AI settings, the Ask dialog) and the accent
+# they all share. Markups and code take a colour here by its key, never as a literal;
+# one-off decorative tints (status dots, file kinds) stay where they are drawn.
 
-# The one writer of the theme flag.
-function Set-ThemeFlag {
-    param([bool]$Dark)
-    $script:Dark = $Dark
+# Key -> dark value, light value. A colour that both themes share has it twice.
+function Get-ThemePalette {
+    if ($null -ne $script:ThemePalette) { return $script:ThemePalette }
+    $script:ThemePalette = @{
+        # The accent and what is drawn on it.
+        Accent          = @('#2563EB', '#2563EB')
+        AccentLight     = @('#2F7CF6', '#2F7CF6')
+        AccentDeep      = @('#1D4ED8', '#1D4ED8')
+        OnAccent        = @('#FFFFFF', '#FFFFFF')
+        # The mark's gradient runs from cyan through the accent to violet.
+        BrandFrom       = @('#38BDF8', '#38BDF8')
+        BrandTo         = @('#7C3AED', '#7C3AED')
+        # Main window surfaces.
+        MainBg          = @('#050A18', '#F4F7FC')
+        TopBg           = @('#0A1428', '#FFFFFF')
+        SideBg          = @('#081126', '#FFFFFF')
+        Divider         = @('#1B2A47', '#DDE6F2')
+        CardBg          = @('#0B1730', '#FFFFFF')
+        CardBorder      = @('#1E2F52', '#DDE6F2')
+        CardHover       = @('#102040', '#EEF3FB')
+        CardHoverBorder = @('#2F5AA8', '#2F5AA8')
+        SideText        = @('#C7D2E8', '#374151')
+        SideHover       = @('#101E38', '#EEF3FB')
+        ChipBg          = @('#081126', '#FFFFFF')
+        ChipBorder      = @('#24365C', '#DDE6F2')
+        ChipText        = @('#E6EDF9', '#171A21')
+        ChipHover       = @('#101E38', '#EEF3FB')
+        DangerText      = @('#DC2626', '#DC2626')
+        DangerHover     = @('#2A1D22', '#FEF2F2')
+        ScrollThumb     = @('#24365C', '#CBD5E1')
+        # The style set's grey thumb, which every window has until the theme first changes.
+        ScrollThumbStart = @('#D1D5DB', '#D1D5DB')
+        # Main window texts and badges.
+        TitleText       = @('#FFFFFF', '#111827')
+        SubtitleText    = @('#A9BAD6', '#5B6B84')
+        HintText        = @('#7C8DB0', '#8A97AB')
+        UserLabel       = @('#8FA3C4', '#6B7280')
+        ReadyText       = @('#6EE7B7', '#047857')
+        ReadyBg         = @('#0B2B22', '#ECFDF5')
+        ReadyBorder     = @('#14532D', '#A7F3D0')
+        ComposerBg      = @('#0B1730', '#FFFFFF')
+        ComposerBorder  = @('#24365C', '#DDE6F2')
+        # Raised controls of the dark screens, in both themes (the new request button).
+        RaisedBg        = @('#101E38', '#101E38')
+        RaisedBorder    = @('#24365C', '#24365C')
+        CardShadow      = @('#1E3A6E', '#1E3A6E')
+        WarningText     = @('#B45309', '#B45309')
+        # The assistant's bubbles; the user's are drawn in the accent, in both themes.
+        BubbleBg        = @('#0B1730', '#FFFFFF')
+        BubbleBorder    = @('#1E2F52', '#DDE6F2')
+        BubbleText      = @('#F3F4F6', '#171A21')
+        BubbleSender    = @('#9CA3AF', '#6B7280')
+        BubbleShadow    = @('#1E3A6E', '#1E3A6E')
+        # The light dialogs.
+        DialogBg        = @('#EEF3FB', '#EEF3FB')
+        DialogCard      = @('#FFFFFF', '#FFFFFF')
+        DialogBorder    = @('#DDE6F2', '#DDE6F2')
+        DialogText      = @('#171A21', '#171A21')
+        DialogLabel     = @('#374151', '#374151')
+        DialogNote      = @('#6B7280', '#6B7280')
+        DialogCaption   = @('#9CA3AF', '#9CA3AF')
+        DialogShadow    = @('#000000', '#000000')
+        FieldBg         = @('#FFFFFF', '#FFFFFF')
+        FieldBorder     = @('#E5E7EB', '#E5E7EB')
+    }
+    return $script:ThemePalette
 }
 
-# Every colour the theme changes, in the order it is applied: target, property,
-# dark value, light value. "Resources" targets are brushes of the window.
-function Get-ThemeTable {
-    $rows = @(
-        @('ThemeBtn', 'Content', 'Clair', 'Sombre'),
-        @('MainWindow', 'Background', '#050A18', '#F4F7FC'),
-        @('SidebarBorder', 'Background', '#081126', '#FFFFFF'),
-        @('SidebarBorder', 'BorderBrush', '#1B2A47', '#DDE6F2'),
-        @('SidebarTitle', 'Foreground', '#FFFFFF', '#111827'),
-        @('UserLabelText', 'Foreground', '#8FA3C4', '#6B7280'),
-        @('SideFooterBorder', 'BorderBrush', '#1B2A47', '#DDE6F2'),
-        @('HeaderTitle', 'Foreground', '#FFFFFF', '#111827'),
-        @('CardTitles', 'Foreground', '#FFFFFF', '#111827'),
-        @('HeaderSubtitle', 'Foreground', '#A9BAD6', '#5B6B84'),
-        @('ReadyText', 'Foreground', '#6EE7B7', '#047857'),
-        @('Composer', 'Background', '#0B1730', '#FFFFFF'),
-        @('Composer', 'BorderBrush', '#24365C', '#DDE6F2'),
-        @('CmdBox', 'Foreground', '#FFFFFF', '#111827'),
-        @('PlaceholderText', 'Foreground', '#7C8DB0', '#8A97AB'),
-        @('ReadyBadge', 'Background', '#0B2B22', '#ECFDF5'),
-        @('ReadyBadge', 'BorderBrush', '#14532D', '#A7F3D0'),
-        @('ComposerNote', 'Foreground', '#7C8DB0', '#8A97AB'),
-        @('VoiceBtn', 'Background', (Get-AccentBlue), (Get-AccentBlue)),
-        @('VoiceBtn', 'Foreground', '#FFFFFF', '#FFFFFF'),
-        @('VoiceIcon', 'Stroke', '#FFFFFF', '#FFFFFF'),
-        @('Resources', 'MainBg', '#050A18', '#F4F7FC'),
-        @('Resources', 'TopBg', '#0A1428', '#FFFFFF'),
-        @('Resources', 'SideBg', '#081126', '#FFFFFF'),
-        @('Resources', 'CardBg', '#0B1730', '#FFFFFF'),
-        @('Resources', 'CardBorder', '#1E2F52', '#DDE6F2'),
-        @('Resources', 'CardHover', '#102040', '#EEF3FB'),
-        @('Resources', 'SideText', '#C7D2E8', '#374151'),
-        @('Resources', 'SideHover', '#101E38', '#EEF3FB'),
-        @('Resources', 'ChipBg', '#081126', '#FFFFFF'),
-        @('Resources', 'ChipBorder', '#24365C', '#DDE6F2'),
-        @('Resources', 'ChipText', '#E6EDF9', '#171A21'),
-        @('Resources', 'ChipHover', '#101E38', '#EEF3FB'),
-        @('Resources', 'DangerHover', '#2A1D22', '#FEF2F2'),
-        @('Resources', 'ScrollThumb', '#24365C', '#CBD5E1')
-    )
-    foreach ($row in $rows) {
-        [pscustomobject]@{ Target = $row[0]; Property = $row[1]; Dark = $row[2]; Light = $row[3] }
-    }
+# One colour of the palette, in the theme in force unless Dark says which.
+function Get-ThemeColor {
+    param([string]$Key, $Dark = $script:Dark)
+    $pair = (Get-ThemePalette)[$Key]
+    if ($null -eq $pair) { throw ('Couleur de theme inconnue : ' + $Key) }
+    if ([bool]$Dark) { return $pair[0] }
+    return $pair[1]
 }
 
-# Sets one value of the theme table on the main window.
-function Set-ThemeValue {
-    param([string]$Target, [string]$Property, [string]$Value)
-    if ($Target -eq 'Resources') {
-        $script:MainWindow.Resources[$Property] = Get-Brush $Value
-        return
-    }
-    if ($Property -eq 'Content') {
-        $script:ThemeBtn.Content = $Value
-        return
-    }
-    if ($Target -eq 'CardTitles') {
-        foreach ($card in @($script:CardRangeBtn, $script:CardCleanBtn, $script:CardGameBtn, $script:CardShutdownBtn)) {
-            $card.Content.Children[0].Foreground = Get-Brush $Value
-        }
-        return
-    }
-    $element = Get-Variable -Name $Target -Scope Script -ValueOnly
-    $element.$Property = Get-Brush $Value
-}
-
-function Apply-ThemeColors {
-    $dark = [bool]$script:Dark
-    foreach ($row in Get-ThemeTable) {
-        $value = $row.Light
-        if ($dark) { $value = $row.Dark }
-        Set-ThemeValue $row.Target $row.Property $value
-    }
-}
-
-# Ends a fade: removes the opacity animation so the content is fully shown.
-function Set-ContentOpaque {
-    try {
-        $content = $script:MainWindow.Content
-        try { $content.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
-        $content.Opacity = 1
-    } catch { }
-}
-
-function Complete-ThemeToggle {
-    param($Timer)
-    try {
-        $Timer.Stop()
-        Apply-ThemeColors
-        Start-OpacityTo $script:MainWindow.Content 1 220
-        [void](Say 'Thème changé. Les anciennes bulles gardent leurs couleurs.')
-    } catch {
-        Set-ContentOpaque
-        Write-NorvaneLog ('Theme en fondu refuse : ' + $_.Exception.Message)
-    } finally {
-        $script:ThemeBusy = $false
-    }
-}
-
-function Invoke-ThemeToggle {
-    if ($script:ThemeBusy) { return }
-    $script:ThemeBusy = $true
-    Set-ThemeFlag (-not $script:Dark)
-    try {
-        Start-OpacityTo $script:MainWindow.Content 0.25 140
-        $script:ThemeTimer = New-UiTimer 150 $script:MainWindow { param($sender, $e) Complete-ThemeToggle $sender }
-        $script:ThemeTimer.Start()
-    } catch {
-        Invoke-BestEffort 'couleurs du theme' { Apply-ThemeColors }
-        Set-ContentOpaque
-        $script:ThemeBusy = $false
-    }
-}
-
-# The theme saved in the settings, applied before the main window is shown.
-function Apply-SavedTheme {
-    try {
-        # Read like every other setting flag: a text such as "false" is not true.
-        $saved = ConvertTo-SettingFlag (Get-Settings).sombre
-        if ($saved -ne [bool]$script:Dark) {
-            Set-ThemeFlag $saved
-            Apply-ThemeColors
-        }
-    } catch {
-        Write-NorvaneLog ('Theme enregistre refuse : ' + $_.Exception.Message)
-    }
-}
+# The app's one accent blue, used by every window and every colour set from code.
+function Get-AccentBlue { return (Get-ThemeColor 'Accent' $true) }

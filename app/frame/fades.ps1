@@ -24,6 +24,6 @@ function Start-OpacityTo {
         $Element.BeginAnimation([System.Windows.UIElement]::OpacityProperty,
             (New-EasedAnimation $null $To $Milliseconds))
     } catch {
-        try { $Element.Opacity = $To } catch { }
+        Invoke-Cosmetic { $Element.Opacity = $To }
     }
 }

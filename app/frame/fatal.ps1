@@ -27,6 +27,7 @@ function Show-FatalError {
     param($ErrorRecord)
     $message = ''
     $position = ''
+    # The fatal path depends on nothing that could fail again: a part it cannot read stays empty.
     try { $message = $ErrorRecord.Exception.Message } catch { }
     $source = $null
     # Windows breaks the position text with CR LF, the log's own end of entry.
@@ -50,6 +51,8 @@ function Invoke-UiExceptionNet {
     param($Failure)
     try {
         Write-NorvaneLog ('Exception interface attrapee (app continue) : ' + $Failure.Exception.Message)
-    } catch { }
+    } catch {
+        # The net must mark the failure handled whatever happens to its log line.
+    }
     $Failure.Handled = $true
 }

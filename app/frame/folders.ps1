@@ -1,6 +1,6 @@
-﻿# The folders the app works in, set as soon as the script loads.
+﻿# The folders the app works in, from the environment: set as the script loads
+# (frame/state.ps1) and again at start-up.
 
-# The folders the rest of the app works in.
 function Set-NorvaneFolders {
     $profileDir = Get-EnvFolder 'USERPROFILE' 'UserProfile'
     $appData = Get-EnvFolder 'APPDATA' 'ApplicationData'
@@ -12,5 +12,3 @@ function Set-NorvaneFolders {
     $script:JournalDir = [IO.Path]::Combine($appData, 'Ostrelle')
     $script:Journal = [IO.Path]::Combine($script:JournalDir, 'journal.json')
 }
-
-Set-NorvaneFolders

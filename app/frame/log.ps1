@@ -7,6 +7,7 @@ function Get-EnvFolder {
     $value = [Environment]::GetEnvironmentVariable($Name)
     if ($value) { return $value }
     if ($Special) {
+        # Runs as the script loads, before anything could log: the temp folder stands in.
         try { return [Environment]::GetFolderPath($Special) } catch { }
     }
     return [IO.Path]::GetTempPath()
@@ -19,8 +20,6 @@ function Get-NorvaneLogPath {
     $appData = Get-EnvFolder 'APPDATA' 'ApplicationData'
     return [IO.Path]::Combine([IO.Path]::Combine($appData, 'Norvane'), 'Norvane-log.txt')
 }
-
-$script:NorvaneLog = Get-NorvaneLogPath
 
 # Opens the log for appending. On the .NET Framework the append-only right
 # makes every write land at the end of the file even while the launcher
@@ -66,7 +65,9 @@ function Write-NorvaneLog {
         } finally {
             $stream.Dispose()
         }
-    } catch { }
+    } catch {
+        # The writer itself: a log that cannot be written has nowhere to report to.
+    }
 }
 
 # Runs a step whose failure must not stop its caller, and logs that failure in

@@ -94,9 +94,9 @@ $animXaml
                   VerticalAlignment="Center" RenderTransformOrigin="0.5,0.5">
             <Border.Background>
               <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
-                <GradientStop Color="#38BDF8" Offset="0"/>
+                <GradientStop Color="$(Get-ThemeColor 'BrandFrom' $true)" Offset="0"/>
                 <GradientStop Color="$(Get-AccentBlue)" Offset="0.6"/>
-                <GradientStop Color="#7C3AED" Offset="1"/>
+                <GradientStop Color="$(Get-ThemeColor 'BrandTo' $true)" Offset="1"/>
               </LinearGradientBrush>
             </Border.Background>
             <Border.Effect><DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-AccentBlue)"/></Border.Effect>
@@ -142,7 +142,7 @@ $tileXaml
 
 function Start-SplashAnimation {
     param($Window)
-    try { [void]$Window.Activate(); [void]$Window.Focus() } catch { }
+    Invoke-Cosmetic { [void]$Window.Activate(); [void]$Window.Focus() }
     try {
         $Window.FindResource('SplashAnim').Begin($Window)
     } catch {
@@ -172,26 +172,26 @@ function New-LaterReadTimer {
     param($Window)
     return (New-UiTimer 1650 $Window {
             param($sender, $e)
-            try { $sender.Stop() } catch { }
+            Invoke-Cosmetic { $sender.Stop() }
             Invoke-BestEffort 'lecture de la suite du script' { [void](Read-LaterScript $script:AppScript) }
         })
 }
 
 function Show-Splash {
     try {
-        $window = ConvertFrom-Xaml (Get-SplashXaml)
+        $window = (Read-XamlWindow (Get-SplashXaml) 'le lancement').Window
         $script:SplashWindow = $window
         $script:SplashDone = $false
         Set-WindowIcon $window
-        try { $window.WindowStartupLocation = 'CenterScreen' } catch { }
+        Invoke-Cosmetic { $window.WindowStartupLocation = 'CenterScreen' }
         $window.Add_MouseLeftButtonDown({ Close-Splash })
         $window.Add_KeyDown({ Close-Splash })
         # Without its completion the safety timer still closes the splash.
-        try { $window.FindResource('SplashAnim').Add_Completed({ Close-Splash }) } catch { }
+        Invoke-BestEffort 'fin de l''animation du lancement' { $window.FindResource('SplashAnim').Add_Completed({ Close-Splash }) }
         $window.Add_Loaded({ param($sender, $e) Start-SplashAnimation $sender })
         $script:SplashSafetyTimer = New-UiTimer 2600 $window {
             param($sender, $e)
-            try { $sender.Stop() } catch { }
+            Invoke-Cosmetic { $sender.Stop() }
             Close-Splash
         }
         $script:SplashSafetyTimer.Start()
@@ -199,8 +199,8 @@ function Show-Splash {
         $script:LaterReadTimer.Start()
         Write-NorvaneLog 'Ecran de lancement anime affiche (skippable au clic).'
         [void]$window.ShowDialog()
-        try { $script:SplashSafetyTimer.Stop() } catch { }
-        try { $script:LaterReadTimer.Stop() } catch { }
+        Invoke-Cosmetic { $script:SplashSafetyTimer.Stop() }
+        Invoke-Cosmetic { $script:LaterReadTimer.Stop() }
     } catch {
         Write-NorvaneLog ('Ecran de lancement ignore (app continue) : ' + $_.Exception.Message)
     }

@@ -1,6 +1,16 @@
-﻿# Frame state for the whole process: window timers, the splash and the login close.
-# The log path and the folders are settled by log.ps1 and folders.ps1 as the script loads.
+﻿# Frame state for the whole process: the log path, the folders, window timers, the
+# splash and the login close.
 
+# The log every part of the app writes to (log.ps1 says where).
+$script:NorvaneLog = Get-NorvaneLogPath
+# The user's folders and the app's data folder with its journal, settled from the
+# environment by Set-NorvaneFolders (folders.ps1).
+$script:Downloads = $null
+$script:Desktop = $null
+$script:Pictures = $null
+$script:JournalDir = $null
+$script:Journal = $null
+Set-NorvaneFolders
 # Window name -> topmost timer, window name + "-safety" -> safety timer.
 $script:NorvaneTimers = @{}
 $script:SplashWindow = $null

@@ -13,9 +13,9 @@ function Start-FadeRise {
         $move.BeginAnimation([System.Windows.Media.TranslateTransform]::YProperty,
             (New-EasedAnimation $Rise 0 $Milliseconds $Delay))
     } catch {
-        try { $Element.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
-        try { $Element.Opacity = 1 } catch { }
-        try { $Element.RenderTransform = New-Object System.Windows.Media.TranslateTransform(0, 0) } catch { }
+        Invoke-Cosmetic { $Element.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) }
+        Invoke-Cosmetic { $Element.Opacity = 1 }
+        Invoke-Cosmetic { $Element.RenderTransform = New-Object System.Windows.Media.TranslateTransform(0, 0) }
     }
 }
 
@@ -40,7 +40,7 @@ function Start-Stagger {
 
 function Start-ScaleTo {
     param($Element, [double]$To, [int]$Milliseconds)
-    try {
+    Invoke-Cosmetic {
         $scale = $Element.RenderTransform
         if (-not ($scale -is [System.Windows.Media.ScaleTransform])) {
             $scale = New-Object System.Windows.Media.ScaleTransform(1, 1)
@@ -52,7 +52,7 @@ function Start-ScaleTo {
             (New-EasedAnimation $from $To $Milliseconds))
         $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleYProperty,
             (New-EasedAnimation $from $To $Milliseconds))
-    } catch { }
+    }
 }
 
 function New-PulseAnimation {
@@ -66,28 +66,28 @@ function New-PulseAnimation {
 
 function Start-Pulse {
     param($Element)
-    try {
+    Invoke-Cosmetic {
         $scale = New-Object System.Windows.Media.ScaleTransform(1, 1)
         $Element.RenderTransformOrigin = New-Object System.Windows.Point(0.5, 0.5)
         $Element.RenderTransform = $scale
         $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleXProperty, (New-PulseAnimation))
         $scale.BeginAnimation([System.Windows.Media.ScaleTransform]::ScaleYProperty, (New-PulseAnimation))
-    } catch { }
+    }
 }
 
 function Start-ComposerFocus {
     param([bool]$Focused)
-    try {
+    Invoke-Cosmetic {
         $target = 1.0
         $shadow = 0.06
         if ($Focused) { $target = 1.01; $shadow = 0.12 }
-        Start-ScaleTo $script:Composer $target 200
-        $effect = $script:Composer.Effect
+        Start-ScaleTo $script:MainControls.Composer $target 200
+        $effect = $script:MainControls.Composer.Effect
         if ($effect -is [System.Windows.Media.Effects.DropShadowEffect]) {
             $effect.BeginAnimation([System.Windows.Media.Effects.DropShadowEffect]::OpacityProperty,
                 (New-EasedAnimation $null $shadow 200))
         }
-    } catch { }
+    }
 }
 
 function Start-WindowEntrance {
@@ -96,8 +96,8 @@ function Start-WindowEntrance {
         $Window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, (New-EasedAnimation 0 1 280))
         if ($null -ne $Window.Content) { Start-FadeRise $Window.Content 14 300 0 }
     } catch {
-        try { $Window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
-        try { $Window.Opacity = 1 } catch { }
+        Invoke-Cosmetic { $Window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) }
+        Invoke-Cosmetic { $Window.Opacity = 1 }
     }
 }
 

@@ -29,7 +29,7 @@ function Invoke-SafetyTick {
         $window = $Timer.Tag
         if ($window.Opacity -lt 0.99) {
             # Its own guard: the window is made opaque even if the animation cannot be removed.
-            try { $window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) } catch { }
+            Invoke-Cosmetic { $window.BeginAnimation([System.Windows.UIElement]::OpacityProperty, $null) }
             $window.Opacity = 1
             Write-NorvaneLog 'Filet securite : opacite fenetre forcee a 1.'
         }
@@ -53,7 +53,7 @@ function Invoke-TopmostTick {
     } catch {
         Write-NorvaneLog ('Tick Topmost : ' + $_.Exception.Message)
     } finally {
-        try { $Timer.Stop() } catch { }
+        Invoke-Cosmetic { $Timer.Stop() }
     }
 }
 
@@ -65,7 +65,7 @@ function Invoke-WindowLoaded {
             return
         }
         Start-WindowEntrance $Source
-        try { [void]$Source.Activate(); [void]$Source.Focus() } catch { }
+        Invoke-Cosmetic { [void]$Source.Activate(); [void]$Source.Focus() }
         try {
             Write-NorvaneLog (Format-WindowShownLine $Source.IsVisible $Source.Topmost $Source.Left $Source.Top `
                     $Source.ActualWidth $Source.ActualHeight)
@@ -99,7 +99,7 @@ function Prepare-VisibleWindow {
     try { $Window.Topmost = $true } catch {
         Write-NorvaneLog ('Topmost=true (' + $Name + ') refuse : ' + $_.Exception.Message)
     }
-    try { $Window.Opacity = 0 } catch { }
+    Invoke-Cosmetic { $Window.Opacity = 0 }
 
     # Started now, not at loading: whatever happens later, the window ends up opaque.
     $safety = New-UiTimer 900 $Window { param($sender, $e) Invoke-SafetyTick $sender }

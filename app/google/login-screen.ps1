@@ -7,56 +7,56 @@ function Get-LoginMarkup {
         xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
         Title="Norvane - Connexion" Width="520" Height="780" ResizeMode="NoResize"
         FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
-        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="#050A18">
+        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="$(Get-ThemeColor 'MainBg' $true)">
 __STYLES__
   <Grid>
     <Border Width="404" HorizontalAlignment="Center" VerticalAlignment="Center" CornerRadius="24"
-            Background="#0B1730" BorderBrush="#1E2F52" BorderThickness="1" Padding="42,42,42,36">
+            Background="$(Get-ThemeColor 'CardBg' $true)" BorderBrush="$(Get-ThemeColor 'CardBorder' $true)" BorderThickness="1" Padding="42,42,42,36">
       <Border.Effect>
-        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#1E3A6E"/>
+        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'CardShadow' $true)"/>
       </Border.Effect>
       <StackPanel x:Name="LoginStack">
         <Border Width="58" Height="58" CornerRadius="17" HorizontalAlignment="Left">
           <Border.Background>
             <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
-              <GradientStop Color="#38BDF8" Offset="0"/>
+              <GradientStop Color="$(Get-ThemeColor 'BrandFrom' $true)" Offset="0"/>
               <GradientStop Color="$(Get-AccentBlue)" Offset="0.6"/>
-              <GradientStop Color="#7C3AED" Offset="1"/>
+              <GradientStop Color="$(Get-ThemeColor 'BrandTo' $true)" Offset="1"/>
             </LinearGradientBrush>
           </Border.Background>
           <Border.Effect>
             <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-AccentBlue)"/>
           </Border.Effect>
-          <Path Width="30" Height="30" Stretch="Uniform" Fill="#FFFFFF" HorizontalAlignment="Center" VerticalAlignment="Center"
+          <Path Width="30" Height="30" Stretch="Uniform" Fill="$(Get-ThemeColor 'OnAccent' $true)" HorizontalAlignment="Center" VerticalAlignment="Center"
                 Data="M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z"/>
         </Border>
         <TextBlock Text="Norvane" FontFamily="Segoe UI Variable Display, Segoe UI" FontSize="33" FontWeight="SemiBold"
-                   Foreground="#FFFFFF" Margin="0,26,0,0"/>
-        <TextBlock Text="Ton PC, piloté pour toi." FontSize="16" Foreground="#C7D2E8" Margin="0,6,0,0"/>
-        <TextBlock Text="Range, ouvre, nettoie et commande ton PC en parlant simplement." FontSize="14" Foreground="#A9BAD6"
+                   Foreground="$(Get-ThemeColor 'TitleText' $true)" Margin="0,26,0,0"/>
+        <TextBlock Text="Ton PC, piloté pour toi." FontSize="16" Foreground="$(Get-ThemeColor 'SideText' $true)" Margin="0,6,0,0"/>
+        <TextBlock Text="Range, ouvre, nettoie et commande ton PC en parlant simplement." FontSize="14" Foreground="$(Get-ThemeColor 'SubtitleText' $true)"
                    TextWrapping="Wrap" LineHeight="20" Margin="0,8,0,0"/>
         <StackPanel x:Name="AccountsPanel" Margin="0,24,0,0"/>
-        <Button x:Name="GoogleBtn" Style="{StaticResource PillBtn}" Margin="0,14,0,0" Height="52" Background="#101E38"
-                Foreground="#FFFFFF" FontWeight="SemiBold" BorderBrush="#E5E7EB" BorderThickness="1">
+        <Button x:Name="GoogleBtn" Style="{StaticResource PillBtn}" Margin="0,14,0,0" Height="52" Background="$(Get-ThemeColor 'RaisedBg' $true)"
+                Foreground="$(Get-ThemeColor 'TitleText' $true)" FontWeight="SemiBold" BorderBrush="$(Get-ThemeColor 'FieldBorder' $true)" BorderThickness="1">
           <StackPanel Orientation="Horizontal">
             <TextBlock Text="G" FontSize="20" FontWeight="Bold" Foreground="#4285F4" Margin="0,0,12,0" VerticalAlignment="Center"/>
             <TextBlock Text="Se connecter avec Google" VerticalAlignment="Center"/>
           </StackPanel>
         </Button>
-        <Button x:Name="GuestBtn" Style="{StaticResource PillBtn}" Margin="0,12,0,0" Height="52" Foreground="#FFFFFF"
+        <Button x:Name="GuestBtn" Style="{StaticResource PillBtn}" Margin="0,12,0,0" Height="52" Foreground="$(Get-ThemeColor 'OnAccent' $true)"
                 FontWeight="SemiBold" BorderThickness="0" Content="Continuer en invité">
           <Button.Background>
             <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
-              <GradientStop Color="#2F7CF6" Offset="0"/>
-              <GradientStop Color="#1D4ED8" Offset="1"/>
+              <GradientStop Color="$(Get-ThemeColor 'AccentLight' $true)" Offset="0"/>
+              <GradientStop Color="$(Get-ThemeColor 'AccentDeep' $true)" Offset="1"/>
             </LinearGradientBrush>
           </Button.Background>
         </Button>
-        <TextBlock x:Name="StatusText" Text="" FontSize="13" Foreground="#B45309" TextWrapping="Wrap" LineHeight="18"
+        <TextBlock x:Name="StatusText" Text="" FontSize="13" Foreground="$(Get-ThemeColor 'WarningText' $true)" TextWrapping="Wrap" LineHeight="18"
                    Margin="0,18,0,0" MinHeight="36"/>
         <Button x:Name="CancelLoginBtn" Style="{StaticResource ChipBtn}" Content="Annuler la connexion"
                 HorizontalAlignment="Left" Margin="0,4,0,0" Visibility="Collapsed"/>
-        <TextBlock FontSize="12" Foreground="#7C8DB0" TextWrapping="Wrap" LineHeight="17" Margin="0,4,0,0"
+        <TextBlock FontSize="12" Foreground="$(Get-ThemeColor 'HintText' $true)" TextWrapping="Wrap" LineHeight="17" Margin="0,4,0,0"
                    Text="Ton mot de passe Google n'est jamais demandé dans l'app : la connexion se fait sur la page officielle de Google, dans ton navigateur."/>
       </StackPanel>
     </Border>

@@ -1,14 +1,5 @@
 ﻿# Windows message boxes: the WPF one, and the Windows Forms one for when WPF is not there.
 
-# WPF's names of the buttons, icons and answer the app uses. The box takes them as
-# text, so that its callers need no WPF type.
-$script:BoxButtonsOk = 'OK'
-$script:BoxButtonsYesNo = 'YesNo'
-$script:BoxIconNone = 'None'
-$script:BoxIconError = 'Error'
-$script:BoxIconQuestion = 'Question'
-$script:BoxAnswerYes = 'Yes'
-
 function Show-PlatformMessageBox {
     param([string]$Text, [string]$Caption, [string]$Buttons = $script:BoxButtonsOk, [string]$Icon = $script:BoxIconNone, $Owner)
     Add-Type -AssemblyName PresentationFramework -ErrorAction Stop

@@ -36,7 +36,9 @@ function New-PlatformSynthesizer {
         $synth.SelectVoiceByHints([System.Speech.Synthesis.VoiceGender]::Female,
             [System.Speech.Synthesis.VoiceAge]::Adult, 0,
             [System.Globalization.CultureInfo]::GetCultureInfo('fr-FR'))
-    } catch { }
+    } catch {
+        # No French female voice installed: the default voice speaks instead.
+    }
     return $synth
 }
 

@@ -1,24 +1,24 @@
 ﻿# The settings window itself (WPF).
 
 function Get-SettingsXaml {
-    return @'
+    return @"
 <Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
         xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
         Title="Norvane - Paramètres" Width="620" Height="820" ResizeMode="CanResize"
         FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
-        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="#EEF3FB">
+        SnapsToDevicePixels="True" UseLayoutRounding="True" Background="$(Get-ThemeColor 'DialogBg')">
 __STYLES__
     <ScrollViewer VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
-        <Border Margin="24" CornerRadius="20" Background="#FFFFFF" BorderBrush="#DDE6F2"
+        <Border Margin="24" CornerRadius="20" Background="$(Get-ThemeColor 'DialogCard')" BorderBrush="$(Get-ThemeColor 'DialogBorder')"
                 BorderThickness="1" Padding="32,28,32,28">
             <Border.Effect>
-                <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="#000000"/>
+                <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'DialogShadow')"/>
             </Border.Effect>
             <StackPanel x:Name="SettingsRoot"/>
         </Border>
     </ScrollViewer>
 </Window>
-'@
+"@
 }
 
 function New-SettingsButton($style, [string]$text, [string]$action) {

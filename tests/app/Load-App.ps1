@@ -6,7 +6,9 @@ foreach ($name in Get-Content -LiteralPath (Join-Path $appRoot 'order.txt')) {
 }
 
 # Back to the state of a fresh start: every subsystem's state file runs again, which
-# empties the store caches, the chat history, the open windows and the timers.
+# empties the store caches, the chat history, the open windows, the control maps and
+# the timers, and settles the folders and the log path from the environment again. A
+# test that works in a home of its own points the folders there after the reset.
 function Reset-AppState {
     $root = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'app'
     foreach ($name in Get-Content -LiteralPath (Join-Path $root 'order.txt')) {

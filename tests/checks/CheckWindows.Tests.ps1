@@ -68,6 +68,8 @@ Describe 'check-windows' -Tag 'LinuxOnly: tools/check-windows is a bash tool of 
         @{ Line = 10; File = 'types.ps1'; Text = 'does not load by default' }
         @{ Line = 21; File = 'xaml.ps1'; Text = 'event attribute Click' }
         @{ Line = 29; File = 'xaml.ps1'; Text = "FindName('CancelBtn')" }
+        @{ Line = 74; File = 'xaml.ps1'; Text = "control map 'PromptOK'" }
+        @{ Line = 79; File = 'xaml.ps1'; Text = "control map 'PromptBoxe'" }
         @{ Line = 47; File = 'xaml.ps1'; Text = 'markup built by Get-OverlayXaml' }
         @{ Line = 7; File = 'csharp.ps1'; Text = 'CS8026' }
         @{ Line = 5; File = 'members.ps1'; Text = "[System.String] has no method 'ReplaceLineEndings'" }

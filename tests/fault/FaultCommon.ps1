@@ -24,12 +24,12 @@ function New-FaultHome {
     foreach ($d in 'Downloads', 'Desktop', 'Pictures', 'Documents', 'Ostrelle') {
         [void][IO.Directory]::CreateDirectory((Join-Path $home_ $d))
     }
+    Reset-AppState
     $script:Downloads = Join-Path $home_ 'Downloads'
     $script:Desktop = Join-Path $home_ 'Desktop'
     $script:Pictures = Join-Path $home_ 'Pictures'
     $script:JournalDir = Join-Path $home_ 'Ostrelle'
     $script:Journal = Join-Path $script:JournalDir 'journal.json'
-    Reset-AppState
     $script:LogLines.Clear()
     $script:Said.Clear()
     $script:Confirms.Clear()

@@ -52,6 +52,7 @@ Add-InstanceFindings $answer
 Add-XamlFindings $answer
 Write-Timing 'xaml findings'
 Test-FindNames
+Test-ControlMapNames
 Write-Timing 'findnames'
 
 if ($env:CHECKWIN_DEBUG) {

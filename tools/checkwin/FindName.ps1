@@ -1,5 +1,5 @@
 using namespace System.Management.Automation.Language
-# FindName: the names code looks up in a window must be in that window's markup.
+# FindName and control maps: the names code looks up in a window must be in that window's markup.
 
 $MarkupCache = @{}
 function Get-ExprMarkups($s, [Ast]$expr, [int]$depth = 0) {
@@ -132,4 +132,64 @@ function Get-LookedUpNames([Ast]$arg) {
         }
     }
     return @()
+}
+
+# Control maps: Read-XamlWindow returns the window and its control map (.Controls),
+# which holds every name of the markup. A name read from a map, $controls.OkBtn or
+# $script:MainControls['OkBtn'], must be in the markup of the window it was built from.
+$MapMembers = 'Count', 'Keys', 'Values', 'Item', 'IsReadOnly', 'SyncRoot'
+function Test-ControlMapNames {
+    $built = @{}   # variable key -> markups of the window built into it
+    $maps = @{}    # variable key -> markups whose control map it holds
+    $add = { param($table, $key, $ms)
+        if (-not $table.ContainsKey($key)) { $table[$key] = [Collections.Generic.List[object]]::new() }
+        foreach ($m in $ms) { if (-not $table[$key].Contains($m)) { $table[$key].Add($m) } }
+    }
+    foreach ($s in $Scripts) {
+        foreach ($site in (Get-Nodes $s 'CommandAst')) {
+            if ($site.GetCommandName() -ne 'Read-XamlWindow' -or $site.CommandElements.Count -lt 2) { continue }
+            $ms = Get-ExprMarkups $s $site.CommandElements[1]
+            if ($ms.Count -eq 0) { continue }
+            # The result kept whole, or its map taken at once: (Read-XamlWindow ...).Controls.
+            $isMap = $false
+            $p = $site.Parent
+            while ($p -and $p -isnot [AssignmentStatementAst] -and $p -isnot [StatementBlockAst] -and $p -isnot [NamedBlockAst]) {
+                if ($p -is [MemberExpressionAst] -and $p -isnot [InvokeMemberExpressionAst] -and $p.Member.Value -eq 'Controls') { $isMap = $true }
+                $p = $p.Parent
+            }
+            if ($p -is [AssignmentStatementAst] -and $p.Left -is [VariableExpressionAst]) {
+                if ($isMap) { & $add $maps (Get-VarKey $p.Left) $ms } else { & $add $built (Get-VarKey $p.Left) $ms }
+            }
+        }
+    }
+    # $map = $built.Controls, and a map handed on to another variable, hold the same names.
+    for ($round = 0; $round -lt 3; $round++) {
+        foreach ($k in @($Assignments.Keys)) {
+            foreach ($rhs in $Assignments[$k]) {
+                $e = if ($rhs.Ast -is [CommandExpressionAst]) { $rhs.Ast.Expression } else { $null }
+                if ($e -is [MemberExpressionAst] -and $e -isnot [InvokeMemberExpressionAst] -and $e.Expression -is [VariableExpressionAst] -and
+                    $e.Member.Value -eq 'Controls' -and $built.ContainsKey((Get-VarKey $e.Expression))) {
+                    & $add $maps $k $built[(Get-VarKey $e.Expression)]
+                } elseif ($e -is [VariableExpressionAst] -and $maps.ContainsKey((Get-VarKey $e))) {
+                    & $add $maps $k $maps[(Get-VarKey $e)]
+                }
+            }
+        }
+    }
+    foreach ($s in $Scripts) {
+        foreach ($n in (Get-Nodes $s 'MemberExpressionAst', 'IndexExpressionAst')) {
+            $var = if ($n -is [IndexExpressionAst]) { $n.Target } else { $n.Expression }
+            if ($var -isnot [VariableExpressionAst]) { continue }
+            $k = Get-VarKey $var
+            $ms = $maps[$k]
+            if (-not $ms -and $k -like 'fn:*' -and -not (Test-IsLocal $var)) { $ms = $maps['script:' + ($k -replace '^fn:[^:]+:', '')] }
+            if (-not $ms -or ($ms | Where-Object { $_.Failed -or $null -eq $_.Names })) { continue }
+            $name = if ($n -is [IndexExpressionAst]) { Get-ConstantText $n.Index } elseif ($n.Member -is [StringConstantExpressionAst]) { $n.Member.Value } else { $null }
+            if (-not $name -or ($n -is [MemberExpressionAst] -and $name -in $MapMembers)) { continue }
+            if (-not ($ms | Where-Object { $_.Names -ccontains $name })) {
+                $where = ($ms | ForEach-Object { "$($_.Script.Name):$($_.StartLine)" }) -join ', '
+                Add-Finding $s.Name $n.Extent.StartLineNumber 'xaml' "control map '$name': no element of that name in the window's markup ($where)"
+            }
+        }
+    }
 }

@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:Bom = New-Object System.Text.UTF8Encoding($true)
     function Write-ConfigFile([string]$text) {

@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:OllamaUrl = 'http://localhost:11434'
     $script:ApiUrl = 'https://api.openai.com/v1'

@@ -19,6 +19,17 @@ BeforeAll {
     function Get-ResourceKeys([xml]$Doc) {
         @($Doc.SelectNodes('//*[@x:Key]', (New-XamlNs $Doc)) | ForEach-Object { $_.GetAttribute('Key', 'http://schemas.microsoft.com/winfx/2006/xaml') })
     }
+    # WCAG contrast ratio of two #RRGGBB colours.
+    function Get-Contrast([string]$A, [string]$B) {
+        $lum = foreach ($hex in $A, $B) {
+            $ch = foreach ($i in 1, 3, 5) {
+                $v = [Convert]::ToInt32($hex.Substring($i, 2), 16) / 255
+                if ($v -le 0.03928) { $v / 12.92 } else { [Math]::Pow(($v + 0.055) / 1.055, 2.4) }
+            }
+            0.2126 * $ch[0] + 0.7152 * $ch[1] + 0.0722 * $ch[2]
+        }
+        return ([Math]::Max($lum[0], $lum[1]) + 0.05) / ([Math]::Min($lum[0], $lum[1]) + 0.05)
+    }
 }
 
 Describe 'Window markup' {
@@ -42,12 +53,15 @@ Describe 'Window markup' {
         }
     }
 
-    It 'names every element the code fetches from the main window, once each' {
-        $names = Get-XmlNames ([xml](Merge-XamlStyles (Get-MainWindowXaml)))
-        foreach ($name in Get-MainWindowElementNames) {
-            @($names | Where-Object { $_ -ceq $name }).Count | Should -Be 1 -Because $name
-        }
-        @(Get-MainWindowElementNames).Count | Should -Be 35
+    It 'has on the main window, once each, every control the theme colours and every button the window wires' {
+        $names = @(Get-XamlElementNames (Get-MainWindowXaml))
+        @($names | Sort-Object -Unique).Count | Should -Be $names.Count
+        $wanted = @(Get-ThemeTable | Where-Object { $_.Target -notin 'MainWindow', 'Resources', 'CardTitles' } | ForEach-Object Target) +
+        @(Get-MainButtonTable | ForEach-Object Name)
+        foreach ($name in $wanted) { $names | Should -Contain $name }
+        # The theme's window brushes are the style set's, which the markup refers to.
+        $keys = Get-ResourceKeys ([xml](Merge-XamlStyles (Get-MainWindowXaml)))
+        foreach ($row in Get-ThemeTable | Where-Object Target -EQ 'Resources') { $keys | Should -Contain $row.Property }
     }
 
     It 'names the Ask dialog parts and the splash targets of its storyboard' {
@@ -62,6 +76,25 @@ Describe 'Window markup' {
         $targets.Count | Should -Be 23
         foreach ($target in $targets) { $splashNames | Should -Contain $target }
         (Get-ResourceKeys $splash) | Should -Contain 'SplashAnim'
+    }
+
+    It 'animates buttons gently: no hover or press grows past 1.02, and every one eases back to full size and opacity' {
+        $doc = [xml](Merge-XamlStyles (Get-MainWindowXaml))
+        $ns = New-XamlNs $doc
+        $ns.AddNamespace('p', 'http://schemas.microsoft.com/winfx/2006/xaml/presentation')
+        # The sidebar's 2 px slide aside, every animation of the style set scales or fades.
+        $all = @($doc.SelectNodes('//p:Style//p:DoubleAnimation', $ns) |
+                Where-Object { $_.GetAttribute('Storyboard.TargetProperty') -notlike '*TranslateTransform*' })
+        $all.Count | Should -BeGreaterThan 0
+        foreach ($a in $all) { [double]$a.To | Should -BeLessOrEqual 1.02 -Because $a.OuterXml }
+        $exits = @($all | Where-Object { $_.SelectSingleNode('ancestor::p:Trigger.ExitActions', $ns) })
+        $exits.Count | Should -BeGreaterThan 0
+        foreach ($a in $exits) { [double]$a.To | Should -Be 1 -Because $a.OuterXml }
+        # The splash fades each of its parts in to full opacity.
+        $splash = [xml](Get-SplashXaml)
+        $fades = @($splash.SelectNodes("//p:DoubleAnimation[@Storyboard.TargetProperty='Opacity']", $ns))
+        $fades.Count | Should -BeGreaterThan 0
+        foreach ($a in $fades) { [double]$a.To | Should -Be 1 }
     }
 
     It 'times the splash storyboard as tabled: the ring turns longest and the bar fills last' {
@@ -87,24 +120,43 @@ Describe 'Bubbles' {
         ConvertTo-BubbleText $Message | Should -BeExactly $Text
     }
 
-    It 'looks like a <Kind> bubble in the <Theme> theme' -TestCases @(
-        @{ Kind = 'user'; Theme = 'dark'; IsUser = $true; Dark = $true; Align = 'Right'; Margin = '90,6,0,6'; Corners = '19,19,6,19'; Fill = @('#2F7CF6', '#1D4ED8'); Border = $null; Text = '#FFFFFF'; Head = $false; Sender = $null }
-        @{ Kind = 'user'; Theme = 'light'; IsUser = $true; Dark = $false; Align = 'Right'; Margin = '90,6,0,6'; Corners = '19,19,6,19'; Fill = @('#2F7CF6', '#1D4ED8'); Border = $null; Text = '#FFFFFF'; Head = $false; Sender = $null }
-        @{ Kind = 'assistant'; Theme = 'dark'; IsUser = $false; Dark = $true; Align = 'Left'; Margin = '0,6,90,6'; Corners = '19,19,19,6'; Fill = @('#0B1730'); Border = '#1E2F52'; Text = '#F3F4F6'; Head = $true; Sender = '#9CA3AF' }
-        @{ Kind = 'assistant'; Theme = 'light'; IsUser = $false; Dark = $false; Align = 'Left'; Margin = '0,6,90,6'; Corners = '19,19,19,6'; Fill = @('#FFFFFF'); Border = '#DDE6F2'; Text = '#171A21'; Head = $true; Sender = '#6B7280' }
-    ) {
-        $look = Get-BubbleLook -IsUser $IsUser -Dark $Dark
-        $look.Alignment | Should -Be $Align
-        $look.Margin | Should -Be $Margin
-        $look.Corners | Should -Be $Corners
-        @($look.Fill) | Should -Be $Fill
-        $look.Border | Should -Be $Border
-        $look.TextColor | Should -Be $Text
-        $look.HeadRow | Should -Be $Head
-        $look.SenderColor | Should -Be $Sender
+    It 'puts the user on the right without a head row, the same in both themes, and the assistant on the left in the theme in force' {
+        $userDark = Get-BubbleLook -IsUser $true -Dark $true
+        $userLight = Get-BubbleLook -IsUser $true -Dark $false
+        ($userDark | ConvertTo-Json -Compress) | Should -Be ($userLight | ConvertTo-Json -Compress)
+        $userDark.Alignment | Should -Be 'Right'
+        $userDark.HeadRow | Should -BeFalse
+        @($userDark.Fill).Count | Should -Be 2
+
+        $dark = Get-BubbleLook -IsUser $false -Dark $true
+        $light = Get-BubbleLook -IsUser $false -Dark $false
+        foreach ($look in $dark, $light) {
+            $look.Alignment | Should -Be 'Left'
+            $look.HeadRow | Should -BeTrue
+            # Its tail corner faces the other way from the user's, and so does its free margin.
+            $look.Corners | Should -Not -Be $userDark.Corners
+            $look.Margin.Split(',')[2] | Should -Be $userDark.Margin.Split(',')[0]
+        }
+        # Dark fill under light text in the dark theme, the other way round in the light one.
+        (Get-Contrast $dark.Fill[0] '#000000') | Should -BeLessThan (Get-Contrast $dark.Fill[0] '#FFFFFF')
+        (Get-Contrast $light.Fill[0] '#000000') | Should -BeGreaterThan (Get-Contrast $light.Fill[0] '#FFFFFF')
     }
 
-    It 'Say speaks only where spoken replies exist and never hides the welcome cards; SayUser always does' {
+    It 'keeps every bubble readable: <Kind> text on its fill, <Theme> theme' -TestCases @(
+        @{ Kind = 'user'; Theme = 'dark'; IsUser = $true; Dark = $true }
+        @{ Kind = 'user'; Theme = 'light'; IsUser = $true; Dark = $false }
+        @{ Kind = 'assistant'; Theme = 'dark'; IsUser = $false; Dark = $true }
+        @{ Kind = 'assistant'; Theme = 'light'; IsUser = $false; Dark = $false }
+    ) {
+        $look = Get-BubbleLook -IsUser $IsUser -Dark $Dark
+        # The user's text sits on the accent, where 3:1 is the floor; the assistant's on a plain fill.
+        $floor = 4.5
+        if ($IsUser) { $floor = 3 }
+        foreach ($fill in $look.Fill) { Get-Contrast $look.TextColor $fill | Should -BeGreaterOrEqual $floor }
+        if ($look.SenderColor) { Get-Contrast $look.SenderColor $look.Fill[0] | Should -BeGreaterOrEqual 4.5 }
+    }
+
+    It 'Say hands every reply to the spoken replies and never hides the welcome cards; SayUser always does' {
         $script:Bubbles = New-Object System.Collections.ArrayList
         $script:Spoken = New-Object System.Collections.ArrayList
         $script:Hidden = 0
@@ -113,13 +165,11 @@ Describe 'Bubbles' {
             $b = [pscustomobject]@{ Who = $who; Msg = $msg; IsUser = [bool]$isUser }
             [void]$script:Bubbles.Add($b); return $b }
         function Hide-Welcome { $script:Hidden++ }
+        function Speak-Response { param($text) [void]$script:Spoken.Add($text) }
 
-        $bubble = Say 'Sans voix'
+        $bubble = Say "Avec`nvoix"
         $bubble.Who | Should -Be 'Norvane'
         $bubble.IsUser | Should -BeFalse
-
-        function Speak-Response { param($text) [void]$script:Spoken.Add($text) }
-        [void](Say "Avec`nvoix")
         @($script:Spoken) | Should -Be @("Avec`nvoix")
         $script:Hidden | Should -Be 0
 
@@ -158,7 +208,7 @@ Describe 'Confirm and Ask' {
         @{ Action = 'cancel'; Typed = 'Devoirs'; Expect = 'nothing'; Result = $null }
         @{ Action = 'close'; Typed = 'Devoirs'; Expect = 'nothing'; Result = $null }
     ) {
-        $script:AskBox = [pscustomobject]@{ Text = $Typed }
+        $script:AskControls = @{ AskBox = [pscustomobject]@{ Text = $Typed } }
         $script:AskWindow = [pscustomobject]@{ Closed = 0 }
         $script:AskWindow | Add-Member ScriptMethod Close { $this.Closed++ }
         $script:AskResult = $null
@@ -177,7 +227,7 @@ Describe 'Confirm and Ask' {
     }
 
     It 'Ask ignores keys other than Enter (Escape is not bound)' {
-        $script:AskBox = [pscustomobject]@{ Text = 'x' }
+        $script:AskControls = @{ AskBox = [pscustomobject]@{ Text = 'x' } }
         $script:AskWindow = [pscustomobject]@{ Closed = 0 }
         $script:AskWindow | Add-Member ScriptMethod Close { $this.Closed++ }
         $script:AskResult = $null
@@ -195,23 +245,23 @@ Describe 'Composer' {
         $script:Pulses = 0
         function Run-Command { param($text) [void]$script:Requests.Add($text) }
         function Start-Pulse { param($Element) $script:Pulses++ }
-        $script:SendBtn = 'SendBtn'
+        $script:MainControls = @{ SendBtn = 'SendBtn' }
     }
 
     It 'sends the trimmed request, pulses and clears the box' {
-        $script:CmdBox = [pscustomobject]@{ Text = "  range mes téléchargements `t" }
+        $script:MainControls.CmdBox = [pscustomobject]@{ Text = "  range mes téléchargements `t" }
         Send-Current
         @($script:Requests) | Should -Be @('range mes téléchargements')
         $script:Pulses | Should -Be 1
-        $script:CmdBox.Text | Should -BeExactly ''
+        $script:MainControls.CmdBox.Text | Should -BeExactly ''
     }
 
     It 'does nothing with only white space: no pulse, no request, the spaces stay' {
-        $script:CmdBox = [pscustomobject]@{ Text = '   ' }
+        $script:MainControls.CmdBox = [pscustomobject]@{ Text = '   ' }
         Send-Current
         $script:Requests.Count | Should -Be 0
         $script:Pulses | Should -Be 0
-        $script:CmdBox.Text | Should -BeExactly '   '
+        $script:MainControls.CmdBox.Text | Should -BeExactly '   '
     }
 
     It 'fades the placeholder out when text is typed and back in when empty' {
@@ -250,62 +300,103 @@ Describe 'Small texts of the main window' {
 }
 
 Describe 'Theme' {
-    BeforeAll {
-        # The palette as the look of the app defines it, kept apart from the code's table.
-        $script:Palette = @(
-            'ThemeBtn|Content|Clair|Sombre', 'MainWindow|Background|#050A18|#F4F7FC',
-            'SidebarBorder|Background|#081126|#FFFFFF', 'SidebarBorder|BorderBrush|#1B2A47|#DDE6F2',
-            'SidebarTitle|Foreground|#FFFFFF|#111827', 'UserLabelText|Foreground|#8FA3C4|#6B7280',
-            'SideFooterBorder|BorderBrush|#1B2A47|#DDE6F2', 'HeaderTitle|Foreground|#FFFFFF|#111827',
-            'CardTitles|Foreground|#FFFFFF|#111827', 'HeaderSubtitle|Foreground|#A9BAD6|#5B6B84',
-            'ReadyText|Foreground|#6EE7B7|#047857', 'Composer|Background|#0B1730|#FFFFFF',
-            'Composer|BorderBrush|#24365C|#DDE6F2', 'CmdBox|Foreground|#FFFFFF|#111827',
-            'PlaceholderText|Foreground|#7C8DB0|#8A97AB', 'ReadyBadge|Background|#0B2B22|#ECFDF5',
-            'ReadyBadge|BorderBrush|#14532D|#A7F3D0', 'ComposerNote|Foreground|#7C8DB0|#8A97AB',
-            'VoiceBtn|Background|#2563EB|#2563EB', 'VoiceBtn|Foreground|#FFFFFF|#FFFFFF',
-            'VoiceIcon|Stroke|#FFFFFF|#FFFFFF',
-            'Resources|MainBg|#050A18|#F4F7FC', 'Resources|TopBg|#0A1428|#FFFFFF', 'Resources|SideBg|#081126|#FFFFFF',
-            'Resources|CardBg|#0B1730|#FFFFFF', 'Resources|CardBorder|#1E2F52|#DDE6F2',
-            'Resources|CardHover|#102040|#EEF3FB', 'Resources|SideText|#C7D2E8|#374151',
-            'Resources|SideHover|#101E38|#EEF3FB', 'Resources|ChipBg|#081126|#FFFFFF',
-            'Resources|ChipBorder|#24365C|#DDE6F2', 'Resources|ChipText|#E6EDF9|#171A21',
-            'Resources|ChipHover|#101E38|#EEF3FB', 'Resources|DangerHover|#2A1D22|#FEF2F2',
-            'Resources|ScrollThumb|#24365C|#CBD5E1'
-        )
+    It 'colours each target once, in both themes, from the palette; the theme button comes first and names the other theme' {
+        $rows = @(Get-ThemeTable)
+        $rows[0].Target | Should -Be 'ThemeBtn'
+        $rows[0].Dark | Should -BeExactly 'Clair'
+        $rows[0].Light | Should -BeExactly 'Sombre'
+        $pairs = @($rows | ForEach-Object { $_.Target + '.' + $_.Property })
+        @($pairs | Sort-Object -Unique).Count | Should -Be $pairs.Count
+        foreach ($row in $rows | Select-Object -Skip 1) {
+            $row.Dark | Should -Match '^#[0-9A-F]{6}$'
+            $row.Light | Should -Match '^#[0-9A-F]{6}$'
+        }
+        # The surfaces do change with the theme.
+        foreach ($target in 'MainWindow', 'Composer', 'SidebarBorder') {
+            $row = $rows | Where-Object { $_.Target -eq $target -and $_.Property -eq 'Background' }
+            $row.Dark | Should -Not -Be $row.Light
+        }
     }
 
-    It 'sets every target of the <Theme> palette in order; the theme button names the other theme' -TestCases @(
-        @{ Theme = 'dark'; Dark = $true; Column = 2; Button = 'Clair' }
-        @{ Theme = 'light'; Dark = $false; Column = 3; Button = 'Sombre' }
+    It 'applies the <Theme> theme target by target in table order' -TestCases @(
+        @{ Theme = 'dark'; Dark = $true; Button = 'Clair' }
+        @{ Theme = 'light'; Dark = $false; Button = 'Sombre' }
     ) {
         $script:Sets = New-Object System.Collections.ArrayList
         function Set-ThemeValue { param($Target, $Property, $Value) [void]$script:Sets.Add("$Target|$Property|$Value") }
         $script:Dark = $Dark
         Apply-ThemeColors
-        $expected = $script:Palette | ForEach-Object { $p = $_.Split('|'); $p[0] + '|' + $p[1] + '|' + $p[$Column] }
+        $expected = Get-ThemeTable | ForEach-Object { $v = $_.Light; if ($Dark) { $v = $_.Dark }; $_.Target + '|' + $_.Property + '|' + $v }
         @($script:Sets) | Should -Be @($expected)
         $script:Sets[0] | Should -BeExactly "ThemeBtn|Content|$Button"
+    }
+
+    It 'keeps text readable on its background in the <Theme> theme' -TestCases @(
+        @{ Theme = 'dark'; Dark = $true }
+        @{ Theme = 'light'; Dark = $false }
+    ) {
+        $text = @('TitleText/MainBg', 'SubtitleText/MainBg', 'TitleText/TopBg', 'TitleText/CardBg', 'TitleText/ComposerBg',
+            'SideText/SideBg', 'UserLabel/SideBg', 'ChipText/ChipBg', 'ChipText/ChipHover', 'SideText/SideHover',
+            'ReadyText/ReadyBg', 'OnAccent/Accent')
+        foreach ($pair in $text) {
+            $k = $pair.Split('/')
+            Get-Contrast (Get-ThemeColor $k[0] $Dark) (Get-ThemeColor $k[1] $Dark) | Should -BeGreaterOrEqual 4.5 -Because $pair
+        }
+        # The placeholder and the note under the composer are hints, lighter by design.
+        Get-Contrast (Get-ThemeColor 'HintText' $Dark) (Get-ThemeColor 'ComposerBg' $Dark) | Should -BeGreaterOrEqual 2.5
+    }
+
+    It 'builds the main window in the dark theme: every coloured target of its markup starts at its dark value' {
+        # As New-MainWindow does before it builds the window.
+        Set-ThemeFlag $false
+        Set-ThemeFlag $true
+        $doc = [xml](Get-MainWindowXaml)
+        $styles = [xml](Merge-XamlStyles (Get-MainWindowXaml))
+        foreach ($row in Get-ThemeTable | Where-Object { $_.Target -notin 'ThemeBtn', 'Resources', 'CardTitles' }) {
+            $node = $doc.DocumentElement
+            if ($row.Target -ne 'MainWindow') { $node = $doc.SelectSingleNode("//*[@Name='" + $row.Target + "']") }
+            $value = $node.GetAttribute($row.Property)
+            # A brush of the style set stands for the colour the set starts it at.
+            if ($value -match '^\{DynamicResource (\w+)\}$') {
+                $value = $styles.SelectSingleNode("//*[@x:Key='" + $Matches[1] + "']", (New-XamlNs $styles)).GetAttribute('Color')
+            }
+            $value | Should -Be $row.Dark -Because ($row.Target + '.' + $row.Property)
+        }
+        $ns = New-XamlNs $doc
+        $ns.AddNamespace('p', 'http://schemas.microsoft.com/winfx/2006/xaml/presentation')
+        $cardTitles = Get-ThemeTable | Where-Object Target -EQ 'CardTitles'
+        foreach ($card in 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn') {
+            $doc.SelectSingleNode("//*[@Name='$card']//p:TextBlock", $ns).GetAttribute('Foreground') | Should -Be $cardTitles.Dark
+        }
+    }
+
+    It 'names an unknown colour instead of drawing a default' {
+        { Get-ThemeColor 'PasUneCouleur' } | Should -Throw '*PasUneCouleur*'
     }
 
     It 'sets elements, card titles and window brushes through the real setter' {
         function Get-Brush { param($Color) "brush:$Color" }
         function New-Card { [pscustomobject]@{ Content = [pscustomobject]@{ Children = @([pscustomobject]@{ Foreground = $null }) } } }
-        $script:ThemeBtn = [pscustomobject]@{ Content = 'Clair' }
-        $script:Composer = [pscustomobject]@{ Background = $null; BorderBrush = $null }
-        $script:MainWindow = [pscustomobject]@{ Resources = @{} }
-        $script:CardRangeBtn = New-Card; $script:CardCleanBtn = New-Card; $script:CardGameBtn = New-Card; $script:CardShutdownBtn = New-Card
+        $script:MainControls = @{
+            ThemeBtn = [pscustomobject]@{ Content = 'Clair' }
+            Composer = [pscustomobject]@{ Background = $null; BorderBrush = $null }
+            CardRangeBtn = New-Card; CardCleanBtn = New-Card; CardGameBtn = New-Card; CardShutdownBtn = New-Card
+        }
+        $script:MainWindow = [pscustomobject]@{ Resources = @{}; Background = $null }
 
         Set-ThemeValue 'ThemeBtn' 'Content' 'Sombre'
         Set-ThemeValue 'Composer' 'BorderBrush' '#DDE6F2'
         Set-ThemeValue 'CardTitles' 'Foreground' '#111827'
         Set-ThemeValue 'Resources' 'ChipBg' '#FFFFFF'
+        Set-ThemeValue 'MainWindow' 'Background' '#F4F7FC'
 
-        $script:ThemeBtn.Content | Should -BeExactly 'Sombre'
-        $script:Composer.BorderBrush | Should -Be 'brush:#DDE6F2'
-        foreach ($card in $script:CardRangeBtn, $script:CardCleanBtn, $script:CardGameBtn, $script:CardShutdownBtn) {
-            $card.Content.Children[0].Foreground | Should -Be 'brush:#111827'
+        $script:MainControls.ThemeBtn.Content | Should -BeExactly 'Sombre'
+        $script:MainControls.Composer.BorderBrush | Should -Be 'brush:#DDE6F2'
+        foreach ($name in 'CardRangeBtn', 'CardCleanBtn', 'CardGameBtn', 'CardShutdownBtn') {
+            $script:MainControls[$name].Content.Children[0].Foreground | Should -Be 'brush:#111827'
         }
         $script:MainWindow.Resources['ChipBg'] | Should -Be 'brush:#FFFFFF'
+        $script:MainWindow.Background | Should -Be 'brush:#F4F7FC'
     }
 
     Context 'the theme button' {

@@ -296,6 +296,46 @@ Describe 'Folder values' {
     }
 }
 
+Describe 'The state of the app' {
+    BeforeAll {
+        $script:AppRoot = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) 'app'
+        # The script-wide names a source assigns outside its functions.
+        function Get-TopLevelAssignments([string]$Source) {
+            $tokens = $null; $errors = $null
+            $ast = [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:AppRoot $Source), [ref]$tokens, [ref]$errors)
+            @($ast.EndBlock.Statements | Where-Object { $_ -is [System.Management.Automation.Language.AssignmentStatementAst] } |
+                    ForEach-Object { $_.Left } | Where-Object { $_ -is [System.Management.Automation.Language.VariableExpressionAst] } |
+                    ForEach-Object { $_.VariablePath.UserPath -replace '^script:', '' })
+        }
+        $script:StateFiles = @(Get-Content -LiteralPath (Join-Path $script:AppRoot 'order.txt') | Where-Object { $_ -like '*/state.ps1' })
+    }
+
+    It 'declares the frame, conversation and platform values in their state files only' {
+        $sources = @(Get-Content -LiteralPath (Join-Path $script:AppRoot 'order.txt') |
+                Where-Object { $_ -match '^(frame|conversation|platform)/' -and $_ -notlike '*/state.ps1' -and $_ -ne 'platform/timers.ps1' })
+        foreach ($source in $sources) { Get-TopLevelAssignments $source | Should -BeNullOrEmpty -Because $source }
+        foreach ($name in 'NorvaneLog', 'Downloads', 'Desktop', 'Pictures', 'JournalDir', 'Journal', 'MainControls', 'MainWindowLive') {
+            @($script:StateFiles | ForEach-Object { Get-TopLevelAssignments $_ }) | Should -Contain $name
+        }
+    }
+
+    It 'puts back every declared value, the folders and the log path among them, when reset' {
+        Reset-AppState
+        $names = @($script:StateFiles | ForEach-Object { Get-TopLevelAssignments $_ } | Sort-Object -Unique)
+        $fresh = @{}
+        foreach ($name in $names) { $fresh[$name] = (Get-Variable -Name $name -Scope Script -ValueOnly | ConvertTo-Json -Depth 2 -Compress) }
+        try {
+            foreach ($name in $names) { Set-Variable -Name $name -Scope Script -Value 'valeur changee' }
+            Reset-AppState
+            foreach ($name in $names) {
+                (Get-Variable -Name $name -Scope Script -ValueOnly | ConvertTo-Json -Depth 2 -Compress) | Should -Be $fresh[$name] -Because $name
+            }
+        } finally {
+            Reset-AppState
+        }
+    }
+}
+
 Describe 'Window presentation decisions' {
     BeforeEach {
         $dir = New-TestDir

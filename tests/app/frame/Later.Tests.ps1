@@ -7,17 +7,23 @@ BeforeAll {
     $script:RepoRoot = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
     $script:Utf8 = New-Object System.Text.UTF8Encoding($true)
 
+    # The syntax tree of one app source, named as order.txt names it.
+    function Get-SourceAst([string]$Name) {
+        $tokens = $null; $errors = $null
+        return [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $Name)), [ref]$tokens, [ref]$errors)
+    }
+
     function Get-FunctionNames($Ast) {
         return @($Ast.FindAll({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] }, $true) |
                 ForEach-Object { $_.Name } | Sort-Object)
     }
 
-    # A small app of four sources: the frame's log, state and reader for real, and
+    # A small app of five sources: the frame's log, folders, state and reader for real, and
     # one later source and a start-up sequence of the case's own.
     function New-FixtureApp {
         param([string]$Later, [string]$Startup)
         $dir = Join-Path (New-JoinFolder) 'app'
-        foreach ($name in 'frame/log.ps1', 'frame/state.ps1', 'frame/later.ps1') {
+        foreach ($name in 'frame/log.ps1', 'frame/folders.ps1', 'frame/state.ps1', 'frame/later.ps1') {
             $target = Join-Path $dir $name
             [void][IO.Directory]::CreateDirectory((Split-Path -Parent $target))
             [IO.File]::Copy((Join-Path $script:RepoRoot ('app/' + $name)), $target)
@@ -25,7 +31,7 @@ BeforeAll {
         [void][IO.Directory]::CreateDirectory((Join-Path $dir 'late'))
         [IO.File]::WriteAllText((Join-Path $dir 'late/greet.ps1'), $Later, $script:Utf8)
         [IO.File]::WriteAllText((Join-Path $dir 'startup.ps1'), $Startup, $script:Utf8)
-        $order = "frame/log.ps1`nframe/state.ps1`nframe/later.ps1`n[later]`nlate/greet.ps1`nstartup.ps1`n"
+        $order = "frame/log.ps1`nframe/folders.ps1`nframe/state.ps1`nframe/later.ps1`n[later]`nlate/greet.ps1`nstartup.ps1`n"
         [IO.File]::WriteAllText((Join-Path $dir 'order.txt'), $order, (New-Object System.Text.UTF8Encoding($false)))
         return $dir
     }
@@ -79,10 +85,7 @@ Describe 'The joined script of the app' {
         $block = Read-LaterScript $script:Joined
         $block.File | Should -Be $script:Joined
         $names = Get-FunctionNames $block.Ast
-        $fromSources = @(foreach ($name in $script:LaterSources) {
-                $tokens = $null; $errors = $null
-                Get-FunctionNames ([System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $name)), [ref]$tokens, [ref]$errors))
-            }) | Sort-Object
+        $fromSources = @(foreach ($name in $script:LaterSources) { Get-FunctionNames (Get-SourceAst $name) }) | Sort-Object
         $names | Should -Be $fromSources
         $run = $block.Ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq 'Run-Command' }, $true)
         $script:Lines[$run.Extent.StartLineNumber - 1] | Should -BeExactly 'function Run-Command {'
@@ -104,14 +107,10 @@ Describe 'The joined script of the app' {
         # The sources outside the block, the splash among them, call no function of a later source.
         $laterFunctions = @{}
         foreach ($name in $script:LaterSources) {
-            $tokens = $null; $errors = $null
-            $ast = [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $name)), [ref]$tokens, [ref]$errors)
-            foreach ($f in (Get-FunctionNames $ast)) { $laterFunctions[$f] = $name }
+            foreach ($f in (Get-FunctionNames (Get-SourceAst $name))) { $laterFunctions[$f] = $name }
         }
         $calls = @(foreach ($name in $script:EagerSources) {
-                $tokens = $null; $errors = $null
-                $ast = [System.Management.Automation.Language.Parser]::ParseFile((Join-Path $script:RepoRoot ('app/' + $name)), [ref]$tokens, [ref]$errors)
-                foreach ($c in $ast.FindAll({ param($a) $a -is [System.Management.Automation.Language.CommandAst] }, $true)) {
+                foreach ($c in (Get-SourceAst $name).FindAll({ param($a) $a -is [System.Management.Automation.Language.CommandAst] }, $true)) {
                     $called = $c.GetCommandName()
                     if ($called -and $laterFunctions.ContainsKey($called)) { $name + ' calls ' + $called }
                 }

@@ -43,9 +43,9 @@ $script:TempRoot = Join-Path ([IO.Path]::GetTempPath()) ('norvane-ai-' + [guid]:
 [void][IO.Directory]::CreateDirectory($script:TempRoot)
 
 function Use-FreshDataDir {
-    $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
     Reset-AppState
     $script:MainWindowLive = $false
+    $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
     $script:LogLines.Clear()
     $script:Said.Clear()
     $script:Bubbles.Clear()

@@ -9,10 +9,10 @@
     $script:NoBom = New-Object System.Text.UTF8Encoding($false)
 
     function Use-FreshDataDir {
+        Reset-AppState
         $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
         [void][IO.Directory]::CreateDirectory($script:JournalDir)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
-        Reset-AppState
         $script:LogLines.Clear()
     }
     function Get-MemoryFile { Join-Path $script:JournalDir 'memoire.json' }

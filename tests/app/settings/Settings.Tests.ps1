@@ -35,10 +35,10 @@
     $script:SavedEnv = @{ exe = $env:NORVANE_EXE; local = $env:LOCALAPPDATA; installed = $env:NORVANE_INSTALLED }
 
     function Use-FreshDataDir {
+        Reset-AppState
         $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
         [void][IO.Directory]::CreateDirectory($script:JournalDir)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
-        Reset-AppState
         $script:MainWindow = $null
         $script:Dark = $true
         $script:ConfirmAnswer = $true
