@@ -153,16 +153,16 @@ function Get-ActionAnimationXaml {
     Add-OverlayAnimation $anims '' 'Opacity' 0 1 220 0
 
     return '<Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation" xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"' +
-        ' Title="Norvane" Width="560" Height="400" ResizeMode="NoResize" WindowStartupLocation="CenterOwner" Background="#050A18"' +
+        ' Title="Norvane" Width="560" Height="400" ResizeMode="NoResize" WindowStartupLocation="CenterOwner" Background="' + (Get-ThemeColor 'MainBg' $true) + '"' +
         ' FontFamily="Segoe UI Variable Text, Segoe UI" Opacity="0" TextOptions.TextFormattingMode="Display" UseLayoutRounding="True">' +
         '<Window.Resources><CubicEase x:Key="OverlayEase" EasingMode="EaseInOut"/></Window.Resources>' +
         '<Window.Triggers><EventTrigger RoutedEvent="FrameworkElement.Loaded"><BeginStoryboard><Storyboard>' + $anims.ToString() +
         '</Storyboard></BeginStoryboard></EventTrigger></Window.Triggers>' +
-        '<Border Margin="18" CornerRadius="22" Background="#0B1730" BorderBrush="#1E2F52" BorderThickness="1" Padding="26,20,26,20"><StackPanel>' +
-        '<TextBlock Text="' + [Security.SecurityElement]::Escape([string]$Title) + '" FontSize="20" FontWeight="SemiBold" Foreground="#FFFFFF"/>' +
-        '<TextBlock Text="Clique pour passer" FontSize="12" Foreground="#7C8DB0" Margin="0,3,0,6"/>' +
+        '<Border Margin="18" CornerRadius="22" Background="' + (Get-ThemeColor 'CardBg' $true) + '" BorderBrush="' + (Get-ThemeColor 'CardBorder' $true) + '" BorderThickness="1" Padding="26,20,26,20"><StackPanel>' +
+        '<TextBlock Text="' + [Security.SecurityElement]::Escape([string]$Title) + '" FontSize="20" FontWeight="SemiBold" Foreground="' + (Get-ThemeColor 'TitleText' $true) + '"/>' +
+        '<TextBlock Text="Clique pour passer" FontSize="12" Foreground="' + (Get-ThemeColor 'HintText' $true) + '" Margin="0,3,0,6"/>' +
         '<Canvas x:Name="AnimCanvas" Width="460" Height="215" HorizontalAlignment="Center">' + $shapes.ToString() + '</Canvas>' +
-        '<Border Height="7" CornerRadius="4" Background="#16264A" Margin="0,10,0,0">' +
+        '<Border Height="7" CornerRadius="4" Background="' + (Get-ThemeColor 'ProgressTrack') + '" Margin="0,10,0,0">' +
         '<Border x:Name="ProgressFill" Height="7" Width="0" CornerRadius="4" HorizontalAlignment="Left"/></Border>' +
         '</StackPanel></Border></Window>'
 }

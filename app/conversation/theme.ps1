@@ -68,6 +68,9 @@ function Get-ThemePalette {
         DialogShadow    = @('#000000', '#000000')
         FieldBg         = @('#FFFFFF', '#FFFFFF')
         FieldBorder     = @('#E5E7EB', '#E5E7EB')
+        DialogHeading   = @('#7C8DB0', '#7C8DB0')
+        # The track under the action animation's progress bar.
+        ProgressTrack   = @('#16264A', '#16264A')
     }
     return $script:ThemePalette
 }

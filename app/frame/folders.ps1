@@ -9,6 +9,6 @@ function Set-NorvaneFolders {
     if (-not $script:Desktop) { $script:Desktop = [IO.Path]::Combine($profileDir, 'Desktop') }
     $script:Pictures = [Environment]::GetFolderPath('MyPictures')
     if (-not $script:Pictures) { $script:Pictures = [IO.Path]::Combine($profileDir, 'Pictures') }
-    $script:JournalDir = [IO.Path]::Combine($appData, 'Ostrelle')
-    $script:Journal = [IO.Path]::Combine($script:JournalDir, 'journal.json')
+    $script:DataDir = [IO.Path]::Combine($appData, 'Ostrelle')
+    $script:Journal = [IO.Path]::Combine($script:DataDir, 'journal.json')
 }

@@ -204,7 +204,7 @@ function Update-LoginAccountsPanel {
     $heading.Text = 'Comptes Google déjà connectés sur ce PC'
     $heading.FontSize = 12
     $heading.FontWeight = [System.Windows.FontWeights]::SemiBold
-    $heading.Foreground = Get-Brush '#7C8DB0'
+    $heading.Foreground = Get-Brush (Get-ThemeColor 'HintText' $true)
     $heading.Margin = New-Object System.Windows.Thickness(0, 0, 0, 8)
     [void]$panel.Children.Add($heading)
 
@@ -226,9 +226,9 @@ function Update-LoginAccountsPanel {
         $card = New-Object System.Windows.Controls.Button
         $card.Style = $pillStyle
         $card.Height = 56
-        $card.Background = Get-Brush '#101E38'
-        $card.Foreground = Get-Brush '#FFFFFF'
-        $card.BorderBrush = Get-Brush '#24365C'
+        $card.Background = Get-Brush (Get-ThemeColor 'RaisedBg' $true)
+        $card.Foreground = Get-Brush (Get-ThemeColor 'TitleText' $true)
+        $card.BorderBrush = Get-Brush (Get-ThemeColor 'RaisedBorder' $true)
         $card.BorderThickness = New-Object System.Windows.Thickness(1)
         $card.Content = $text
         $card.Tag = $item.Account

@@ -109,7 +109,7 @@ function Get-SettingsLayout {
 }
 
 function Set-SettingsStatus([string]$text) {
-    $status = $script:SettingsControls['SettingsStatus']
+    $status = $script:SettingsFields['SettingsStatus']
     if ($null -ne $status) { $status.Text = $text }
 }
 
@@ -158,7 +158,7 @@ function Invoke-SettingsSave($form) {
 }
 
 function Read-SettingsForm {
-    $c = $script:SettingsControls
+    $c = $script:SettingsFields
     $form = [ordered]@{}
     foreach ($key in @('confirmationsAgent', 'memoireActive', 'voixReponses', 'sombre', 'demarrageWindows', 'notifications')) {
         $form[$key] = ($c[$key].IsChecked -eq $true)
@@ -188,7 +188,7 @@ function Invoke-SettingsEraseMemory {
         return
     }
     # Else a later "Enregistrer" would write the forgotten name back.
-    $box = $script:SettingsControls['prenom']
+    $box = $script:SettingsFields['prenom']
     if ($null -ne $box) { $box.Text = '' }
     [void](Say 'Mémoire locale effacée.')
 }
@@ -245,7 +245,7 @@ function Invoke-SettingsUninstall {
 }
 
 function Invoke-SettingsPickFolder {
-    $box = $script:SettingsControls['dossierSurveille']
+    $box = $script:SettingsFields['dossierSurveille']
     $chosen = Select-PlatformFolder ([string]$box.Text)
     if (-not [string]::IsNullOrEmpty($chosen)) { $box.Text = $chosen }
 }

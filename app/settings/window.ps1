@@ -40,24 +40,24 @@ function New-SettingsTextBlock([string]$text, [double]$size, [string]$color) {
 }
 
 # Adds each item's control under the window's root; a setting's control goes into
-# the control map under the setting's key, the status line as SettingsStatus.
-function Build-SettingsContent($win, $controls, $items) {
+# the field map under the setting's key, the status line as SettingsStatus.
+function Build-SettingsContent($win, $controls, $fields, $items) {
     $root = $controls.SettingsRoot
     $chip = $win.FindResource('ChipBtn')
     foreach ($item in $items) {
         $el = $null
         switch ($item.Kind) {
             'title' {
-                $el = New-SettingsTextBlock $item.Text 24 '#171A21'
+                $el = New-SettingsTextBlock $item.Text 24 (Get-ThemeColor 'DialogText')
                 $el.FontWeight = [System.Windows.FontWeights]::SemiBold
             }
             'heading' {
-                $el = New-SettingsTextBlock $item.Text 11 '#7C8DB0'
+                $el = New-SettingsTextBlock $item.Text 11 (Get-ThemeColor 'DialogHeading')
                 $el.FontWeight = [System.Windows.FontWeights]::SemiBold
                 $el.Margin = New-Object System.Windows.Thickness(0, 26, 0, 10)
             }
             'text' {
-                $el = New-SettingsTextBlock $item.Text 13.5 '#374151'
+                $el = New-SettingsTextBlock $item.Text 13.5 (Get-ThemeColor 'DialogLabel')
                 $el.TextWrapping = [System.Windows.TextWrapping]::Wrap
                 $el.LineHeight = 19
                 $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
@@ -66,27 +66,27 @@ function Build-SettingsContent($win, $controls, $items) {
                 $el = New-Object System.Windows.Controls.CheckBox
                 $el.Content = $item.Text
                 $el.FontSize = 14.5
-                $el.Foreground = Get-Brush '#171A21'
+                $el.Foreground = Get-Brush (Get-ThemeColor 'DialogText')
                 $el.Margin = New-Object System.Windows.Thickness(0, 6, 0, 6)
                 $el.IsChecked = [bool]$item.Value
-                $controls[$item.Key] = $el
+                $fields[$item.Key] = $el
             }
             'box' {
                 $box = New-Object System.Windows.Controls.TextBox
                 $box.BorderThickness = New-Object System.Windows.Thickness(0)
                 $box.Background = [System.Windows.Media.Brushes]::Transparent
-                $box.Foreground = Get-Brush '#171A21'
+                $box.Foreground = Get-Brush (Get-ThemeColor 'DialogText')
                 $box.FontSize = 14.5
                 $box.Padding = New-Object System.Windows.Thickness(13, 10, 13, 10)
                 $box.Text = [string]$item.Value
                 $el = New-Object System.Windows.Controls.Border
                 $el.CornerRadius = New-Object System.Windows.CornerRadius(10)
-                $el.Background = Get-Brush '#FFFFFF'
-                $el.BorderBrush = Get-Brush '#E5E7EB'
+                $el.Background = Get-Brush (Get-ThemeColor 'FieldBg')
+                $el.BorderBrush = Get-Brush (Get-ThemeColor 'FieldBorder')
                 $el.BorderThickness = New-Object System.Windows.Thickness(1)
                 $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
                 $el.Child = $box
-                $controls[$item.Key] = $box
+                $fields[$item.Key] = $box
             }
             'combo' {
                 $el = New-Object System.Windows.Controls.ComboBox
@@ -95,13 +95,13 @@ function Build-SettingsContent($win, $controls, $items) {
                 $el.FontSize = 14.5
                 $el.Height = 44
                 $el.Margin = New-Object System.Windows.Thickness(0, 2, 0, 8)
-                $controls[$item.Key] = $el
+                $fields[$item.Key] = $el
             }
             'button' { $el = New-SettingsButton $chip $item.Text $item.Action }
             'status' {
-                $el = New-SettingsTextBlock '' 13 '#374151'
+                $el = New-SettingsTextBlock '' 13 (Get-ThemeColor 'DialogLabel')
                 $el.TextWrapping = [System.Windows.TextWrapping]::Wrap
-                $controls['SettingsStatus'] = $el
+                $fields['SettingsStatus'] = $el
             }
             'actions' {
                 $el = New-Object System.Windows.Controls.StackPanel
@@ -111,7 +111,7 @@ function Build-SettingsContent($win, $controls, $items) {
                 [void]$el.Children.Add((New-SettingsButton $chip 'Annuler' 'cancel'))
                 $save = New-SettingsButton $chip 'Enregistrer' 'save'
                 $save.Background = Get-Brush (Get-AccentBlue)
-                $save.Foreground = Get-Brush '#FFFFFF'
+                $save.Foreground = Get-Brush (Get-ThemeColor 'OnAccent')
                 [void]$el.Children.Add($save)
             }
         }
@@ -127,15 +127,17 @@ function Show-SettingsDialog {
     # Refused while the main window is not shown yet; the window then opens unowned.
     Invoke-Cosmetic { $win.Owner = $script:MainWindow }
     $script:SettingsControls = $built.Controls
+    $script:SettingsFields = @{}
     $script:SettingsWindow = $win
     try {
-        $null = Build-SettingsContent $win $script:SettingsControls (Get-SettingsLayout)
+        $null = Build-SettingsContent $win $script:SettingsControls $script:SettingsFields (Get-SettingsLayout)
         $null = Start-Stagger $script:SettingsControls.SettingsRoot 18
         $null = Prepare-VisibleWindow $win 'parametres'
         $null = $win.ShowDialog()
     } finally {
         $script:SettingsWindow = $null
         $script:SettingsControls = @{}
+        $script:SettingsFields = @{}
     }
     # 'ia' when "Réglages IA…" closed the window.
     return [string]$win.Tag

@@ -45,7 +45,7 @@ $script:TempRoot = Join-Path ([IO.Path]::GetTempPath()) ('norvane-ai-' + [guid]:
 function Use-FreshDataDir {
     Reset-AppState
     $script:MainWindowLive = $false
-    $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
+    $script:DataDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
     $script:LogLines.Clear()
     $script:Said.Clear()
     $script:Bubbles.Clear()

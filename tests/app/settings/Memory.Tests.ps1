@@ -10,12 +10,12 @@
 
     function Use-FreshDataDir {
         Reset-AppState
-        $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
-        [void][IO.Directory]::CreateDirectory($script:JournalDir)
+        $script:DataDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
+        [void][IO.Directory]::CreateDirectory($script:DataDir)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
         $script:LogLines.Clear()
     }
-    function Get-MemoryFile { Join-Path $script:JournalDir 'memoire.json' }
+    function Get-MemoryFile { Join-Path $script:DataDir 'memoire.json' }
     function Write-MemoryFile([string]$text, $encoding = $script:Bom) {
         [IO.File]::WriteAllText((Get-MemoryFile), $text, $encoding)
     }
@@ -167,8 +167,8 @@ Describe 'Memory store' {
     }
 
     It 'raises a failed write to the caller' {
-        $script:JournalDir = Join-Path $script:JournalDir 'fichier'
-        [IO.File]::WriteAllText($script:JournalDir, 'x')
+        $script:DataDir = Join-Path $script:DataDir 'fichier'
+        [IO.File]::WriteAllText($script:DataDir, 'x')
         { Save-AgentMemory (Get-AgentMemory) } | Should -Throw
     }
 }
@@ -250,8 +250,8 @@ Describe 'First name and recorded actions' {
     }
 
     It 'logs a failed recording and does not raise' {
-        $script:JournalDir = Join-Path $script:JournalDir 'fichier'
-        [IO.File]::WriteAllText($script:JournalDir, 'x')
+        $script:DataDir = Join-Path $script:DataDir 'fichier'
+        [IO.File]::WriteAllText($script:DataDir, 'x')
         { Record-AgentAction 'capture' } | Should -Not -Throw
         @($script:LogLines | Where-Object { $_ -like 'Memoire action refusee : *' }).Count | Should -Be 1
     }

@@ -36,8 +36,8 @@
 
     function Use-FreshDataDir {
         Reset-AppState
-        $script:JournalDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
-        [void][IO.Directory]::CreateDirectory($script:JournalDir)
+        $script:DataDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
+        [void][IO.Directory]::CreateDirectory($script:DataDir)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
         $script:MainWindow = $null
         $script:Dark = $true
@@ -55,7 +55,7 @@
         $script:Said.Clear()
         $script:Calls.Clear()
     }
-    function Get-SettingsFile { Join-Path $script:JournalDir 'parametres.json' }
+    function Get-SettingsFile { Join-Path $script:DataDir 'parametres.json' }
     function Write-SettingsFile([string]$text, $encoding = $script:Bom) {
         [IO.File]::WriteAllText((Get-SettingsFile), $text, $encoding)
     }
@@ -188,10 +188,10 @@ Describe 'Settings store' {
     }
 
     It 'raises a failed write and creates a missing data folder' {
-        $script:JournalDir = Join-Path $script:JournalDir 'nouveau/dossier'
+        $script:DataDir = Join-Path $script:DataDir 'nouveau/dossier'
         Save-Settings (Get-Settings)
         Test-Path (Get-SettingsFile) | Should -BeTrue
-        $script:JournalDir = Get-SettingsFile
+        $script:DataDir = Get-SettingsFile
         { Save-Settings (Get-Settings) } | Should -Throw
     }
 }
@@ -310,7 +310,7 @@ Describe 'Automatic tidy' {
         $s.rangementAuto = 'hebdomadaire'
         $s.rangementHeure = '18:00'
         $s.dossierSurveille = 'D:\Vrac'
-        $script:Guard = Join-Path $script:JournalDir 'rangement-auto.txt'
+        $script:Guard = Join-Path $script:DataDir 'rangement-auto.txt'
         # 2024-05-06 is a Monday.
         $script:Monday = [datetime]'2024-05-06 18:00:12'
     }
@@ -478,7 +478,7 @@ Describe 'Settings window' {
 
         It 'shows a failed save in the status line, keeps the window open and the values that were not saved out of effect' {
             $before = Get-SettingsSnapshot
-            $script:JournalDir = Get-SettingsFile
+            $script:DataDir = Get-SettingsFile
             $status = Invoke-SettingsSave $script:Form
             $status | Should -BeLike 'Enregistrement impossible : *'
             $script:SettingsWindow.Closed | Should -BeFalse
@@ -488,22 +488,22 @@ Describe 'Settings window' {
         }
 
         It 'reads the form from its controls and puts a refusal in the status line' {
-            $script:SettingsControls['SettingsStatus'] = [pscustomobject]@{ Text = '' }
+            $script:SettingsFields['SettingsStatus'] = [pscustomobject]@{ Text = '' }
             foreach ($key in 'confirmationsAgent', 'memoireActive', 'voixReponses', 'sombre', 'demarrageWindows', 'notifications') {
-                $script:SettingsControls[$key] = [pscustomobject]@{ IsChecked = ($key -eq 'sombre') }
+                $script:SettingsFields[$key] = [pscustomobject]@{ IsChecked = ($key -eq 'sombre') }
             }
-            $script:SettingsControls['memoireActive'].IsChecked = $null
+            $script:SettingsFields['memoireActive'].IsChecked = $null
             foreach ($pair in @(@('prenom', 'Léa'), @('voixVitesse', '1'), @('rangementHeure', '25:00'), @('dossierSurveille', 'D:\'))) {
-                $script:SettingsControls[$pair[0]] = [pscustomobject]@{ Text = $pair[1] }
+                $script:SettingsFields[$pair[0]] = [pscustomobject]@{ Text = $pair[1] }
             }
-            $script:SettingsControls['rangementAuto'] = [pscustomobject]@{ SelectedItem = 'hebdomadaire' }
+            $script:SettingsFields['rangementAuto'] = [pscustomobject]@{ SelectedItem = 'hebdomadaire' }
             $form = Read-SettingsForm
             $form.sombre | Should -BeTrue
             $form.memoireActive | Should -BeFalse
             $form.rangementAuto | Should -Be 'hebdomadaire'
             $form.prenom | Should -Be 'Léa'
             Invoke-SettingsAction 'save'
-            $script:SettingsControls['SettingsStatus'].Text | Should -Be 'Heure invalide : écris-la comme 18:00.'
+            $script:SettingsFields['SettingsStatus'].Text | Should -Be 'Heure invalide : écris-la comme 18:00.'
         }
     }
 
@@ -608,23 +608,23 @@ Describe 'Settings window' {
             $m = Get-AgentMemory
             $m.prenom = 'Léa'
             Save-AgentMemory $m
-            $script:SettingsControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
+            $script:SettingsFields['prenom'] = [pscustomobject]@{ Text = 'Léa' }
             Invoke-SettingsAction 'erase-memory'
-            Test-Path (Join-Path $script:JournalDir 'memoire.json') | Should -BeFalse
+            Test-Path (Join-Path $script:DataDir 'memoire.json') | Should -BeFalse
             Get-UserFirstName | Should -Be ''
-            $script:SettingsControls['prenom'].Text | Should -Be ''
+            $script:SettingsFields['prenom'].Text | Should -Be ''
             $script:Said | Should -Be @('Mémoire locale effacée.')
             $script:SettingsWindow.Closed | Should -BeFalse
         }
 
         It 'does nothing after a No to <action>' -ForEach @(@{ action = 'erase-memory' }, @{ action = 'forget-accounts' }) {
             Save-AgentMemory (Get-AgentMemory)
-            $env:NORVANE_EXE = Join-Path $script:JournalDir 'parametres.json'
+            $env:NORVANE_EXE = Join-Path $script:DataDir 'parametres.json'
             $script:ConfirmAnswer = $false
             Invoke-SettingsAction $action
             @($script:Calls | Where-Object { $_ -notlike 'confirm:*' }).Count | Should -Be 0
             $script:Said.Count | Should -Be 0
-            Test-Path (Join-Path $script:JournalDir 'memoire.json') | Should -BeTrue
+            Test-Path (Join-Path $script:DataDir 'memoire.json') | Should -BeTrue
         }
 
         It 'forgets the accounts after a Yes and closes the window' {
@@ -646,26 +646,26 @@ Describe 'Settings window' {
             @{ action = 'erase-key'; status = 'Effacement impossible : disque plein'; log = @('Cle API non effacee : disque plein') }
             @{ action = 'forget-accounts'; status = "Comptes Google pas oubliés : le fichier n'a pas pu être supprimé (détail dans Norvane-log.txt)."; log = @() }
         ) {
-            $script:SettingsControls['SettingsStatus'] = [pscustomobject]@{ Text = '' }
-            $script:SettingsControls['prenom'] = [pscustomobject]@{ Text = 'Léa' }
+            $script:SettingsFields['SettingsStatus'] = [pscustomobject]@{ Text = '' }
+            $script:SettingsFields['prenom'] = [pscustomobject]@{ Text = 'Léa' }
             function Clear-AgentMemory { throw 'Accès refusé' }
             function Save-AIConfig { param($cfg) throw 'disque plein' }
             # The real forgetting logs a file it cannot delete and returns.
-            $accounts = Join-Path $script:JournalDir 'comptes-google.json'
+            $accounts = Join-Path $script:DataDir 'comptes-google.json'
             [IO.File]::WriteAllText($accounts, '01000000d08c')
             function Forget-AllGoogleAccounts { }
             Invoke-SettingsAction $action
-            $script:SettingsControls['SettingsStatus'].Text | Should -Be $status
+            $script:SettingsFields['SettingsStatus'].Text | Should -Be $status
             $script:Said.Count | Should -Be 0
             $script:LogLines | Should -Be $log
             $script:SettingsWindow.Closed | Should -BeFalse
-            $script:SettingsControls['prenom'].Text | Should -Be 'Léa'
+            $script:SettingsFields['prenom'].Text | Should -Be 'Léa'
             $script:AIConfig.apiKeyEncrypted | Should -Be '01000000d08c'
             @($script:Calls | Where-Object { $_ -eq 'badge' }).Count | Should -Be 0
         }
 
         It 'tests the voice at the saved speed even with spoken replies off' {
-            $script:SettingsControls['voixVitesse'] = [pscustomobject]@{ Text = '-4' }
+            $script:SettingsFields['voixVitesse'] = [pscustomobject]@{ Text = '-4' }
             Invoke-SettingsAction 'voice-test'
             $script:Calls[-1] | Should -Be 'speak:2:Bonjour, je suis Norvane, ton assistant personnel.'
             (Get-Settings).voixReponses | Should -BeFalse
@@ -674,7 +674,7 @@ Describe 'Settings window' {
         It 'starts the launcher for an install only when it exists' {
             Invoke-SettingsAction 'install'
             $script:Said[-1] | Should -Be "Je ne retrouve pas Norvane.exe pour installer. Relance l'app depuis le fichier téléchargé."
-            $env:NORVANE_EXE = Join-Path $script:JournalDir 'parametres.json'
+            $env:NORVANE_EXE = Join-Path $script:DataDir 'parametres.json'
             Invoke-SettingsAction 'install'
             @($script:Calls) | Should -Be @("Start $env:NORVANE_EXE --install")
             $script:Said[-1] | Should -Be 'Installation lancée : raccourcis Bureau et Menu Démarrer, puis cherche « Norvane » dans Windows.'
@@ -695,13 +695,13 @@ Describe 'Settings window' {
         }
 
         It 'puts the chosen folder in the folder box, and keeps it on cancel' {
-            $script:SettingsControls['dossierSurveille'] = [pscustomobject]@{ Text = 'D:\Avant' }
+            $script:SettingsFields['dossierSurveille'] = [pscustomobject]@{ Text = 'D:\Avant' }
             $script:PickedFolder = $null
             Invoke-SettingsAction 'pick-folder'
-            $script:SettingsControls['dossierSurveille'].Text | Should -Be 'D:\Avant'
+            $script:SettingsFields['dossierSurveille'].Text | Should -Be 'D:\Avant'
             $script:PickedFolder = 'E:\Nouveau'
             Invoke-SettingsAction 'pick-folder'
-            $script:SettingsControls['dossierSurveille'].Text | Should -Be 'E:\Nouveau'
+            $script:SettingsFields['dossierSurveille'].Text | Should -Be 'E:\Nouveau'
             # The picker opens on the folder already in the box.
             @($script:Calls) | Should -Be @('PickFolder D:\Avant', 'PickFolder D:\Avant')
         }
