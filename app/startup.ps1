@@ -39,7 +39,7 @@ try {
 }
 
 Set-NorvaneFolders
-if (-not [IO.Directory]::Exists($script:DataDir)) { [void][IO.Directory]::CreateDirectory($script:DataDir) }
+if (-not [IO.Directory]::Exists($script:DataFolder)) { [void][IO.Directory]::CreateDirectory($script:DataFolder) }
 
 Show-Splash
 # The rest of the app, parsed while the splash showed, defined here in the script's scope.

@@ -23,7 +23,7 @@ Add-Type -AssemblyName System.Windows.Forms
 Add-Type -AssemblyName System.Drawing
 
 Set-NorvaneFolders
-if (-not [IO.Directory]::Exists($script:DataDir)) { [void][IO.Directory]::CreateDirectory($script:DataDir) }
+if (-not [IO.Directory]::Exists($script:DataFolder)) { [void][IO.Directory]::CreateDirectory($script:DataFolder) }
 New-MainWindow
 Initialize-MainWindowActions
 Apply-SavedTheme

@@ -26,7 +26,7 @@ function Show-ActionAnimation { param($Kind, $Title) }
 function Write-NorvaneLog { param($Message) $script:LogLines.Add([string]$Message) }
 
 $script:Downloads = $Folder
-$script:DataDir = $DataDir
+$script:DataFolder = $DataDir
 $script:Journal = Join-Path $DataDir 'journal.json'
 
 $watch = [Diagnostics.Stopwatch]::StartNew()

@@ -32,7 +32,7 @@ foreach ($name in Get-Content -LiteralPath (Join-Path $root 'app/order.txt')) {
 # The shell folders follow the profile here, so a sandbox profile holds them all.
 $script:Desktop = [IO.Path]::Combine($env:USERPROFILE, 'Desktop')
 $script:Pictures = [IO.Path]::Combine($env:USERPROFILE, 'Pictures')
-foreach ($dir in @($script:DataDir, $script:Downloads, $script:Desktop, $script:Pictures)) {
+foreach ($dir in @($script:DataFolder, $script:Downloads, $script:Desktop, $script:Pictures)) {
     [void][IO.Directory]::CreateDirectory($dir)
 }
 

@@ -25,7 +25,7 @@ function New-AIConfigRecord {
     }
 }
 
-function Get-AIConfigPath { Join-Path ([string]$script:DataDir) 'ia-config.json' }
+function Get-AIConfigPath { Join-Path ([string]$script:DataFolder) 'ia-config.json' }
 
 # Each member converted to text; an empty one keeps its default, except the
 # model, for which empty means automatic. A list or an object has the wrong form.

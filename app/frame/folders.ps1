@@ -9,6 +9,6 @@ function Set-NorvaneFolders {
     if (-not $script:Desktop) { $script:Desktop = [IO.Path]::Combine($profileDir, 'Desktop') }
     $script:Pictures = [Environment]::GetFolderPath('MyPictures')
     if (-not $script:Pictures) { $script:Pictures = [IO.Path]::Combine($profileDir, 'Pictures') }
-    $script:DataDir = [IO.Path]::Combine($appData, 'Ostrelle')
-    $script:Journal = [IO.Path]::Combine($script:DataDir, 'journal.json')
+    $script:DataFolder = [IO.Path]::Combine($appData, 'Ostrelle')
+    $script:Journal = [IO.Path]::Combine($script:DataFolder, 'journal.json')
 }

@@ -8,7 +8,7 @@ $script:NorvaneLog = Get-NorvaneLogPath
 $script:Downloads = $null
 $script:Desktop = $null
 $script:Pictures = $null
-$script:DataDir = $null
+$script:DataFolder = $null
 $script:Journal = $null
 Set-NorvaneFolders
 # Window name -> topmost timer, window name + "-safety" -> safety timer.

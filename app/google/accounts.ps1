@@ -1,7 +1,7 @@
 ﻿# The Google accounts remembered on this PC, in a protected file.
 
 function Get-AccountsFile {
-    return (Join-Path ([string]$script:DataDir) 'comptes-google.json')
+    return (Join-Path ([string]$script:DataFolder) 'comptes-google.json')
 }
 
 function Protect-AccountText {

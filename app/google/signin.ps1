@@ -5,7 +5,7 @@ function Get-GoogleConfig {
     param([string]$FileName, [string]$EnvName)
     $value = [Environment]::GetEnvironmentVariable($EnvName)
     if ($value -and $value.Trim()) { return $value.Trim() }
-    foreach ($dir in @($script:GoogleScriptDir, $script:DataDir)) {
+    foreach ($dir in @($script:GoogleScriptDir, $script:DataFolder)) {
         if (-not $dir) { continue }
         $path = Join-Path $dir $FileName
         if (-not (Test-Path -LiteralPath $path -PathType Leaf)) { continue }
@@ -249,7 +249,7 @@ function Start-GoogleSignInWork {
         GoogleListenerPrefix   = $script:GoogleListenerPrefix
         GoogleLoginTimeoutMs   = $script:GoogleLoginTimeoutMs
         GoogleScriptDir        = $script:GoogleScriptDir
-        DataDir             = $script:DataDir
+        DataFolder             = $script:DataFolder
         NorvaneLog             = $script:NorvaneLog
         GoogleNoClientMessage  = $script:GoogleNoClientMessage
         GoogleTimeoutMessage   = $script:GoogleTimeoutMessage

@@ -15,12 +15,12 @@ function Invoke-AutoOrganizeTick([datetime]$now) {
         # No file access unless frequency, time and day all match.
         if (-not (Test-AutoOrganizeSlot $s $now)) { return }
         $today = $now.ToString('yyyy-MM-dd', [Globalization.CultureInfo]::InvariantCulture)
-        $guard = Join-Path $script:DataDir 'rangement-auto.txt'
+        $guard = Join-Path $script:DataFolder 'rangement-auto.txt'
         if ([IO.File]::Exists($guard)) {
             $done = [IO.File]::ReadAllText($guard, (New-Object System.Text.UTF8Encoding($false)))
             if ($done.Trim() -eq $today) { return }
         }
-        if (-not [IO.Directory]::Exists($script:DataDir)) { [void][IO.Directory]::CreateDirectory($script:DataDir) }
+        if (-not [IO.Directory]::Exists($script:DataFolder)) { [void][IO.Directory]::CreateDirectory($script:DataFolder) }
         # Written before the tidy: a failed tidy still counts for the day.
         [IO.File]::WriteAllText($guard, $today, (New-Object System.Text.UTF8Encoding($true)))
         $folder = [string]$s.dossierSurveille

@@ -1,6 +1,6 @@
 ﻿# The agent's memory of the user.
 
-function Get-MemoryPath { return (Join-Path $script:DataDir 'memoire.json') }
+function Get-MemoryPath { return (Join-Path $script:DataFolder 'memoire.json') }
 
 function New-AgentMemory {
     $habits = New-Object System.Collections.Specialized.OrderedDictionary ([StringComparer]::OrdinalIgnoreCase)

@@ -1,7 +1,7 @@
 ﻿# The settings store. Records are ordered dictionaries so callers can use $s.key
 # and change it in place.
 
-function Get-SettingsPath { return (Join-Path $script:DataDir 'parametres.json') }
+function Get-SettingsPath { return (Join-Path $script:DataFolder 'parametres.json') }
 
 function Get-SettingsDefaults {
     return [ordered]@{

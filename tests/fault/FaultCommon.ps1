@@ -28,8 +28,8 @@ function New-FaultHome {
     $script:Downloads = Join-Path $home_ 'Downloads'
     $script:Desktop = Join-Path $home_ 'Desktop'
     $script:Pictures = Join-Path $home_ 'Pictures'
-    $script:DataDir = Join-Path $home_ 'Ostrelle'
-    $script:Journal = Join-Path $script:DataDir 'journal.json'
+    $script:DataFolder = Join-Path $home_ 'Ostrelle'
+    $script:Journal = Join-Path $script:DataFolder 'journal.json'
     $script:LogLines.Clear()
     $script:Said.Clear()
     $script:Confirms.Clear()

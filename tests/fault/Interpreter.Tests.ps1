@@ -344,8 +344,8 @@ BeforeAll {
             $env:NORVANE_EXE = Join-Path $fuzzHome 'Norvane.exe'
             [IO.File]::WriteAllText($env:NORVANE_EXE, 'launcher')
             $memory = [ordered]@{ prenom = 'Zoé'; dossiersFavoris = @('C:\Photos'); habitudes = [ordered]@{ 'capture d''ecran' = 2 }; dernieresActions = @(); notes = @('acheter du pain') }
-            [IO.File]::WriteAllText((Join-Path $script:DataDir 'memoire.json'), (ConvertTo-Json -InputObject $memory -Depth 4), $bom)
-            [IO.File]::WriteAllText((Join-Path $script:DataDir 'comptes-google.json'), 'protégé', $bom)
+            [IO.File]::WriteAllText((Join-Path $script:DataFolder 'memoire.json'), (ConvertTo-Json -InputObject $memory -Depth 4), $bom)
+            [IO.File]::WriteAllText((Join-Path $script:DataFolder 'comptes-google.json'), 'protégé', $bom)
             $script:ChatHistory = New-Object 'System.Collections.Generic.List[object]'
             $script:ForwardMoves.Clear()
         }

@@ -10,11 +10,11 @@ BeforeAll {
     . "$PSScriptRoot/../app/peers/ai-peer.ps1"
 
     $script:Root = Join-Path ([IO.Path]::GetTempPath()) ('norvane-secrets-' + [guid]::NewGuid().ToString('N'))
-    $script:DataDir = Join-Path $script:Root 'Ostrelle'
-    $script:Journal = Join-Path $script:DataDir 'journal.json'
+    $script:DataFolder = Join-Path $script:Root 'Ostrelle'
+    $script:Journal = Join-Path $script:DataFolder 'journal.json'
     $script:GoogleScriptDir = Join-Path $script:Root 'work'
     $script:NorvaneLog = Join-Path $script:Root 'Norvane-log.txt'
-    foreach ($d in $script:DataDir, $script:GoogleScriptDir) { [void][IO.Directory]::CreateDirectory($d) }
+    foreach ($d in $script:DataFolder, $script:GoogleScriptDir) { [void][IO.Directory]::CreateDirectory($d) }
     foreach ($d in 'Downloads', 'Desktop', 'Pictures') {
         Set-Variable -Scope Script -Name $d -Value (Join-Path $script:Root $d)
         [void][IO.Directory]::CreateDirectory((Join-Path $script:Root $d))
@@ -182,7 +182,7 @@ Describe 'Credentials handled by the app' {
         Add-Secret 'stored refresh token' $stored
         $env:NORVANE_GOOGLE_CLIENT_ID = 'norvane-secrets-1.apps.googleusercontent.com'
         $env:NORVANE_GOOGLE_CLIENT_SECRET = $clientSecret
-        $accounts = Join-Path $script:DataDir 'comptes-google.json'
+        $accounts = Join-Path $script:DataFolder 'comptes-google.json'
 
         # A damaged accounts file that still shows a token in the clear.
         [IO.File]::WriteAllText($accounts, '{"accounts":[{"email":"marie.curie@example.com","refreshToken":"' + $stored + '"', (New-Object Text.UTF8Encoding($true)))

@@ -50,7 +50,7 @@ function Save-TestStoreRecord {
 # what was wrong: missing, unreadable, defaults, or a record cut short.
 function Get-TestStoreMarker {
     param([string]$Store, [int]$Size)
-    $path = Join-Path $script:DataDir $Store
+    $path = Join-Path $script:DataFolder $Store
     if (-not [IO.File]::Exists($path)) { return 'missing' }
     $script:SettingsCache = $null
     $script:MemoryCache = $null

@@ -19,7 +19,7 @@ BeforeAll {
         param([string]$Store, [string]$Ready, [int]$Size, [int]$Count = 0, [string]$Tag = '')
         $psi = New-Object System.Diagnostics.ProcessStartInfo
         $psi.FileName = 'setsid'
-        $psi.Arguments = ('pwsh -NoProfile -NonInteractive -File "{0}" -Store {1} -DataDir "{2}" -Ready "{3}" -Size {4} -Count {5} -Tag "{6}"' -f $script:Saver, $Store, $script:DataDir, $Ready, $Size, $Count, $Tag)
+        $psi.Arguments = ('pwsh -NoProfile -NonInteractive -File "{0}" -Store {1} -DataDir "{2}" -Ready "{3}" -Size {4} -Count {5} -Tag "{6}"' -f $script:Saver, $Store, $script:DataFolder, $Ready, $Size, $Count, $Tag)
         $psi.UseShellExecute = $false
         $psi.RedirectStandardError = $true
         return [System.Diagnostics.Process]::Start($psi)
@@ -81,7 +81,7 @@ Describe 'A save killed with SIGKILL' -Tag 'LinuxOnly: stops the saver and its l
                 Wait-File $ready $process
                 $group = Get-ProcessGroup $process.Id
                 Start-Sleep -Milliseconds $rng.Next(0, 200)
-                Wait-WriteInProgress $script:DataDir 3000
+                Wait-WriteInProgress $script:DataFolder 3000
                 Stop-ProcessGroup $group
             } finally {
                 if (-not $process.HasExited) { $process.Kill() }
@@ -137,8 +137,8 @@ Describe 'Saves on a full file system' -Tag 'LinuxOnly: the full file system is 
             return
         }
         $null = New-FaultHome
-        $script:DataDir = Join-Path $script:Mount 'Ostrelle'
-        $script:Journal = Join-Path $script:DataDir 'journal.json'
+        $script:DataFolder = Join-Path $script:Mount 'Ostrelle'
+        $script:Journal = Join-Path $script:DataFolder 'journal.json'
         $stores = @('parametres.json', 'memoire.json', 'ia-config.json', 'comptes-google.json', 'journal.json')
         foreach ($store in $stores) { Save-TestStoreRecord $store 'A' 30000 }
 
@@ -161,7 +161,7 @@ Describe 'Saves on a full file system' -Tag 'LinuxOnly: the full file system is 
             @($script:LogLines).Count | Should -Be 1 -Because "$store reports its failed save"
             Get-TestStoreMarker $store 30000 | Should -Be 'A' -Because "$store keeps its old record"
         }
-        @([IO.Directory]::GetFiles($script:DataDir, '*.tmp')) | Should -BeNullOrEmpty -Because 'a failed save leaves no temporary file'
+        @([IO.Directory]::GetFiles($script:DataFolder, '*.tmp')) | Should -BeNullOrEmpty -Because 'a failed save leaves no temporary file'
 
         [IO.File]::Delete($filler)
         foreach ($store in $stores) {

@@ -195,7 +195,7 @@ Describe 'Damaged store files' {
 
     It '<Store>: <Case>' -ForEach $Matrix {
         $def = $script:Stores[$Store]
-        $path = Join-Path $script:DataDir $Store
+        $path = Join-Path $script:DataFolder $Store
         [IO.File]::WriteAllBytes($path, [byte[]](Get-DamagedBytes $Store $Case))
         $before = Get-FileSha $path
 
@@ -267,7 +267,7 @@ Describe 'One damaged field' {
         $ordered = [ordered]@{ $Field = '@@DAMAGED@@' }
         foreach ($p in $valid.PSObject.Properties) { if ($p.Name -ne $Field) { $ordered[$p.Name] = $p.Value } }
         $text = (ConvertTo-Json -InputObject $ordered -Depth 10).Replace('"@@DAMAGED@@"', $Damaged)
-        [IO.File]::WriteAllText((Join-Path $script:DataDir $Store), $text, $utf8Bom)
+        [IO.File]::WriteAllText((Join-Path $script:DataFolder $Store), $text, $utf8Bom)
         $defaults = switch ($Store) {
             'parametres.json' { Get-SettingsDefaults }
             'memoire.json' { New-AgentMemory }

@@ -12,7 +12,7 @@ function Set-ReplyBubbleText { param($Bubble, [string]$Text) $Bubble.Text = $Tex
 function Complete-ReplyBubble { param($Bubble) }
 function Remove-ChatBubble { param($Bubble) }
 function Speak-Response { param($text) }
-$script:DataDir = Join-Path ([IO.Path]::GetTempPath()) ('norvane-replies-' + [guid]::NewGuid().ToString('N'))
+$script:DataFolder = Join-Path ([IO.Path]::GetTempPath()) ('norvane-replies-' + [guid]::NewGuid().ToString('N'))
 
 $process = [Diagnostics.Process]::GetCurrentProcess()
 $cfg = New-AIConfigRecord -provider 'ollama' -baseUrl $BaseUrl -model 'llama3.1:latest'

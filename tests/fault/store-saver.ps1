@@ -5,7 +5,7 @@ param([string]$Store, [string]$DataDir, [string]$Ready, [int]$Size = 400000, [in
 
 . "$PSScriptRoot/../app/Load-App.ps1"
 function Write-NorvaneLog { param($Message) [Console]::Error.WriteLine([string]$Message) }
-$script:DataDir = $DataDir
+$script:DataFolder = $DataDir
 $script:Journal = Join-Path $DataDir 'journal.json'
 $script:Downloads = Join-Path $DataDir 'Downloads'
 

@@ -2,8 +2,8 @@
     . "$PSScriptRoot/../peers/ai-common.ps1"
     $script:Bom = New-Object System.Text.UTF8Encoding($true)
     function Write-ConfigFile([string]$text) {
-        [void][IO.Directory]::CreateDirectory($script:DataDir)
-        [IO.File]::WriteAllText((Join-Path $script:DataDir 'ia-config.json'), $text, $script:Bom)
+        [void][IO.Directory]::CreateDirectory($script:DataFolder)
+        [IO.File]::WriteAllText((Join-Path $script:DataFolder 'ia-config.json'), $text, $script:Bom)
     }
 }
 
@@ -18,7 +18,7 @@ Describe 'AI configuration store' {
         $cfg.baseUrl | Should -Be 'https://api.openai.com/v1'
         $cfg.model | Should -Be ''
         $cfg.apiKeyEncrypted | Should -Be ''
-        Test-Path (Join-Path $script:DataDir 'ia-config.json') | Should -BeFalse
+        Test-Path (Join-Path $script:DataFolder 'ia-config.json') | Should -BeFalse
     }
 
     It 'takes members from the file, keeps defaults for missing or empty ones, ignores extras' {
@@ -48,7 +48,7 @@ Describe 'AI configuration store' {
         $cfg.provider | Should -Be 'local'
         $script:LogLines.Count | Should -Be 1
         $script:LogLines[0] | Should -BeLike 'Config IA illisible, retour IA locale : ?*'
-        [IO.File]::ReadAllText((Join-Path $script:DataDir 'ia-config.json')) | Should -Be '{"provider": "ollama", oops'
+        [IO.File]::ReadAllText((Join-Path $script:DataFolder 'ia-config.json')) | Should -Be '{"provider": "ollama", oops'
     }
 
     It 'writes the four members in order, indented, UTF-8 with a byte-order mark, and reads them back' {
@@ -56,7 +56,7 @@ Describe 'AI configuration store' {
         Save-AIConfig $cfg
         [object]::ReferenceEquals((Get-AIConfig), $cfg) | Should -BeTrue
 
-        $path = Join-Path $script:DataDir 'ia-config.json'
+        $path = Join-Path $script:DataFolder 'ia-config.json'
         $bytes = [IO.File]::ReadAllBytes($path)
         $bytes[0..2] | Should -Be @(0xEF, 0xBB, 0xBF)
         $text = [IO.File]::ReadAllText($path, [Text.Encoding]::UTF8)
@@ -73,7 +73,7 @@ Describe 'AI configuration store' {
     It 'raises a failed write and keeps the previous record' {
         $before = Get-AIConfig
         # A file where the data folder should be.
-        [IO.File]::WriteAllText($script:DataDir, 'x')
+        [IO.File]::WriteAllText($script:DataFolder, 'x')
         { Save-AIConfig (New-AIConfigRecord -provider 'ollama') } | Should -Throw
         [object]::ReferenceEquals((Get-AIConfig), $before) | Should -BeTrue
     }

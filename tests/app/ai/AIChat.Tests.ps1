@@ -276,7 +276,7 @@ Describe 'Tester in the AI settings window' {
         $request.json.messages[1].content | Should -BeExactly 'Dis bonjour en une seule phrase courte.'
         @($request.json.messages).Count | Should -Be 2
         [object]::ReferenceEquals((Get-AIConfig), $saved) | Should -BeTrue
-        Test-Path (Join-Path $script:DataDir 'ia-config.json') | Should -BeFalse
+        Test-Path (Join-Path $script:DataFolder 'ia-config.json') | Should -BeFalse
     }
 
     It 'prefixes a failed test with its explanation' {

@@ -172,7 +172,7 @@ Describe 'Enregistrer' {
     }
 
     It 'reports a failed write on the status line and keeps the window open' {
-        [IO.File]::WriteAllText($script:DataDir, 'x')
+        [IO.File]::WriteAllText($script:DataFolder, 'x')
         $result = Invoke-AISettingsSave (New-AICandidateConfig 1 $script:OllamaUrl '' '' $false $null)
         $result.Saved | Should -BeFalse
         $result.Status | Should -BeLike 'Enregistrement impossible : ?*'

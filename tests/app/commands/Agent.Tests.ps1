@@ -36,7 +36,7 @@ BeforeAll {
     function Reset-Agent {
         Reset-Standins
         $script:ConfirmQueue = New-Object System.Collections.Queue
-        foreach ($dir in $script:DataDir, $script:Downloads, $script:TempDir) {
+        foreach ($dir in $script:DataFolder, $script:Downloads, $script:TempDir) {
             if ([IO.Directory]::Exists($dir)) { [IO.Directory]::Delete($dir, $true) }
             [void][IO.Directory]::CreateDirectory($dir)
         }
@@ -60,10 +60,10 @@ BeforeAll {
         $s[$Key] = $Value
         Save-Settings $s
     }
-    function Get-MemoryFile { Join-Path $script:DataDir 'memoire.json' }
+    function Get-MemoryFile { Join-Path $script:DataFolder 'memoire.json' }
     function Read-StoreFile {
         param([string]$Name)
-        Get-Content -LiteralPath (Join-Path $script:DataDir $Name) -Raw -Encoding UTF8 | ConvertFrom-Json
+        Get-Content -LiteralPath (Join-Path $script:DataFolder $Name) -Raw -Encoding UTF8 | ConvertFrom-Json
     }
     # A memory file as an earlier run would have left it.
     function Write-MemoryFixture {
@@ -342,7 +342,7 @@ Describe 'Plans' {
         @{ Case = 'written by hand as text'; Json = '{"confirmationsAgent":"false"}' }
     ) {
         if ($Json) {
-            [IO.File]::WriteAllText((Join-Path $script:DataDir 'parametres.json'), $Json, $script:Bom)
+            [IO.File]::WriteAllText((Join-Path $script:DataFolder 'parametres.json'), $Json, $script:Bom)
         } else {
             Set-TestSetting 'confirmationsAgent' $false
         }

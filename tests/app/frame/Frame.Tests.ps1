@@ -285,7 +285,7 @@ Describe 'Folder values' {
             $env:APPDATA = '/home/u/roaming'
             Set-NorvaneFolders
             $script:Downloads | Should -Be ([IO.Path]::Combine('/home/u', 'Downloads'))
-            $script:DataDir | Should -Be ([IO.Path]::Combine('/home/u/roaming', 'Ostrelle'))
+            $script:DataFolder | Should -Be ([IO.Path]::Combine('/home/u/roaming', 'Ostrelle'))
             $script:Journal | Should -Be ([IO.Path]::Combine('/home/u/roaming', 'Ostrelle', 'journal.json'))
             $script:Desktop | Should -Not -BeNullOrEmpty
             $script:Pictures | Should -Not -BeNullOrEmpty
@@ -314,7 +314,7 @@ Describe 'The state of the app' {
         $sources = @(Get-Content -LiteralPath (Join-Path $script:AppRoot 'order.txt') |
                 Where-Object { $_ -match '^(frame|conversation|platform)/' -and $_ -notlike '*/state.ps1' -and $_ -ne 'platform/timers.ps1' })
         foreach ($source in $sources) { Get-TopLevelAssignments $source | Should -BeNullOrEmpty -Because $source }
-        foreach ($name in 'NorvaneLog', 'Downloads', 'Desktop', 'Pictures', 'DataDir', 'Journal', 'MainControls', 'MainWindowLive') {
+        foreach ($name in 'NorvaneLog', 'Downloads', 'Desktop', 'Pictures', 'DataFolder', 'Journal', 'MainControls', 'MainWindowLive') {
             @($script:StateFiles | ForEach-Object { Get-TopLevelAssignments $_ }) | Should -Contain $name
         }
     }

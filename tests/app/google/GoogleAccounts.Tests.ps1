@@ -2,7 +2,7 @@ BeforeAll {
     . "$PSScriptRoot/../Load-App.ps1"
     . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
     $script:Fixtures = Join-Path $PSScriptRoot '../fixtures/google'
-    $script:AccountsPath = Join-Path $script:DataDir 'comptes-google.json'
+    $script:AccountsPath = Join-Path $script:DataFolder 'comptes-google.json'
 
     function Read-AccountsFileJson {
         $raw = [IO.File]::ReadAllText($script:AccountsPath).Trim()
@@ -23,7 +23,7 @@ AfterAll { Remove-GoogleTestRoot }
 
 Describe 'Accounts store' {
     BeforeEach {
-        $script:DataDir = Join-Path $script:GoogleTestRoot 'Ostrelle'
+        $script:DataFolder = Join-Path $script:GoogleTestRoot 'Ostrelle'
         Remove-Item -LiteralPath $script:AccountsPath -ErrorAction SilentlyContinue
         Clear-GoogleTestLog
         $script:UserLabel = 'Invite'
@@ -161,7 +161,7 @@ Describe 'Accounts store' {
     It 'logs a failed write and goes on' {
         $blocker = Join-Path $script:GoogleTestRoot 'not-a-folder'
         [IO.File]::WriteAllText($blocker, 'x')
-        $script:DataDir = Join-Path $blocker 'Ostrelle'
+        $script:DataFolder = Join-Path $blocker 'Ostrelle'
         $record = Set-CurrentGoogleAccount 'a@example.com' 'Anne' '' 'rt-unsaved-9090'
         $record.email | Should -Be 'a@example.com'
         $script:UserLabel | Should -Be 'Anne (a@example.com)'

@@ -45,7 +45,7 @@ Describe 'Encoding of the authorization parameters' {
 Describe 'Get-GoogleConfig' {
     BeforeEach {
         Remove-Item Env:NORVANE_GOOGLE_CLIENT_ID -ErrorAction SilentlyContinue
-        foreach ($dir in $script:GoogleScriptDir, $script:DataDir) {
+        foreach ($dir in $script:GoogleScriptDir, $script:DataFolder) {
             Remove-Item -LiteralPath (Join-Path $dir 'google-client-id.txt') -ErrorAction SilentlyContinue
         }
     }
@@ -61,7 +61,7 @@ Describe 'Get-GoogleConfig' {
         if ($Env) { $env:NORVANE_GOOGLE_CLIENT_ID = $Env }
         $utf8 = New-Object System.Text.UTF8Encoding($false)
         if ($null -ne $Work) { [IO.File]::WriteAllText((Join-Path $script:GoogleScriptDir 'google-client-id.txt'), $Work, $utf8) }
-        if ($null -ne $Data) { [IO.File]::WriteAllText((Join-Path $script:DataDir 'google-client-id.txt'), $Data, $utf8) }
+        if ($null -ne $Data) { [IO.File]::WriteAllText((Join-Path $script:DataFolder 'google-client-id.txt'), $Data, $utf8) }
         $got = Get-GoogleConfig 'google-client-id.txt' 'NORVANE_GOOGLE_CLIENT_ID'
         if ($null -eq $Expected) { $got | Should -BeNullOrEmpty } else { $got | Should -BeExactly $Expected }
     }

@@ -2,7 +2,7 @@
     . "$PSScriptRoot/../Load-App.ps1"
     . "$PSScriptRoot/../fixtures/google/test-folders.ps1"
     . "$PSScriptRoot/../fixtures/google/login-timer.ps1"
-    $script:AccountsPath = Join-Path $script:DataDir 'comptes-google.json'
+    $script:AccountsPath = Join-Path $script:DataFolder 'comptes-google.json'
     $script:SavedId = $env:NORVANE_GOOGLE_CLIENT_ID
 
     # The window is WPF; its handlers only need objects with the same members.

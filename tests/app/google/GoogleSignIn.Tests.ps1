@@ -83,7 +83,7 @@ Describe 'Google sign-in against a loopback OAuth server' {
         $script:GoogleLoginTimeoutMs = 20000
         $env:NORVANE_GOOGLE_CLIENT_ID = $script:ClientId
         Remove-Item Env:NORVANE_GOOGLE_CLIENT_SECRET -ErrorAction SilentlyContinue
-        foreach ($dir in $script:GoogleScriptDir, $script:DataDir) {
+        foreach ($dir in $script:GoogleScriptDir, $script:DataFolder) {
             Get-ChildItem -LiteralPath $dir -Filter 'google-client-*.txt' | Remove-Item
         }
     }
@@ -162,7 +162,7 @@ Describe 'Google sign-in against a loopback OAuth server' {
         }
 
         It 'sends the client secret only when one is configured' {
-            [IO.File]::WriteAllText((Join-Path $script:DataDir 'google-client-secret.txt'), " GOCSPX-test-secret-4711`r`n")
+            [IO.File]::WriteAllText((Join-Path $script:DataFolder 'google-client-secret.txt'), " GOCSPX-test-secret-4711`r`n")
             $result = Start-GoogleLogin
             $result.ok | Should -BeTrue
             (Get-PeerRecords).token[0].body.client_secret | Should -BeExactly 'GOCSPX-test-secret-4711'

@@ -45,7 +45,7 @@ $script:TempRoot = Join-Path ([IO.Path]::GetTempPath()) ('norvane-ai-' + [guid]:
 function Use-FreshDataDir {
     Reset-AppState
     $script:MainWindowLive = $false
-    $script:DataDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
+    $script:DataFolder = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
     $script:LogLines.Clear()
     $script:Said.Clear()
     $script:Bubbles.Clear()

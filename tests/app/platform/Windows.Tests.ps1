@@ -45,10 +45,10 @@ BeforeAll {
 
 Describe 'Protected key and accounts' -Tag 'WindowsOnly: only Windows has DPAPI; on Linux the secure-string cmdlets write the text itself as hex' {
     BeforeEach {
-        $script:DataDir = New-Scratch
+        $script:DataFolder = New-Scratch
         $script:Logged.Clear()
     }
-    AfterEach { Remove-Item -LiteralPath $script:DataDir -Recurse -Force -ErrorAction SilentlyContinue }
+    AfterEach { Remove-Item -LiteralPath $script:DataFolder -Recurse -Force -ErrorAction SilentlyContinue }
 
     It 'stores an AI key that cannot be read without DPAPI and reads it back' {
         $key = 'sk-proj-' + [guid]::NewGuid().ToString('N')
@@ -152,7 +152,7 @@ Describe 'Paths built by the app' -Tag 'WindowsOnly: the real profile folders of
         $profileDir = [Environment]::GetFolderPath('UserProfile')
         $paths = [ordered]@{
             Downloads = $script:Downloads; Desktop = $script:Desktop; Pictures = $script:Pictures
-            DataDir = $script:DataDir; Journal = $script:Journal; Accounts = (Get-AccountsFile)
+            DataFolder = $script:DataFolder; Journal = $script:Journal; Accounts = (Get-AccountsFile)
             Log = (Get-NorvaneLogPath); Launcher = (Get-LauncherPath)
         }
         foreach ($name in $paths.Keys) {

@@ -10,12 +10,12 @@
 
     function Use-FreshDataDir {
         Reset-AppState
-        $script:DataDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
-        [void][IO.Directory]::CreateDirectory($script:DataDir)
+        $script:DataFolder = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
+        [void][IO.Directory]::CreateDirectory($script:DataFolder)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
         $script:LogLines.Clear()
     }
-    function Get-MemoryFile { Join-Path $script:DataDir 'memoire.json' }
+    function Get-MemoryFile { Join-Path $script:DataFolder 'memoire.json' }
     function Write-MemoryFile([string]$text, $encoding = $script:Bom) {
         [IO.File]::WriteAllText((Get-MemoryFile), $text, $encoding)
     }
@@ -167,8 +167,8 @@ Describe 'Memory store' {
     }
 
     It 'raises a failed write to the caller' {
-        $script:DataDir = Join-Path $script:DataDir 'fichier'
-        [IO.File]::WriteAllText($script:DataDir, 'x')
+        $script:DataFolder = Join-Path $script:DataFolder 'fichier'
+        [IO.File]::WriteAllText($script:DataFolder, 'x')
         { Save-AgentMemory (Get-AgentMemory) } | Should -Throw
     }
 }
@@ -250,8 +250,8 @@ Describe 'First name and recorded actions' {
     }
 
     It 'logs a failed recording and does not raise' {
-        $script:DataDir = Join-Path $script:DataDir 'fichier'
-        [IO.File]::WriteAllText($script:DataDir, 'x')
+        $script:DataFolder = Join-Path $script:DataFolder 'fichier'
+        [IO.File]::WriteAllText($script:DataFolder, 'x')
         { Record-AgentAction 'capture' } | Should -Not -Throw
         @($script:LogLines | Where-Object { $_ -like 'Memoire action refusee : *' }).Count | Should -Be 1
     }

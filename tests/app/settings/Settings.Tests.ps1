@@ -36,8 +36,8 @@
 
     function Use-FreshDataDir {
         Reset-AppState
-        $script:DataDir = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
-        [void][IO.Directory]::CreateDirectory($script:DataDir)
+        $script:DataFolder = Join-Path $script:TempRoot ([guid]::NewGuid().ToString('N'))
+        [void][IO.Directory]::CreateDirectory($script:DataFolder)
         $script:Downloads = Join-Path $script:TempRoot 'Downloads'
         $script:MainWindow = $null
         $script:Dark = $true
@@ -55,7 +55,7 @@
         $script:Said.Clear()
         $script:Calls.Clear()
     }
-    function Get-SettingsFile { Join-Path $script:DataDir 'parametres.json' }
+    function Get-SettingsFile { Join-Path $script:DataFolder 'parametres.json' }
     function Write-SettingsFile([string]$text, $encoding = $script:Bom) {
         [IO.File]::WriteAllText((Get-SettingsFile), $text, $encoding)
     }
@@ -188,10 +188,10 @@ Describe 'Settings store' {
     }
 
     It 'raises a failed write and creates a missing data folder' {
-        $script:DataDir = Join-Path $script:DataDir 'nouveau/dossier'
+        $script:DataFolder = Join-Path $script:DataFolder 'nouveau/dossier'
         Save-Settings (Get-Settings)
         Test-Path (Get-SettingsFile) | Should -BeTrue
-        $script:DataDir = Get-SettingsFile
+        $script:DataFolder = Get-SettingsFile
         { Save-Settings (Get-Settings) } | Should -Throw
     }
 }
@@ -310,7 +310,7 @@ Describe 'Automatic tidy' {
         $s.rangementAuto = 'hebdomadaire'
         $s.rangementHeure = '18:00'
         $s.dossierSurveille = 'D:\Vrac'
-        $script:Guard = Join-Path $script:DataDir 'rangement-auto.txt'
+        $script:Guard = Join-Path $script:DataFolder 'rangement-auto.txt'
         # 2024-05-06 is a Monday.
         $script:Monday = [datetime]'2024-05-06 18:00:12'
     }
@@ -478,7 +478,7 @@ Describe 'Settings window' {
 
         It 'shows a failed save in the status line, keeps the window open and the values that were not saved out of effect' {
             $before = Get-SettingsSnapshot
-            $script:DataDir = Get-SettingsFile
+            $script:DataFolder = Get-SettingsFile
             $status = Invoke-SettingsSave $script:Form
             $status | Should -BeLike 'Enregistrement impossible : *'
             $script:SettingsWindow.Closed | Should -BeFalse
@@ -610,7 +610,7 @@ Describe 'Settings window' {
             Save-AgentMemory $m
             $script:SettingsFields['prenom'] = [pscustomobject]@{ Text = 'Léa' }
             Invoke-SettingsAction 'erase-memory'
-            Test-Path (Join-Path $script:DataDir 'memoire.json') | Should -BeFalse
+            Test-Path (Join-Path $script:DataFolder 'memoire.json') | Should -BeFalse
             Get-UserFirstName | Should -Be ''
             $script:SettingsFields['prenom'].Text | Should -Be ''
             $script:Said | Should -Be @('Mémoire locale effacée.')
@@ -619,12 +619,12 @@ Describe 'Settings window' {
 
         It 'does nothing after a No to <action>' -ForEach @(@{ action = 'erase-memory' }, @{ action = 'forget-accounts' }) {
             Save-AgentMemory (Get-AgentMemory)
-            $env:NORVANE_EXE = Join-Path $script:DataDir 'parametres.json'
+            $env:NORVANE_EXE = Join-Path $script:DataFolder 'parametres.json'
             $script:ConfirmAnswer = $false
             Invoke-SettingsAction $action
             @($script:Calls | Where-Object { $_ -notlike 'confirm:*' }).Count | Should -Be 0
             $script:Said.Count | Should -Be 0
-            Test-Path (Join-Path $script:DataDir 'memoire.json') | Should -BeTrue
+            Test-Path (Join-Path $script:DataFolder 'memoire.json') | Should -BeTrue
         }
 
         It 'forgets the accounts after a Yes and closes the window' {
@@ -651,7 +651,7 @@ Describe 'Settings window' {
             function Clear-AgentMemory { throw 'Accès refusé' }
             function Save-AIConfig { param($cfg) throw 'disque plein' }
             # The real forgetting logs a file it cannot delete and returns.
-            $accounts = Join-Path $script:DataDir 'comptes-google.json'
+            $accounts = Join-Path $script:DataFolder 'comptes-google.json'
             [IO.File]::WriteAllText($accounts, '01000000d08c')
             function Forget-AllGoogleAccounts { }
             Invoke-SettingsAction $action
@@ -674,7 +674,7 @@ Describe 'Settings window' {
         It 'starts the launcher for an install only when it exists' {
             Invoke-SettingsAction 'install'
             $script:Said[-1] | Should -Be "Je ne retrouve pas Norvane.exe pour installer. Relance l'app depuis le fichier téléchargé."
-            $env:NORVANE_EXE = Join-Path $script:DataDir 'parametres.json'
+            $env:NORVANE_EXE = Join-Path $script:DataFolder 'parametres.json'
             Invoke-SettingsAction 'install'
             @($script:Calls) | Should -Be @("Start $env:NORVANE_EXE --install")
             $script:Said[-1] | Should -Be 'Installation lancée : raccourcis Bureau et Menu Démarrer, puis cherche « Norvane » dans Windows.'
