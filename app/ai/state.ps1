@@ -49,5 +49,3 @@ $script:AIExchangeActive = $null
 $script:AIExchangeQueue = New-Object System.Collections.ArrayList
 $script:AIExchangeCount = 0
 $script:AIExchangeTimer = $null
-# Idle background runspaces by function set, reused: opening one costs more than a short request.
-$script:BackgroundIdle = @{}

@@ -1,4 +1,7 @@
-﻿# Values of the text helpers every subsystem uses.
+﻿# Values of the helpers every subsystem uses: text, and work on a thread of its own.
+
+# Idle background runspaces by function set, reused: opening one costs more than a short request.
+$script:BackgroundIdle = @{}
 
 # Constants
 # Built once: every request goes through Remove-Accents.
