@@ -29,12 +29,13 @@ function SayUser { param($msg) $script:Events.Add('SayUser: ' + $msg); return $s
 function Show-ActionAnimation { param($Kind, $Title) }
 function Send-PlatformKeys { param($Keys) $script:Events.Add('Keys') }
 
+# The reset puts the folders back to the profile's: the temporary home comes after it.
+Reset-AppState
 $home_ = New-TestHome
 $env:TEMP = Join-Path $home_ 'Temp'
 [void][IO.Directory]::CreateDirectory($env:TEMP)
 $env:NORVANE_EXE = $null
 $env:NORVANE_INSTALLED = '0'
-Reset-AppState
 $GiB = [decimal]1073741824
 $script:FakeDrive = [pscustomobject]@{ Free = 120 * $GiB; Used = 380 * $GiB }
 $script:FakeCim = @{
