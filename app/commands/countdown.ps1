@@ -22,6 +22,15 @@ function Say-TimerTooLong {
     $null = Say 'Ce minuteur est trop long : donne-moi un nombre de minutes plus petit.'
 }
 
+# Sets the countdown's end and its reminder text (none for a plain timer), and runs it.
+function Start-CountdownTo {
+    param([datetime]$End, [string]$Message)
+    $script:TimerEnd = $End
+    $script:TimerMessage = $null
+    if ($Message) { $script:TimerMessage = $Message }
+    Start-PlatformCountdownTimer
+}
+
 # A countdown of Minutes, said in minutes, or of Seconds ("2 minutes 30", "90 secondes"),
 # with the reminder's text said at its end when there is one. None is 5 minutes.
 function Start-Timer {
@@ -35,10 +44,7 @@ function Start-Timer {
         Say-TimerTooLong
         return
     }
-    $script:TimerEnd = $end
-    $script:TimerMessage = $null
-    if ($Message) { $script:TimerMessage = $Message }
-    Start-PlatformCountdownTimer
+    Start-CountdownTo $end $Message
     if ($inMinutes) {
         $null = Say ("Minuteur : $Minutes minute(s). Fin à " + $end.ToString('HH:mm') + '.')
     } elseif ($Message) {
@@ -51,10 +57,7 @@ function Start-Timer {
 # A countdown up to a time of day, the reminder's text in its end message.
 function Start-Reminder {
     param([datetime]$At, [string]$Message)
-    $script:TimerEnd = $At
-    $script:TimerMessage = $null
-    if ($Message) { $script:TimerMessage = $Message }
-    Start-PlatformCountdownTimer
+    Start-CountdownTo $At $Message
     $day = ''
     if ($At.Date -gt (Get-Date).Date) { $day = 'demain ' }
     if ($Message) {
