@@ -141,19 +141,19 @@ function Take-Screenshot {
 }
 
 function Set-VolumeKey {
-    param([int]$KeyCode, [string]$Label)
+    param([int]$KeyCode, [string]$Label, [int]$Presses = 5)
     Show-ActionAnimation 'volume' $Label
-    Send-PlatformKeys (([string][char]$KeyCode) * 5)
+    Send-PlatformKeys (([string][char]$KeyCode) * $Presses)
     $null = Say $Label
 }
 
 # The three volume actions, each with its media key and its reply, for every place that offers them.
 function Invoke-Volume {
-    param([ValidateSet('Up', 'Down', 'Mute')][string]$Kind)
+    param([ValidateSet('Up', 'Down', 'Mute')][string]$Kind, [int]$Presses = 5)
     switch ($Kind) {
-        'Up' { Set-VolumeKey 175 'Volume monté' }
-        'Down' { Set-VolumeKey 174 'Volume baissé' }
-        'Mute' { Set-VolumeKey 173 'Son coupé / remis' }
+        'Up' { Set-VolumeKey 175 'Volume monté' $Presses }
+        'Down' { Set-VolumeKey 174 'Volume baissé' $Presses }
+        'Mute' { Set-VolumeKey 173 'Son coupé / remis' 1 }
     }
 }
 

@@ -105,7 +105,8 @@ function Run-Command {
 function Invoke-LocalAnswer {
     param([string]$text, $req)
     # An open question, kept pending for a "oui" that searches it.
-    if ($script:CommandOpenQuestion.IsMatch($req.N)) {
+    # "combien" alone is a calculation that could not be read, not an open question.
+    if (($req.Question -and -not $req.Hits.ContainsKey('calc')) -or $script:CommandOpenQuestion.IsMatch($req.N)) {
         $script:LastQuestion = $text
         $null = Say "Bonne question ! En IA locale je suis limité sur les questions ouvertes. Deux options : réponds « oui » et je cherche sur Google, ou active la vraie IA dans « Réglages IA » (Ollama gratuit sur ton PC, ou clé API) et je te répondrai directement ici."
         return

@@ -137,7 +137,10 @@ function New-CommandRequest {
     # guarded rules (the PC actions) stand aside, the words are not an order.
     $question = $hits.ContainsKey('ask') -or ($hits.ContainsKey('ask-start') -and $hits['ask-start'] -eq $firstIndex)
     $literal = $hits.ContainsKey('literal') -and $hits['literal'] -eq $firstIndex
-    $negated = $hits.ContainsKey('ne') -and $hits.ContainsKey('not') -and $hits['ne'] -lt $last['not'] -and $last['not'] - $hits['ne'] -le 3
+    $neNot = $hits.ContainsKey('ne') -and $hits.ContainsKey('not') -and $hits['ne'] -lt $last['not'] -and $last['not'] - $hits['ne'] -le 3
+    $at = Get-RequestActionIndex $hits
+    $negated = $neNot -or (Test-RequestNegated $words $hits $at)
+    if (-not $question) { $question = Test-RequestQuestion $lower $words $filler }
     $hasDigit = $n.IndexOfAny($script:RequestDigits) -ge 0
     if ($hasDigit) { $hits['digit'] = 0 }
     # +1 to turn up, -1 to turn down, 0 when nothing says. A verb decides first, then a
@@ -151,12 +154,19 @@ function New-CommandRequest {
         if ($up) { $dir = 1; break }
         if ($down) { $dir = -1; break }
     }
+    $statement = Test-RequestStatement $words $hits $at $filler $single
+    # A reminder, a note or a search before the action word holds it as text.
+    $quoted = $false
+    foreach ($g in $script:SentenceQuoteGroups) {
+        if (-not $hits.ContainsKey($g)) { continue }
+        foreach ($a in $script:SentenceActionGroups) { if ($a -ne 'timer' -and $last.ContainsKey($a) -and $last[$a] -gt $hits[$g]) { $quoted = $true } }
+    }
     return @{
         Text = $Text; Lower = $lower; Dir = $dir; T = ' ' + $lower + ' '; N = $n
         Words = $words; Clean = $clean; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
         HasDigit = $hasDigit
-        First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated
-        Guarded = ($question -or $literal -or $negated)
+        First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated; NeNot = $neNot; Statement = $statement
+        Guarded = ($question -or $literal -or $negated -or $statement -or $quoted)
     }
 }
 

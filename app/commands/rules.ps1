@@ -16,7 +16,7 @@ function Get-CommandLexicon {
         foreach ($key in $aliases.Keys) {
             if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
         }
-        $noTypo = @('filler', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
+        $noTypo = @('filler', 'neg-phrase', 'must', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
         $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
     }
     return $script:CommandLexicon
@@ -188,17 +188,27 @@ function Get-SearchQuery {
     return $q.Trim()
 }
 
-# The program to close: the request, lower-case, without the verb, the polite words and
-# the articles. Known names become their process name.
+# The program to close: the first word the request names after its verb, its polite
+# words, articles and fillers ("ferme firefox il plante" closes firefox), or two when
+# they make one name ("bloc notes"). A word that names no program ("le programme",
+# "le truc") gives nothing, so that the user is asked which. Known names become their
+# process name.
 function Get-CloseTarget {
     param([string]$Text)
     $t = $script:ObjectCloseWords.Replace((Remove-ObjectFiller $Text.ToLower()), ' ')
     $t = $script:RequestSpaces.Replace($t, ' ').Trim()
     $t = $script:ObjectEdge.Replace($t, '')
     $t = $script:ObjectLead.Replace($t, '').Trim()
-    $aliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'le bloc-notes' = 'notepad'; 'google chrome' = 'chrome'; 'word' = 'winword'; 'edge' = 'msedge' }
-    if ($aliases.ContainsKey($t)) { return $aliases[$t] }
-    return $t
+    $words = @($t.Split(' ') | Where-Object { $_ -and -not $script:CloseNotNames.Contains((Remove-Accents $_).Trim(',', '.', '!', '?')) })
+    if ($words.Count -eq 0) { return '' }
+    $first = $words[0].Trim(',', '.', '!', '?', ';', ':')
+    if ($words.Count -gt 1) {
+        $two = $first + ' ' + $words[1].Trim(',', '.', '!', '?', ';', ':')
+        if ($script:CloseAliases.ContainsKey($two)) { return $script:CloseAliases[$two] }
+    }
+    if ($script:CloseGeneric.Contains((Remove-Accents $first))) { return '' }
+    if ($script:CloseAliases.ContainsKey($first)) { return $script:CloseAliases[$first] }
+    return $first
 }
 
 # The reminder's text: what is left once the reminder verb, the time and the delay are gone.
@@ -332,7 +342,7 @@ function Get-CommandRules {
                 -not $r.Question -and $r.Hits['stop'] -lt $r.Last['power-word']
             } -Run { Invoke-CancelShutdown })
         # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
-        (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) -not $r.Question } -Run { Invoke-CancelShutdown })
+        (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) $r.NeNot -and -not $r.Question -and -not $r.Statement } -Run { Invoke-CancelShutdown })
         (New-Rule 'undo-sort' -On 'undo' -All 'sort' -Guard -Run { Undo-Organize })
         (New-Rule 'sort' -On 'sort' -Guard -Meaning 'ranger tes fichiers' -Run {
                 param($r)
@@ -365,16 +375,12 @@ function Get-CommandRules {
             })
         (New-Rule 'recycle-bin' -On 'bin' -Guard -Meaning 'vider la corbeille' -Run { Empty-Recycle })
         (New-Rule 'temp-files' -On 'clean' -Guard -Meaning 'nettoyer les fichiers temporaires' -Run { Clean-Temp })
-        (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 } -Run {
-                param($r)
-                if ($r.Dir -gt 0) { Invoke-Volume Up } else { Invoke-Volume Down }
-            })
+        (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-VolumeRequest $r })
         (New-Rule 'mute' -On 'mute' -Guard -Run { Invoke-Volume Mute })
         # Without a direction the brightness goes down, as it always did.
-        (New-Rule 'brightness' -On 'brightness' -Guard -Run {
-                param($r)
-                if ($r.Dir -gt 0) { Change-Brightness 20 } else { Change-Brightness -20 }
-            })
+        (New-Rule 'brightness' -On 'brightness' -Guard -Run { param($r) Invoke-BrightnessRequest $r })
+        # The screen made lighter or darker: its brightness, without the word.
+        (New-Rule 'screen' -On 'screen' -None 'volume', 'off', 'sleep', 'lock', 'capture' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-BrightnessRequest $r })
         (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
         (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
         (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })

@@ -97,6 +97,20 @@ $script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<!
 $script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|d['’]ici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
 $script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|que\s+|qu['’]|pour\s+|:\s*)+")
 
+# How much a step moves: the words of a small and of a large one, the media key
+# presses of each volume step (2 % a press) and each brightness step in percent.
+$script:IntensityLittle = [System.Collections.Generic.HashSet[string]]::new([string[]]@('legerement', 'chouia', 'poil', 'brin', 'ptit', 'petit'))
+$script:IntensityLot = [System.Collections.Generic.HashSet[string]]::new([string[]]@('beaucoup', 'bcp', 'enormement', 'carrement', 'grave'))
+$script:VolumePresses = @{ 'little' = 2; 'usual' = 5; 'lot' = 12 }
+$script:BrightnessSteps = @{ 'little' = 10; 'usual' = 20; 'lot' = 40 }
+
+# Closing a program: the words around its name that are none ("euh", "vite", a close
+# verb), the words that name no program in particular, and the names that have a
+# process name of their own.
+$script:CloseNotNames = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'vite', 'stp', 'svp', 'moi', 'me', 'm', 'kill', 'tue', 'tuer', 'tuez', 'degage', 'vire', 'virer', 'arrete', 'arreter', 'coupe', 'couper', 'stoppe', 'stop', 'du', 'coup', 'maintenant', 'direct', 'please', 'fait', 'vite', 'donc', 'sur', 'le', 'la', 'les', 'l', 'mon', 'ma', 'ce', 'cette'))
+$script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string[]]@('programme', 'programmes', 'logiciel', 'appli', 'application', 'app', 'truc', 'machin', 'fenetre', 'ca', 'tout', 'celui', 'celle', 'ceci', 'cela', 'jeu', 'onglet', 'prog'))
+$script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
+
 # A calculation: digits and operators alone, what only looks like one (a phone number,
 # a date), operators in words, and the shape of a whole expression.
 $script:CalcNumericOnly = New-Object System.Text.RegularExpressions.Regex('^[\d\s\+\-\*/x\.\,\(\)]+$')
@@ -107,6 +121,20 @@ $script:CalcShape = New-Object System.Text.RegularExpressions.Regex('^\(*-?\d+(?
 # The words before a power verb that make it say what something does ("mon pc s'éteint",
 # "l'écran est éteint"), not what the user asks.
 $script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il', 'elle', 'ca', 'qui')
+
+# Reading the sentence: the groups that name an action, the negation words ("plus" only
+# after "ne"), the words after "pas" that make no negation ("pas assez fort"), the
+# interrogative words, the words before a verb that tell of it rather than ask for it,
+# the determiners of a subject, and the verbs that say what state a thing is in.
+$script:SentenceActionGroups = @('sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
+$script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'jamais', 'rien', 'aucun', 'aucune', 'plus'))
+$script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
+$script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
+$script:SentenceTellWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'on', 'ca', 'qui', 'je', 'j', 'ai', 'as', 'ont', 'avons', 'avez', 'est', 'sont', 'etait', 'etaient', 'avait', 'avaient', 's', 'se', 'suis', 'deja', 'vais', 'jai', 'g'))
+$script:SentencePossessives = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'ton', 'ta', 'tes', 'son', 'sa', 'ses', 'notre', 'nos', 'votre', 'vos', 'leur', 'leurs', 'le', 'la', 'les'))
+$script:SentenceQuoteGroups = @('remind', 'note', 'search')
+$script:SentenceInfinitive = New-Object System.Text.RegularExpressions.Regex('(?:er|ir|dre|tre|ire|oire)$')
+$script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([string[]]@('est', 'sont', 'etait', 'deborde', 'marche', 'fonctionne', 'a', 'fait', 'etaient'))
 
 # The interpreter's rules: a note, a folder, a "oui" to a pending question, a question
 # for the AI, the place of a weather question, and an open question.

@@ -6,7 +6,12 @@ function Get-CommandWordGroups {
         # Set aside before matching and before taking an object.
         'filler'        = "stp; svp; please; plz; s il te plait; s il vous plait; peux tu; tu peux; pourrais tu; tu pourrais; " +
                           "est ce que tu peux; est ce que tu pourrais; est ce que tu veux bien; je voudrais; je veux; j aimerais; " +
-                          "je voudrais que tu; je veux que tu; j aimerais que tu; merci de; merci d; mets moi; met moi; tu veux bien"
+                          "je voudrais que tu; je veux que tu; j aimerais que tu; merci de; merci d; mets moi; met moi; tu veux bien; " +
+                          "ca te derange de; ca te derange d; ca te derangerait de; vous pouvez; pouvez vous; pourriez vous; vous pourriez; " +
+                          "auriez vous l amabilite de; auriez vous l amabilite d; je vous prie de; je vous prie d; veuillez; voudriez vous; " +
+                          "tu voudrais bien; est ce que vous pouvez; est ce que vous pourriez; est il possible de; serait il possible de; " +
+                          "tu serais gentil de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
+                          "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai"
         # A question or a negation: the PC actions stand aside.
         'ask'           = 'comment; pourquoi'
         'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
@@ -15,6 +20,7 @@ function Get-CommandWordGroups {
         # A pending question confirmed ("digit" is given to every request holding a digit).
         'confirm'       = 'oui; ok; vas y; vasy; d accord; cherche'
         'ne'            = 'ne; n'
+        'neg-phrase'    = 'pas la peine; pas besoin; inutile; evit(e|er|es|ez); hors de question; surtout pas; pas question; non merci; interdit'
         'not'           = 'pas; jamais'
         # Actions.
         'undo'          = 'annul(e|er|es|ez); defai(s|re|t)'
@@ -31,9 +37,10 @@ function Get-CommandWordGroups {
         'capture'       = 'captur(e|er|es|ez); screenshot(|s); capture d ecran'
         'bin'           = 'corbeille(|s); poubelle(|s)'
         'clean'         = 'nettoi(e|es|ent); nettoy(er|ez|age); temporaire(|s)'
-        'volume'        = 'volume(|s); son; musique'
-        'up-verb'       = 'augment(e|er|es|ez); mont(e|er|es|ez); hausse(|r|s|z); remont(e|er|es|ez); eclairci(s|r)'
-        'down-verb'     = 'baiss(e|er|es|ez); diminu(e|er|es|ez); redui(s|re|t); descend(s|re|ez); assombri(s|r)'
+        'volume'        = 'volume(|s); son; musique; zik; zic; sono; haut parleur(|s); enceinte(|s); volum'
+        'screen'        = 'ecran(|s); moniteur; affichage'
+        'up-verb'       = 'augment(e|er|es|ez); mont(e|er|es|ez); hausse(|r|s|z); remont(e|er|es|ez); eclairci(s|r|ssez); eclair(e|er|ez); pousse(|r|z); monte(|r)'
+        'down-verb'     = 'baiss(e|er|es|ez); diminu(e|er|es|ez); redui(s|re|t); descend(s|re|ez); assombri(s|r|ssez); attenu(e|er|ez)'
         'up-complaint'  = 'trop bas; trop faible; pas assez fort; trop sombre; pas assez lumineux'
         'down-complaint'= 'trop fort; trop haut; trop lumineux; trop clair; trop eleve'
         'up-adj'        = 'plus fort; plus haut; a fond; au max; maximum; plus clair; plus lumineux'
@@ -41,7 +48,7 @@ function Get-CommandWordGroups {
         'up-word'       = 'plus; fort; haut'
         'down-word'     = 'moins; bas; faible'
         'mute'          = 'muet(|te); silence; mute; sourdine; coupe le son; coupe son; couper le son; coupe la musique; etein(s|dre) le son; enleve le son; remet(|s) le son'
-        'brightness'    = 'luminosite; lumiere; brightness'
+        'brightness'    = 'luminosite; lumiere; brightness; lumi; eclairage; luminosite de l ecran'
         'info'          = 'info(|s); information(|s); caracteristique(|s); config; configuration'
         'pc'            = 'pc; ordi; ordinateur; machine; systeme'
         'search'        = 'cherch(e|er|es|ez); recherch(e|er|es|ez)'
@@ -50,10 +57,11 @@ function Get-CommandWordGroups {
         'remind'        = 'rappel(|le|les|lez|ler); reveill(e|er|ez); alarme(|s); fais moi penser'
         'stop'          = 'annul(e|er|es|ez); arret(e|er|es|ez); stop(|pe|per|pez); coup(e|er|ez); supprim(e|er|es|ez); enlev(e|er|ez); desactiv(e|er|ez)'
         'power-word'    = 'extinction; arret; redemarrage; shutdown'
-        'close'         = 'ferm(e|er|es|ez); quitt(e|er|es|ez)'
+        'close'         = 'ferm(e|er|es|ez); quitt(e|er|es|ez); kill; tu(e|er|ez); degag(e|er|ez); vir(e|er|ez); close'
         'visit'         = 'regarder; va sur; vas sur; aller sur; mets moi; met moi; mets; met; mettre'
         'open'          = 'ouvr(e|ir|es|ez); lanc(e|er|es|ez); demarr(e|er|es|ez)'
-        'delay'         = 'dans; d ici'
+        'delay'         = 'dans; d ici; ds; dici'
+        'must'          = 'il faut; faut; il faudrait; faudrait'
         'at'            = 'a; vers; pour'
         'tomorrow'      = 'demain'
         # Built-in replies.
