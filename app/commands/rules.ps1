@@ -327,14 +327,23 @@ function Get-CommandRules {
         # A note or a folder takes the rest of the request as it is: no word in it is an order.
         (New-Rule 'quick-note' -On 'note' -Test { param($r) $r.Literal -and $script:CommandQuickNote.IsMatch((Remove-ObjectFiller $r.Text)) } -Run {
                 param($r)
-                $content = $script:CommandQuickNote.Match((Remove-ObjectFiller $r.Text)).Groups[1].Value.Trim()
-                $notePath = Save-DesktopNote $content
+                $content = $script:CommandFolderTail.Replace($script:CommandQuickNote.Match((Remove-ObjectFiller $r.Text)).Groups[1].Value.Trim(), '').Trim()
+                if (-not $content) {
+                    $content = [string](Ask 'Que veux-tu que je note ?' '')
+                    if (-not $content.Trim()) { return }
+                }
+                $notePath = Save-DesktopNote $content.Trim()
                 $null = Say "Noté sur ton Bureau : $notePath"
             })
         (New-Rule 'new-folder' -On 'folder' -Test { param($r) $script:CommandNewFolder.IsMatch($r.Text) } -Run {
                 param($r)
-                $folderName = (Remove-ObjectFiller $script:CommandNewFolder.Match($r.Text).Groups[1].Value).Trim().TrimEnd('.')
-                New-DesktopFolder $folderName
+                $folderName = (Remove-ObjectFiller $script:CommandNewFolder.Match($r.Text).Groups[1].Value).Trim()
+                $folderName = $script:CommandFolderTail.Replace($folderName, '').Trim().TrimEnd('.')
+                if (-not $folderName) {
+                    $folderName = [string](Ask 'Quel nom pour le dossier ?' '')
+                    if (-not $folderName.Trim()) { return }
+                }
+                New-DesktopFolder $folderName.Trim()
             })
         (New-Rule 'cancel-timer' -On 'stop' -All 'timer-noun' -Guard -Test { param($r) Test-HitOrder $r 'stop' 'timer-noun' } -Run { Stop-Countdown })
         (New-Rule 'cancel-power' -On 'stop' -All 'power-word' -Test {
@@ -382,6 +391,8 @@ function Get-CommandRules {
         # The screen made lighter or darker: its brightness, without the word.
         (New-Rule 'screen' -On 'screen' -None 'volume', 'off', 'sleep', 'lock', 'capture' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-BrightnessRequest $r })
         (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
+        # A question about a part of the PC is answered by its summary.
+        (New-Rule 'pc-part' -On 'pc-part' -Test { param($r) -not $r.Negated -and -not $r.Statement -and -not $r.Literal } -Run { Show-PCInfo })
         (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
         (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
@@ -392,7 +403,7 @@ function Get-CommandRules {
                 }
                 return $false
             })
-        (New-Rule 'open' -On 'open' -Guard -Run { param($r) Invoke-OpenRule $r })
+        (New-Rule 'open' -On 'open' -None 'ai-settings' -Guard -Run { param($r) Invoke-OpenRule $r })
         (New-Rule 'time' -On 'hour' -Run { $null = Say ('Il est ' + (Get-Date).ToString('HH:mm')) })
         (New-Rule 'date' -On 'date' -Run { $null = Say ((Get-Date).ToString('dddd dd MMMM yyyy', [Globalization.CultureInfo]::CurrentCulture)) })
         (New-Rule 'ai-settings' -On 'ai-settings', 'activate', 'connect' -Test {
@@ -449,7 +460,7 @@ function Get-CommandRules {
                 if ($place) { $script:LastQuestion = 'météo ' + $place } else { $script:LastQuestion = 'météo' }
                 $null = Say ("Je n'ai pas la météo en direct en IA locale. Tu veux que je cherche « " + $script:LastQuestion + " » sur Google ? Réponds oui, ou active l'IA connectée dans Réglages IA.")
             })
-        (New-Rule 'slow-pc' -On 'slow' -Run {
+        (New-Rule 'slow-pc' -On 'slow', 'slow-word' -Test { param($r) $r.Hits.ContainsKey('slow') -or ($r.Hits.ContainsKey('pc') -and -not $r.Negated) } -Run {
                 $null = Say "On regarde ça : d'abord l'état de ton PC, puis je te proposerai de nettoyer les temporaires (avec confirmation). Pense aussi à fermer les applis que tu n'utilises pas."
                 Show-PCInfo
             })
@@ -467,20 +478,30 @@ function Get-CommandRules {
     return $script:CommandRules
 }
 
-# Two or more actions joined by "et" or "puis", each run in turn with its own question.
-# Nothing happens (false) unless every part is an action on its own.
+# Two or more actions joined by "et", "puis" or commas, each run in turn with its own
+# question. A part without a verb of its own takes the first part's ("ferme spotify et
+# discord", "lance word, excel et paint"). Nothing happens (false) unless every part is
+# an action; a polite request's final "?" belongs to the whole.
 function Invoke-CompoundRequest {
     param($Req, $Lexicon)
     if (-not $Req.Hits.ContainsKey('and') -or $Req.Guarded -or $Req.Text.Length -gt 400) { return $false }
-    $pieces = @($script:CommandJoin.Split($Req.Text) | Where-Object { $_.Trim() })
-    if ($pieces.Count -lt 2 -or $pieces.Count -gt 4) { return $false }
+    $text = $Req.Text.Trim().TrimEnd('?', ' ')
+    $pieces = New-Object System.Collections.Generic.List[string]
+    foreach ($piece in $script:CommandJoin.Split($text)) {
+        foreach ($p in $piece.Split(',')) { if ($p.Trim()) { $pieces.Add($p.Trim()) } }
+    }
+    if ($pieces.Count -lt 2 -or $pieces.Count -gt 5) { return $false }
     $parts = @()
+    $verb = $null
     foreach ($piece in $pieces) {
-        $part = New-CommandRequest $piece.Trim() $Lexicon
-        if ($part.Guarded) { return $false }
-        $action = $false
-        foreach ($g in $script:CommandActionGroups) { if ($part.Hits.ContainsKey($g)) { $action = $true; break } }
-        if (-not $action) { return $false }
+        $part = New-CommandRequest $piece $Lexicon
+        if ($null -ne $verb -and (Test-CompoundBare $part)) {
+            $shared = New-CommandRequest ($verb + ' ' + $piece) $Lexicon
+            if (Test-CompoundAction $shared) { $part = $shared }
+        }
+        $action = Test-CompoundAction $part
+        if (-not $action -or $part.Guarded) { return $false }
+        if ($null -eq $verb) { $verb = Get-CompoundVerb $part }
         $parts += , $part
     }
     $rules = Get-CommandRules
@@ -488,4 +509,30 @@ function Invoke-CompoundRequest {
         if (-not (Invoke-RuleTable $rules $part)) { Say-NotUnderstood }
     }
     return $true
+}
+
+# True when the part holds an action group, the groups Except aside.
+function Test-CompoundAction {
+    param($Part, [string[]]$Except = @())
+    foreach ($g in $script:CommandActionGroups) { if ($Except -notcontains $g -and $Part.Hits.ContainsKey($g)) { return $true } }
+    return $false
+}
+
+# True when a part names only what to act on ("le son", "discord", "excel"), no verb
+# and no reply of its own.
+function Test-CompoundBare {
+    param($Part)
+    foreach ($k in $Part.Hits.Keys) {
+        if ($script:CommandObjectGroups -notcontains $k -and -not $k.StartsWith('site:') -and -not $k.StartsWith('app:')) { return $false }
+    }
+    return $true
+}
+
+# The verb a list shares: the first word of the part that names a verb group, or nothing.
+function Get-CompoundVerb {
+    param($Part)
+    foreach ($g in $script:CommandVerbGroups) {
+        if ($Part.Hits.ContainsKey($g)) { return $Part.Words[[int]$Part.Hits[$g]] }
+    }
+    return $null
 }

@@ -126,7 +126,7 @@ $script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il
 # after "ne"), the words after "pas" that make no negation ("pas assez fort"), the
 # interrogative words, the words before a verb that tell of it rather than ask for it,
 # the determiners of a subject, and the verbs that say what state a thing is in.
-$script:SentenceActionGroups = @('sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
+$script:SentenceActionGroups = @('chores', 'game', 'evening', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
 $script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'jamais', 'rien', 'aucun', 'aucune', 'plus'))
 $script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
 $script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
@@ -138,17 +138,23 @@ $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([
 
 # The interpreter's rules: a note, a folder, a "oui" to a pending question, a question
 # for the AI, the place of a weather question, and an open question.
-$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:prends?\s+(?:en\s+)?note|note[sz]?(?:[- ]moi)?|noter)(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+)(.+)$")
-$script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)cr[ée]e[rsz]?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?dossier\s+(?:nomm[ée]\s+|appel[ée]\s+)?(.+)$")
+$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:prends?|fais|fait|faire|[ée]cri[rst]e?|[ée]crire)(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|noter)(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
+$script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)(?:(?:cr[ée]e[rsz]?|fai[st]|faire|ajoute[rsz]?)(?:[- ]moi)?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?|^(?:(?:euh|bon|alors)\s+)?nouveau\s+)dossier(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+(?:nomm[ée]e?|appel[ée]e?|qui\s+s['’ ]?appelle|avec\s+(?:le\s+)?nom|intitul[ée]e?|de\s+nom))?\s*:?\s*(.*)$")
+$script:CommandFolderTail = New-Object System.Text.RegularExpressions.Regex("(?i)(?:\s+(?:sur|dans)\s+(?:le|mon)\s+bureau|\s+(?:stp|svp|s['’ ]il\s+te\s+pla[iî]t|merci))+\s*[.!?]*\s*$|\s*[.!?]+\s*$")
 $script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
-$script:CommandAskAI = New-Object System.Text.RegularExpressions.Regex("^demande a l'?ia\s+(.+)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
+$script:CommandAskAI = New-Object System.Text.RegularExpressions.Regex("^(?:.{0,40}?\s)?demand(?:e|er|es|ez)\s+(?:a|aupres\s+de)\s+(?:l['’ ]?\s*)?(?:ia|intelligence\s+artificielle)\s+(?:de\s+|d['’ ]|si\s+|:\s*)?(.+)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 $script:CommandWeatherPlace = New-Object System.Text.RegularExpressions.Regex('(?i)météo\s+(?:à|a|sur|pour)\s+(.+)$')
 $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^(pourquoi|comment|quand|qui|quoi|quel|quelle|quels|quelles|est-ce|peux-tu|sais-tu|c'est quoi|dis-moi)", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 
 # The groups that name a PC action: a part of a request joined by "et" or "puis" is an
 # action of its own only when it holds one of them.
-$script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit')
-$script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et|puis|ensuite)\s+')
+$script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'hour', 'date', 'screen')
+# The groups that name what an action acts on, not the action: a part holding only
+# them takes the verb of the list.
+$script:CommandObjectGroups = @('volume', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')
+# The groups whose word is the verb a list shares.
+$script:CommandVerbGroups = @('close', 'open', 'up-verb', 'down-verb', 'visit', 'sort', 'stop')
+$script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et|puis|ensuite|apr[eè]s|aussi)\s+')
 
 # The agent's rules: a first name, a note to remember, a favourite folder.
 $script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")

@@ -81,7 +81,7 @@ Describe 'Run-Command routing' {
         @{ Req = 'ouvre mes documents'; Expect = @('Start explorer.exe "{DOCS}"') }
         @{ Req = 'ouvre mes images'; Expect = @('Start explorer.exe "{PICS}"') }
         @{ Req = 'ouvre truc'; Expect = @('Say: Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...') }
-        @{ Req = 'ouvre les réglages ia'; Expect = @('Say: Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...') }
+        @{ Req = 'ouvre les réglages ia'; Expect = @('Show-AISettings') }
         @{ Req = 'réglages IA'; Expect = @('Show-AISettings') }
         @{ Req = 'tu es une IA ?'; Expect = @('Say-AIStatus') }
         @{ Req = "demande à l'IA Qui est Victor Hugo"; Expect = @("Say: Aucune IA connectée n'est encore activée. Je t'ouvre les Réglages IA : Ollama gratuit sur ton PC, ou clé API d'un fournisseur.", 'Show-AISettings') }
