@@ -253,6 +253,7 @@ function Get-AgentRules {
         (New-Rule 'settings' -On 'settings' -Test {
                 param($r)
                 $w = $r.Words
+                if ($r.Hits.ContainsKey('open') -and -not $r.Hits.ContainsKey('ia') -and ($w.Contains('tes') -or $w.Contains('vos') -or $w.Contains('norvane'))) { return $true }
                 ($r.Hits['settings'] -eq 0) -and ($w.Count -eq 1 -or ($w.Count -eq 2 -and $w[0] -ne 'options' -and $w[1].StartsWith('norv')))
             } -Run { $null = Show-Settings })
         # Whether the favourite folder exists is not checked.
@@ -262,7 +263,7 @@ function Get-AgentRules {
                 $null = Add-AgentFavoriteFolder $fav
                 $null = Say "Dossier favori retenu : $fav"
             })
-        (New-Rule 'ideas' -On 'ideas' -Run { $null = Say-AgentIdeas })
+        (New-Rule 'ideas' -On 'ideas' -None 'search' -Run { $null = Say-AgentIdeas })
         (New-Rule 'plans' -On 'chores', 'game', 'prepare', 'evening', 'good-night', 'sort', 'clean' -Guard -GoOn -Run {
                 param($r)
                 foreach ($plan in (Get-AgentPlans)) {

@@ -97,11 +97,24 @@ function Invoke-TimerTick {
 function Invoke-TimerRule {
     param($Req)
     $remind = $Req.Hits.ContainsKey('remind')
-    if ($remind -and $Req.Hits.ContainsKey('at')) {
-        $at = Get-RequestClock $Req.Words (Get-Date)
+    if ($remind -and ($Req.Hits.ContainsKey('at') -or -not $Req.Hits.ContainsKey('delay'))) {
+        $at = Get-RequestClock $Req.Words (Get-Date) -Bare:(-not $Req.Hits.ContainsKey('delay'))
         if ($null -ne $at) { Start-Reminder $at (Get-ReminderText $Req.Text); return }
     }
     $d = Get-RequestDuration $Req.Words
+    # A reminder for "ce soir" or "demain" without an hour: asked, never set at a guess.
+    if ($remind -and ($null -eq $d -or -not $d.Unit) -and $script:ReminderVagueDay.IsMatch(' ' + ($Req.Words -join ' ') + ' ')) {
+        $hour = Ask 'À quelle heure veux-tu que je te le rappelle ? (par exemple 18h30)' ''
+        if ([string]::IsNullOrWhiteSpace([string]$hour)) { return }
+        $words = New-Object System.Collections.Generic.List[string]
+        foreach ($w in $Req.Words) { $words.Add($w) }
+        $words.Add('a')
+        foreach ($w in $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace((Remove-Accents ([string]$hour).ToLower()), ' '))) { if ($w) { $words.Add($w) } }
+        $at = Get-RequestClock $words (Get-Date) -Bare
+        if ($null -eq $at) { $null = Say "Je n'ai pas compris l'heure : redis-moi le rappel avec une heure, par exemple « à 18h30 »."; return }
+        Start-Reminder $at (Get-ReminderText $Req.Text)
+        return
+    }
     $message = ''
     if ($remind) { $message = Get-ReminderText $Req.Text }
     if ($null -eq $d) {

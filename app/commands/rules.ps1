@@ -87,7 +87,8 @@ function Get-RequestDuration {
         $unit = $null
         if ($null -ne $next) { $unit = $script:DurationUnits[$next] }
         if ($null -eq $unit) {
-            if ($null -eq $bare -and -not $found) { $bare = $value }
+            # "un minuteur": the article, no number.
+            if ($null -eq $bare -and -not $found -and $w -ne 'un' -and $w -ne 'une') { $bare = $value }
             $i = $j
             continue
         }
@@ -113,12 +114,16 @@ function Get-RequestDuration {
 # A time of day after "à" or "vers": "à 18h30", "à 7 h", "à 18:30", "à midi", "à 8 heures
 # du soir"; tomorrow when it has passed or when "demain" is said. Nothing otherwise.
 function Get-RequestClock {
-    param($Words, [datetime]$Now)
+    param($Words, [datetime]$Now, [switch]$Bare)
     $count = $Words.Count
     for ($k = 0; $k -lt $count - 1; $k++) {
         $w = $Words[$k]
-        if ($w -ne 'a' -and $w -ne 'vers' -and $w -ne 'pour') { continue }
         $i = $k + 1
+        if ($w -ne 'a' -and $w -ne 'vers' -and $w -ne 'pour') {
+            # "rappel demain 9h": a time of day written alone, when asked for.
+            if (-not $Bare -or -not [char]::IsDigit($w[0]) -or $i -ge $count -or $script:DurationUnits[$Words[$i]] -ne 3600) { continue }
+            $i = $k
+        }
         $hour = $null
         $minute = 0
         if ($Words[$i] -eq 'midi') { $hour = 12; $i++ }
@@ -143,11 +148,32 @@ function Get-RequestClock {
         if ($i + 1 -lt $count -and $Words[$i] -eq 'et' -and ($Words[$i + 1] -eq 'demie' -or $Words[$i + 1] -eq 'demi')) { $minute = 30; $i += 2 }
         elseif ($i + 1 -lt $count -and $Words[$i] -eq 'et' -and $Words[$i + 1] -eq 'quart') { $minute = 15; $i += 2 }
         $rest = ' ' + (($Words | Select-Object -Skip $i -First 4) -join ' ') + ' '
-        if ($hour -lt 12 -and ($rest.Contains(' du soir ') -or $rest.Contains(' de l apres midi ') -or $rest.Contains(' de l aprem '))) { $hour += 12 }
+        $all = ' ' + ($Words -join ' ') + ' '
+        if ($hour -lt 12 -and ($rest.Contains(' du soir ') -or $rest.Contains(' de l apres midi ') -or $rest.Contains(' de l aprem ') -or $all.Contains(' ce soir ') -or $all.Contains(' cet apres midi ') -or $all.Contains(' cet aprem '))) { $hour += 12 }
         $at = $Now.Date.AddHours($hour).AddMinutes($minute)
-        if ($Words.Contains('demain')) { $at = $at.AddDays(1) }
+        $days = Get-RequestDayOffset $Words $Now $at
+        if ($null -ne $days) { $at = $at.AddDays($days) }
         elseif ($at -le $Now) { $at = $at.AddDays(1) }
         return $at
+    }
+    return $null
+}
+
+# The days from today that a request names: "demain" 1, "après-demain" 2, a weekday
+# the next one (today's only while its hour is to come). Nothing when none is named.
+function Get-RequestDayOffset {
+    param($Words, [datetime]$Now, [datetime]$At)
+    for ($i = 0; $i -lt $Words.Count; $i++) {
+        $w = $Words[$i]
+        if ($w -eq 'apres' -and $i + 1 -lt $Words.Count -and $Words[$i + 1] -eq 'demain') { return 2 }
+        if ($w -eq 'apresdemain') { return 2 }
+        if ($w -eq 'demain') { return 1 }
+        $d = [array]::IndexOf($script:ReminderWeekdays, $w)
+        if ($d -ge 0) {
+            $ahead = ($d - [int]$Now.DayOfWeek + 7) % 7
+            if ($ahead -eq 0 -and $At -le $Now) { $ahead = 7 }
+            return $ahead
+        }
     }
     return $null
 }
@@ -211,11 +237,19 @@ function Get-CloseTarget {
     return $first
 }
 
+# The program a stop verb names, in the close rule's terms.
+function Get-StopTarget {
+    param($Req)
+    $name = Get-CloseTarget ($script:ObjectStopWords.Replace($Req.Text, ' '))
+    return (Remove-Accents $name)
+}
+
 # The reminder's text: what is left once the reminder verb, the time and the delay are gone.
 function Get-ReminderText {
     param([string]$Text)
     $t = Remove-ObjectFiller $Text
     $t = $script:ReminderLead.Replace($t, ' ', 1)
+    $t = $script:ReminderDay.Replace($t, ' ')
     $t = $script:ReminderTime.Replace($t, ' ')
     $t = $script:ReminderDelay.Replace($t, ' ')
     $t = $script:RequestSpaces.Replace($t, ' ').Trim()
@@ -353,6 +387,7 @@ function Get-CommandRules {
         # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
         (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) $r.NeNot -and -not $r.Question -and -not $r.Statement } -Run { Invoke-CancelShutdown })
         (New-Rule 'undo-sort' -On 'undo' -All 'sort' -Guard -Run { Undo-Organize })
+        (New-Rule 'undo-as-before' -On 'as-before' -Test { param($r) -not $r.Negated -and -not $r.Statement -and ($r.Hits.ContainsKey('sort') -or $r.Words.Contains('fichiers') -or $r.Hits.ContainsKey('undo') -or $r.Words[0].StartsWith('remet')) } -Run { Undo-Organize })
         (New-Rule 'sort' -On 'sort' -Guard -Meaning 'ranger tes fichiers' -Run {
                 param($r)
                 if ($r.Hits.ContainsKey('desktop')) { Organize-Folder $script:Desktop } else { Organize-Folder $script:Downloads }
@@ -396,6 +431,8 @@ function Get-CommandRules {
         (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
         (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
+        # "arrête steam", "coupe spotify": a stop verb closes a program it names, nothing else.
+        (New-Rule 'stop-app' -On 'stop' -Guard -None 'timer-noun', 'power-word', 'volume', 'mute', 'pc', 'off' -Test { param($r) $script:KnownPrograms.Contains((Get-StopTarget $r)) } -Run { param($r) Close-AppByName (Get-CloseTarget ($script:ObjectStopWords.Replace($r.Text, ' '))) })
         (New-Rule 'visit-site' -On 'visit' -Guard -GoOn -Run {
                 param($r)
                 foreach ($key in $script:Sites.Keys) {

@@ -48,6 +48,12 @@ $script:Sites = [ordered]@{
 
 # Programs and URIs handed to the shell as they are.
 $script:Apps = [ordered]@{
+    'word'                      = 'winword.exe'
+    'excel'                     = 'excel.exe'
+    'powerpoint'                = 'powerpnt.exe'
+    'chrome'                    = 'chrome.exe'
+    'firefox'                   = 'firefox.exe'
+    'edge'                      = 'msedge.exe'
     'bloc-notes'                = 'notepad.exe'
     'calculatrice'              = 'calc.exe'
     'paint'                     = 'mspaint.exe'
@@ -88,14 +94,19 @@ $script:DurationUnits = @{
 # and the punctuation around an object, and the parts of a reminder around its text.
 $script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
     "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
-$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:re)?cherch(?:e|er|es|ez)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?google(?![\p{L}\p{N}])')
-$script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:ferm|quitt)(?:er|ez|es|e)(?![\p{L}\p{N}])')
+$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors|du\s+coup)[\s,]+)+|(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:(?:re)?cherch(?:e|er|es|ez)|googl(?:e|er|es|ez)|tape[rsz]?|regarde[rsz]?|fai(?:s|t|re)\s+(?:une|des)\s+recherches?(?:\s+(?:sur|de|pour))?)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?(?:google|internet|le\s+net|le\s+web)(?![\p{L}\p{N}])")
+$script:ObjectStopWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:arr[êe]t(?:e|er|es|ez)|coup(?:e|er|ez)|stop(?:pe|per|pez)?)(?![\p{L}\p{N}])')
+$script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:ferm|quitt|d[ée]gag|vir|tu)(?:er|ez|es|e)|kill|close)(?![\p{L}\p{N}])')
 $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
 $script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
-$script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappeler|fais[- ]moi\s+penser|r[ée]veille[sz]?)(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
-$script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:[àa]|vers|pour)\s+(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|\d{1,2})(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
+$script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappeler|rapp?el|rapelle|fais[- ]moi\s+penser|r[ée]veille[sz]?)(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
+$script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:(?:[àa]|vers|pour)\s+)?(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|(?<=(?:[àa]|vers|pour)\s+)\d{1,2}|(?<=(?:[àa]|vers|pour)\s+)\p{L}+(?:[- ]\p{L}+)?\s+heures?(?:\s+et\s+(?:demie?|quart))?)(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
 $script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|d['’]ici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
-$script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|que\s+|qu['’]|pour\s+|:\s*)+")
+$script:ReminderDay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:apr[èe]s[- ]demain|demain|lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche|ce\s+soir|ce\s+matin|cet\s+apr[èe]s[- ]midi|cet\s+aprem)(?:\s+(?:matin|soir|prochain|apr[èe]s[- ]midi))?(?![\p{L}\p{N}])")
+$script:ReminderWeekdays = @('dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi')
+# A reminder's moment that names no hour: the app asks for it rather than guess.
+$script:ReminderVagueDay = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:demain|lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche|soir|matin|apres midi|aprem|cet apres|plus tard|tout a l heure|bientot)(?![\p{L}])')
+$script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|d\s+|que\s+|qu['’]|pour\s+|:\s*)+")
 
 # How much a step moves: the words of a small and of a large one, the media key
 # presses of each volume step (2 % a press) and each brightness step in percent.
@@ -109,6 +120,9 @@ $script:BrightnessSteps = @{ 'little' = 10; 'usual' = 20; 'lot' = 40 }
 # process name of their own.
 $script:CloseNotNames = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'vite', 'stp', 'svp', 'moi', 'me', 'm', 'kill', 'tue', 'tuer', 'tuez', 'degage', 'vire', 'virer', 'arrete', 'arreter', 'coupe', 'couper', 'stoppe', 'stop', 'du', 'coup', 'maintenant', 'direct', 'please', 'fait', 'vite', 'donc', 'sur', 'le', 'la', 'les', 'l', 'mon', 'ma', 'ce', 'cette'))
 $script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string[]]@('programme', 'programmes', 'logiciel', 'appli', 'application', 'app', 'truc', 'machin', 'fenetre', 'ca', 'tout', 'celui', 'celle', 'ceci', 'cela', 'jeu', 'onglet', 'prog'))
+# Programs a stop verb ("arrête steam", "coupe spotify") may close: the stop verbs
+# close only a program named, never the sound, a timer or the PC.
+$script:KnownPrograms = [System.Collections.Generic.HashSet[string]]::new([string[]]@('steam', 'minecraft', 'teams', 'spotify', 'discord', 'chrome', 'firefox', 'edge', 'word', 'excel', 'powerpoint', 'outlook', 'zoom', 'vlc', 'fortnite', 'roblox', 'skype', 'whatsapp', 'netflix', 'youtube', 'twitch', 'notepad', 'paint', 'calc', 'obs', 'epic', 'opera', 'brave', 'slack', 'winword', 'msedge', 'valorant', 'lol', 'deezer'))
 $script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
 
 # A calculation: digits and operators alone, what only looks like one (a phone number,
@@ -157,9 +171,9 @@ $script:CommandVerbGroups = @('close', 'open', 'up-verb', 'down-verb', 'visit', 
 $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et|puis|ensuite|apr[eè]s|aussi)\s+')
 
 # The agent's rules: a first name, a note to remember, a favourite folder.
-$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)je m'appelle\s+([A-Za-zÀ-ÿ\-]+)")
-$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex('(?i)(?:souviens[- ]toi|retiens)\s+que\s+(.+)$')
-$script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex('(?i)dossier favori\s*(?:est|:)?\s*(.+)$')
+$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:je\s*m[' ]?\s*appelle|j[' ]?\s*m[' ]?\s*appelle|jm[' ]?\s*appelle)\s+([A-Za-zÀ-ÿ\-]+)")
+$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:souviens[- ]toi|retiens|retenir|te\s+souvenir|souviens[- ]toi\s+bien|n['’ ]oublie\s+pas)\s+(?:que|qu['’])\s*(.+?)\s*[?.!]*$")
+$script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex("(?i)dossier\s+(?:favori|pr[ée]f[ée]r[ée])\s*(?:est|:|c['’ ]?est|c)?\s*(.+?)\s*[?.!]*$")
 
 # Dictation on a background thread, and what is said when it cannot run.
 $script:VoiceScript = @'
