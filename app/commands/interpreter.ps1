@@ -25,6 +25,8 @@ function Invoke-AIExchange {
 # Reply to a calculation request, or nothing when it holds no digit or no operator.
 function Get-CalculationReply {
     param([string]$n)
+    # "est-ce", "dis-moi": a hyphen between letters is no minus.
+    $n = [regex]::Replace($n, '(?<=\p{L})-(?=\p{L})', ' ')
     $expr = [regex]::Replace($n, 'combien font|combien fait|combien|calcule|calcul|font|fait|egal|=', ' ', [Text.RegularExpressions.RegexOptions]::IgnoreCase)
     $expr = $expr.Replace('x', '*').Replace('X', '*').Replace(',', '.')
     $expr = [regex]::Replace($expr, '[^0-9+\-*/.() ]', '').Trim()
@@ -106,7 +108,7 @@ function Invoke-LocalAnswer {
     param([string]$text, $req)
     # An open question, kept pending for a "oui" that searches it.
     # "combien" alone is a calculation that could not be read, not an open question.
-    if (($req.Question -and -not $req.Hits.ContainsKey('calc')) -or $script:CommandOpenQuestion.IsMatch($req.N)) {
+    if (($req.Question -and -not ($req.Hits.ContainsKey('calc') -and $req.Clean.Count -le 3)) -or $script:CommandOpenQuestion.IsMatch($req.N)) {
         $script:LastQuestion = $text
         $null = Say "Bonne question ! En IA locale je suis limité sur les questions ouvertes. Deux options : réponds « oui » et je cherche sur Google, ou active la vraie IA dans « Réglages IA » (Ollama gratuit sur ton PC, ou clé API) et je te répondrai directement ici."
         return

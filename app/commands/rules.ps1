@@ -237,6 +237,14 @@ function Get-CloseTarget {
     return $first
 }
 
+# A question about this PC's own parts ("c'est quoi mon processeur", "il reste combien
+# de place"), not about what a part is ("c'est quoi la ram").
+function Test-AboutThisPC {
+    param($Req)
+    foreach ($w in $Req.Words) { if ($script:PCOwnWords.Contains($w)) { return $true } }
+    return $false
+}
+
 # The program a stop verb names, in the close rule's terms.
 function Get-StopTarget {
     param($Req)
@@ -422,14 +430,16 @@ function Get-CommandRules {
         (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-VolumeRequest $r })
         (New-Rule 'mute' -On 'mute' -Guard -Run { Invoke-Volume Mute })
         # Without a direction the brightness goes down, as it always did.
-        (New-Rule 'brightness' -On 'brightness' -Guard -Run { param($r) Invoke-BrightnessRequest $r })
+        # Without a direction or a level, only the word alone ("luminosité") turns it: "la
+        # lumière du couloir" is no request.
+        (New-Rule 'brightness' -On 'brightness' -Guard -Test { param($r) $r.Dir -ne 0 -or $r.Clean.Count -le 3 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-BrightnessRequest $r })
         # The screen made lighter or darker: its brightness, without the word.
         (New-Rule 'screen' -On 'screen' -None 'volume', 'off', 'sleep', 'lock', 'capture' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-BrightnessRequest $r })
         (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
         # A question about a part of the PC is answered by its summary.
-        (New-Rule 'pc-part' -On 'pc-part' -Test { param($r) -not $r.Negated -and -not $r.Statement -and -not $r.Literal } -Run { Show-PCInfo })
-        (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Literal -or $r.Hits['search'] -eq $r.First } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
-        (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
+        (New-Rule 'pc-part' -On 'pc-part' -Test { param($r) -not $r.Negated -and -not $r.Statement -and -not $r.Literal -and (-not $r.Question -or (Test-AboutThisPC $r)) } -Run { Show-PCInfo })
+        (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Negated -and -not $r.Statement -and (-not $r.Literal -or $r.Hits['search'] -eq $r.First) } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
+        (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and -not $r.Statement -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
         # "arrête steam", "coupe spotify": a stop verb closes a program it names, nothing else.
         (New-Rule 'stop-app' -On 'stop' -Guard -None 'timer-noun', 'power-word', 'volume', 'mute', 'pc', 'off' -Test { param($r) $script:KnownPrograms.Contains((Get-StopTarget $r)) } -Run { param($r) Close-AppByName (Get-CloseTarget ($script:ObjectStopWords.Replace($r.Text, ' '))) })

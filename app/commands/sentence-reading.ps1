@@ -53,6 +53,7 @@ function Test-RequestQuestion {
         if ($Filler.ContainsKey($i)) { continue }
         $w = $Words[$i]
         if ($script:SentenceAskWords.Contains($w)) { return $true }
+        if ($w -eq 'qui' -and ($i -eq 0 -or $script:SentenceWhoLead.Contains($Words[$i - 1]))) { return $true }
         if ($w -eq 'est' -and $i + 2 -lt $count -and $Words[$i + 1] -eq 'ce' -and ($Words[$i + 2] -eq 'que' -or $Words[$i + 2] -eq 'qu')) { return $true }
     }
     return ($Lower.TrimEnd().EndsWith('?') -and $Filler.Count -eq 0)
@@ -68,9 +69,11 @@ function Test-RequestStatement {
     if ($At -lt 0) { return $false }
     if ($Hits.ContainsKey('up-complaint') -or $Hits.ContainsKey('down-complaint') -or $Hits.ContainsKey('must')) { return $false }
     $count = $Words.Count
-    for ($i = [Math]::Max(0, $At - 5); $i -lt $At; $i++) {
+    for ($i = [Math]::Max(0, $At - 6); $i -lt $At; $i++) {
         if ($Filler.ContainsKey($i)) { continue }
         $w = $Words[$i]
+        # "je cherche un film" asks for a search.
+        if ($w -eq 'je' -and $i -eq $At - 1 -and $Hits.ContainsKey('search') -and $Hits['search'] -eq $At) { continue }
         if ($script:SentenceTellWords.Contains($w)) { return $true }
         if ($w -eq 'a' -and $i + 1 -lt $count) {
             # "à 18h", "à éteindre" are no auxiliary.
@@ -82,6 +85,13 @@ function Test-RequestStatement {
     if ($At -ge 2 -and $script:SentencePossessives.Contains($Words[$At - 2]) -and -not $Filler.ContainsKey($At - 1)) {
         $noun = $Words[$At - 1]
         if (-not $Single.ContainsKey($noun) -and $noun.Length -gt 2) { return $true }
+    }
+    # What the named thing did or is: "le minuteur du four a sonné", "la corbeille est pleine".
+    for ($i = $At + 1; $i -lt [Math]::Min($count - 1, $At + 5); $i++) {
+        if (-not $script:SentenceStateVerbs.Contains($Words[$i])) { continue }
+        $next = $Words[$i + 1]
+        if ([char]::IsDigit($next[0]) -or $script:NumberWords.ContainsKey($next) -or $script:SentenceInfinitive.IsMatch($next) -or $script:SentenceLevelWords.Contains($next)) { continue }
+        return $true
     }
     $dir = $Hits.ContainsKey('up-adj') -or $Hits.ContainsKey('down-adj') -or $Hits.ContainsKey('up-verb') -or $Hits.ContainsKey('down-verb')
     if (-not $dir -and $At + 1 -lt $count -and $script:SentenceStateVerbs.Contains($Words[$At + 1])) { return $true }

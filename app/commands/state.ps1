@@ -93,7 +93,7 @@ $script:DurationUnits = @{
 # What a request acts on: the polite words, the search and close verbs, the articles
 # and the punctuation around an object, and the parts of a reminder around its text.
 $script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
-    "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
+    "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|[çc]a\s+te\s+d[ée]range(?:rait)?\s+d(?:e|['’])|est[- ]ce\s+que\s+tu\s+voudrais\s+bien|tu\s+voudrais\s+bien|vous\s+pouvez|pouvez[- ]vous|pourriez[- ]vous|vous\s+pourriez|auriez[- ]vous\s+l['’]amabilit[ée]\s+d(?:e|['’])|je\s+vous\s+prie\s+d(?:e|['’])|veuillez|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
 $script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors|du\s+coup)[\s,]+)+|(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:(?:re)?cherch(?:e|er|es|ez)|googl(?:e|er|es|ez)|tape[rsz]?|regarde[rsz]?|fai(?:s|t|re)\s+(?:une|des)\s+recherches?(?:\s+(?:sur|de|pour))?)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?(?:google|internet|le\s+net|le\s+web)(?![\p{L}\p{N}])")
 $script:ObjectStopWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:arr[êe]t(?:e|er|es|ez)|coup(?:e|er|ez)|stop(?:pe|per|pez)?)(?![\p{L}\p{N}])')
 $script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:ferm|quitt|d[ée]gag|vir|tu)(?:er|ez|es|e)|kill|close)(?![\p{L}\p{N}])')
@@ -140,7 +140,7 @@ $script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il
 # after "ne"), the words after "pas" that make no negation ("pas assez fort"), the
 # interrogative words, the words before a verb that tell of it rather than ask for it,
 # the determiners of a subject, and the verbs that say what state a thing is in.
-$script:SentenceActionGroups = @('chores', 'game', 'evening', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
+$script:SentenceActionGroups = @('chores', 'game', 'evening', 'search', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
 $script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'jamais', 'rien', 'aucun', 'aucune', 'plus'))
 $script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
 $script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
@@ -148,6 +148,9 @@ $script:SentenceTellWords = [System.Collections.Generic.HashSet[string]]::new([s
 $script:SentencePossessives = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'ton', 'ta', 'tes', 'son', 'sa', 'ses', 'notre', 'nos', 'votre', 'vos', 'leur', 'leurs', 'le', 'la', 'les'))
 $script:SentenceQuoteGroups = @('remind', 'note', 'search')
 $script:SentenceInfinitive = New-Object System.Text.RegularExpressions.Regex('(?:er|ir|dre|tre|ire|oire)$')
+$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('fond', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent'))
+$script:SentenceWhoLead = [System.Collections.Generic.HashSet[string]]::new([string[]]@('c', 'cest', 'est', 'ses', 'ces', 'sais'))
+$script:PCOwnWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'j', 'jai', 'ai', 'reste', 'ce', 'cet', 'cette', 'version', 'combien', 'quel', 'quelle', 'specs', 'config', 'configuration', 'libre', 'dispo', 'disponible'))
 $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([string[]]@('est', 'sont', 'etait', 'deborde', 'marche', 'fonctionne', 'a', 'fait', 'etaient'))
 
 # The interpreter's rules: a note, a folder, a "oui" to a pending question, a question
@@ -165,7 +168,7 @@ $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^
 $script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'hour', 'date', 'screen')
 # The groups that name what an action acts on, not the action: a part holding only
 # them takes the verb of the list.
-$script:CommandObjectGroups = @('volume', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')
+$script:CommandObjectGroups = @('volume', 'not-pc', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')
 # The groups whose word is the verb a list shares.
 $script:CommandVerbGroups = @('close', 'open', 'up-verb', 'down-verb', 'visit', 'sort', 'stop')
 $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et|puis|ensuite|apr[eè]s|aussi)\s+')

@@ -10,7 +10,7 @@ function Get-CommandWordGroups {
                           "ca te derange de; ca te derange d; ca te derangerait de; vous pouvez; pouvez vous; pourriez vous; vous pourriez; " +
                           "auriez vous l amabilite de; auriez vous l amabilite d; je vous prie de; je vous prie d; veuillez; voudriez vous; " +
                           "tu voudrais bien; est ce que vous pouvez; est ce que vous pourriez; est il possible de; serait il possible de; " +
-                          "tu serais gentil de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
+                          "tu serais gentil de; est ce que tu voudrais bien; voudrais tu; ca t embete de; ca t embeterait de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
                           "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai"
         # A question or a negation: the PC actions stand aside.
         'ask'           = 'comment; pourquoi'
@@ -39,7 +39,7 @@ function Get-CommandWordGroups {
         'bin'           = 'corbeille(|s); poubelle(|s)'
         'clean'         = 'nettoi(e|es|ent); nettoy(er|ez|age); temporaire(|s); temp; tmp; clean; netoi(e|es); fichiers inutiles'
         'volume'        = 'volume(|s); son; musique; zik; zic; sono; haut parleur(|s); enceinte(|s); volum'
-        'screen'        = 'ecran(|s); moniteur; affichage'
+        'screen'        = 'ecran(|s); moniteur; affichage; lecran'
         'up-verb'       = 'augment(e|er|es|ez); mont(e|er|es|ez); hausse(|r|s|z); remont(e|er|es|ez); eclairci(s|r|ssez); eclair(e|er|ez); pousse(|r|z); monte(|r)'
         'down-verb'     = 'baiss(e|er|es|ez); diminu(e|er|es|ez); redui(s|re|t); descend(s|re|ez); assombri(s|r|ssez); attenu(e|er|ez)'
         'up-complaint'  = 'trop bas; trop faible; pas assez fort; trop sombre; pas assez lumineux'
@@ -87,7 +87,7 @@ function Get-CommandWordGroups {
         'joke'          = 'blague(|s); fais moi rire'
         'tell'          = 'racont(e|er|es|ez)'
         'funny'         = 'drole(|s)'
-        'calc'          = 'combien; calcul; calcul(e|er|es|ez)'
+        'calc'          = 'combien; calcul; calcul(e|er|es|ez); cb'
         'op'            = 'plus; moins; fois; multipli(e|er|es); divis(e|er|es)'
         'number'        = 'zero; un; une; deux; trois; quatre; cinq; six; sept; huit; neuf; dix; onze; douze; treize; quatorze; quinze; seize; vingt; trente; quarante; cinquante; soixante; cent; cents; mille'
         'weather'       = 'meteo; quel temps'
