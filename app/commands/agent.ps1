@@ -280,6 +280,7 @@ function Get-AgentRules {
                 if ($r.Hits.ContainsKey('install') -or (Test-HitOrder $r 'add' 'start-menu')) { return $true }
                 if (-not $r.Hits.ContainsKey('installe')) { return $false }
                 $i = [int]$r.Hits['installe'] + 1
+                if ($r.Words.Contains('raccourci') -or ($i -ge 2 -and $r.Words[$i - 2] -eq 't')) { return $true }
                 return ($i -lt $r.Words.Count -and $r.Words[$i].StartsWith('norv'))
             } -Run { $null = Invoke-AgentInstall })
     )

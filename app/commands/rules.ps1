@@ -258,8 +258,8 @@ function Get-ReminderText {
     $t = Remove-ObjectFiller $Text
     $t = $script:ReminderLead.Replace($t, ' ', 1)
     $t = $script:ReminderDay.Replace($t, ' ')
-    $t = $script:ReminderTime.Replace($t, ' ')
     $t = $script:ReminderDelay.Replace($t, ' ')
+    $t = $script:ReminderTime.Replace($t, ' ')
     $t = $script:RequestSpaces.Replace($t, ' ').Trim()
     $t = $script:ObjectEdge.Replace($t, '')
     $t = $script:ReminderStart.Replace($t, '')

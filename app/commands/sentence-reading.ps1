@@ -88,12 +88,12 @@ function Test-RequestStatement {
     }
     # What the named thing did or is: "le minuteur du four a sonné", "la corbeille est pleine".
     for ($i = $At + 1; $i -lt [Math]::Min($count - 1, $At + 5); $i++) {
+        # A new subject starts another clause ("trie le bureau, il est plein").
+        if ($script:SentenceClauseStart.Contains($Words[$i])) { break }
         if (-not $script:SentenceStateVerbs.Contains($Words[$i])) { continue }
         $next = $Words[$i + 1]
         if ([char]::IsDigit($next[0]) -or $script:NumberWords.ContainsKey($next) -or $script:SentenceInfinitive.IsMatch($next) -or $script:SentenceLevelWords.Contains($next)) { continue }
         return $true
     }
-    $dir = $Hits.ContainsKey('up-adj') -or $Hits.ContainsKey('down-adj') -or $Hits.ContainsKey('up-verb') -or $Hits.ContainsKey('down-verb')
-    if (-not $dir -and $At + 1 -lt $count -and $script:SentenceStateVerbs.Contains($Words[$At + 1])) { return $true }
     return $false
 }

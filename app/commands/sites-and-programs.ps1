@@ -33,9 +33,26 @@ function Invoke-OpenRule {
     elseif ($Req.Hits.ContainsKey('pictures')) { $folder = $script:Pictures }
     if ($null -ne $folder) {
         Start-PlatformProcess 'explorer.exe' ('"' + $folder + '"')
+    } elseif (Test-OpenWithoutObject $Req) {
+        # "ouvre", "ouvre le logiciel": which one is asked, and the answer opens it.
+        $answer = Ask 'Quel programme ou quel site veux-tu que j''ouvre ?' ''
+        if ([string]::IsNullOrWhiteSpace([string]$answer)) { return }
+        $again = New-CommandRequest ('ouvre ' + [string]$answer) (Get-CommandLexicon)
+        if (Test-OpenWithoutObject $again) { $null = Say 'Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...'; return }
+        Invoke-OpenRule $again
     } else {
         $null = Say 'Je ne sais pas ouvrir ça. Essaie : youtube, google, bloc-notes, calculatrice, paramètres...'
     }
+}
+
+# True when an open request names nothing to open: its words are the verb, polite
+# words, articles and words for "a program".
+function Test-OpenWithoutObject {
+    param($Req)
+    foreach ($w in $Req.Clean) {
+        if (-not $script:OpenEmptyWords.Contains($w) -and -not ($Req.Hits.ContainsKey('open') -and $Req.Words[[int]$Req.Hits['open']] -eq $w)) { return $false }
+    }
+    return $true
 }
 
 # A program of the $script:Apps table, by the name the chat knows it by.

@@ -123,6 +123,7 @@ $script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string
 # Programs a stop verb ("arrête steam", "coupe spotify") may close: the stop verbs
 # close only a program named, never the sound, a timer or the PC.
 $script:KnownPrograms = [System.Collections.Generic.HashSet[string]]::new([string[]]@('steam', 'minecraft', 'teams', 'spotify', 'discord', 'chrome', 'firefox', 'edge', 'word', 'excel', 'powerpoint', 'outlook', 'zoom', 'vlc', 'fortnite', 'roblox', 'skype', 'whatsapp', 'netflix', 'youtube', 'twitch', 'notepad', 'paint', 'calc', 'obs', 'epic', 'opera', 'brave', 'slack', 'winword', 'msedge', 'valorant', 'lol', 'deezer'))
+$script:OpenEmptyWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'le', 'la', 'l', 'un', 'une', 'moi', 'm', 'me', 'logiciel', 'programme', 'appli', 'application', 'app', 'quelque', 'chose', 'ca', 'stp', 'svp', 'vite', 'du', 'coup'))
 $script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
 
 # A calculation: digits and operators alone, what only looks like one (a phone number,
@@ -148,7 +149,8 @@ $script:SentenceTellWords = [System.Collections.Generic.HashSet[string]]::new([s
 $script:SentencePossessives = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'ton', 'ta', 'tes', 'son', 'sa', 'ses', 'notre', 'nos', 'votre', 'vos', 'leur', 'leurs', 'le', 'la', 'les'))
 $script:SentenceQuoteGroups = @('remind', 'note', 'search')
 $script:SentenceInfinitive = New-Object System.Text.RegularExpressions.Regex('(?:er|ir|dre|tre|ire|oire)$')
-$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('fond', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent'))
+$script:SentenceClauseStart = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'ils', 'elles', 'je', 'j', 'on', 'c', 'ca', 'et', 'mais', 'car', 'parce', 'puis', 'tu', 'nous', 'vous'))
+$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('rebours', 'fond', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent'))
 $script:SentenceWhoLead = [System.Collections.Generic.HashSet[string]]::new([string[]]@('c', 'cest', 'est', 'ses', 'ces', 'sais'))
 $script:PCOwnWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'j', 'jai', 'ai', 'reste', 'ce', 'cet', 'cette', 'version', 'combien', 'quel', 'quelle', 'specs', 'config', 'configuration', 'libre', 'dispo', 'disponible'))
 $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([string[]]@('est', 'sont', 'etait', 'deborde', 'marche', 'fonctionne', 'a', 'fait', 'etaient'))
