@@ -107,7 +107,73 @@ function Get-CommandWordGroups {
         'add'           = 'ajout(e|er|es|ez)'
         'start-menu'    = 'demarrer'
     }
+    # The forms made from the Lefff (lexicon.ps1): orders, present forms and nouns join
+    # their group. Participles are kept apart (Get-CommandDoneWordGroups).
+    $generated = Get-CommandLexiconForms
+    foreach ($group in $generated.Keys) {
+        $kinds = $generated[$group]
+        $have = Get-ExpandedWordForms $groups $group
+        $add = [System.Collections.Generic.List[string]]::new()
+        foreach ($kind in 'imperative', 'infinitive', 'present', 'noun') {
+            if (-not $kinds.Contains($kind)) { continue }
+            foreach ($form in $kinds[$kind].Split(';')) {
+                $form = $form.Trim()
+                if ($have.Add($form)) { $add.Add($form) }
+            }
+        }
+        if ($add.Count -eq 0) { continue }
+        if ($groups.Contains($group)) { $groups[$group] = $groups[$group] + '; ' + ($add -join '; ') } else { $groups[$group] = $add -join '; ' }
+    }
     return $groups
+}
+
+# Every form a group's written forms stand for.
+function Get-ExpandedWordForms {
+    param($Groups, [string]$Group)
+    $forms = [System.Collections.Generic.HashSet[string]]::new()
+    if (-not $Groups.Contains($Group)) { return , $forms }
+    foreach ($written in ([string]$Groups[$Group]).Split(';')) {
+        $written = $written.Trim()
+        if ($written.Length -gt 0) { foreach ($form in (Expand-KeywordForms $written)) { [void]$forms.Add($form) } }
+    }
+    return , $forms
+}
+
+# "<group>-done": the participles that are no order, present form or noun of the group,
+# which tell what was done ("rangee", "eteintes") rather than ask for it. Apart from the
+# groups, since a participle is no keyword for a typo to stand for: "rangeer" is ranger,
+# not rangee.
+function Get-CommandDoneWordGroups {
+    param($Groups = (Get-CommandWordGroups))
+    $done = [ordered]@{}
+    $generated = Get-CommandLexiconForms
+    foreach ($group in $generated.Keys) {
+        $kinds = $generated[$group]
+        if (-not $kinds.Contains('participle')) { continue }
+        $have = Get-ExpandedWordForms $Groups $group
+        $forms = @(foreach ($form in $kinds['participle'].Split(';')) { $form = $form.Trim(); if (-not $have.Contains($form)) { $form } })
+        if ($forms.Count -gt 0) { $done[$group + '-done'] = $forms -join '; ' }
+    }
+    return $done
+}
+
+# What each generated form is: form -> its kinds (imperative, infinitive, present,
+# participle, noun), so that an order ("eteins") is told from a statement ("eteint").
+function Get-CommandWordKinds {
+    $table = @{}
+    $generated = Get-CommandLexiconForms
+    foreach ($group in $generated.Keys) {
+        $kinds = $generated[$group]
+        foreach ($kind in $kinds.Keys) {
+            foreach ($form in $kinds[$kind].Split(';')) {
+                $form = $form.Trim()
+                $list = $table[$form]
+                if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $table[$form] = $list }
+                if (-not $list.Contains($kind)) { $list.Add($kind) }
+            }
+        }
+    }
+    return $table
 }
 
 # Words that are never read as a typo of a keyword: real words one letter away from one.
@@ -139,5 +205,11 @@ function Get-CommandKnownWords {
         'applis', 'programme', 'logiciel', 'internet', 'musique', 'photos', 'disque', 'place', 'windows', 'norvane',
         'chrome', 'firefox', 'edge', 'word', 'excel', 'outlook', 'teams', 'zoom', 'steam', 'vide', 'vider', 'videz',
         'font', 'fait', 'fais', 'faites', 'donc', 'voila', 'cela', 'ceci', 'quoi', 'fort', 'genre', 'juste', 'vraiment'
-    )
+    ) + @(Get-CommandDoneWords)
+}
+
+# The participles of the done groups, words of their own: "triee" is no typo of "trie".
+function Get-CommandDoneWords {
+    $done = Get-CommandDoneWordGroups
+    return @(foreach ($group in $done.Keys) { foreach ($form in $done[$group].Split(';')) { $form.Trim() } })
 }
