@@ -17,6 +17,9 @@ function Get-CommandLexiconForms {
             'participle' = 'capture; capturee; capturees; captures; screene; screenee; screenees; screenes'
             'noun' = 'capture d ecran; captures d ecran; imprime ecran; photo de l ecran; screen; screens; screenshot; screenshots'
         }
+        'chores' = [ordered]@{
+            'phrase' = 'faire un peu le menage; fais un peu le menage; fait le menage; menage dans l ordi; menage dans le pc; menage de l ordi; menage de lordi; menage du pc; menage sur l ordi; menage sur le pc; menage sur lordi; petit menage'
+        }
         'clean' = [ordered]@{
             'imperative' = 'clean; nettoie; nettoyez; nettoyons'
             'infinitive' = 'nettoyer'
@@ -30,11 +33,17 @@ function Get-CommandLexiconForms {
             'present' = 'ferme; fermes; fermez; kille; killes; killez; quitte; quittes; quittez; tue; tuez'
             'participle' = 'ferme; fermee; fermees; fermes; kille; killee; killees; killes; quitte; quittee; quittees; quittes; tue; tuee; tuees'
         }
+        'compliment' = [ordered]@{
+            'phrase' = 't es trop fort; t es trop forte; t es vraiment genial; t es vraiment geniale; tes genial; tes geniale; tes trop fort; tes trop forte; tu es trop fort; tu es trop forte'
+        }
         'create' = [ordered]@{
             'imperative' = 'cree; creez; creons'
             'infinitive' = 'creer'
             'present' = 'cree; crees; creez'
             'participle' = 'cree; creee; creees; crees'
+        }
+        'date' = [ordered]@{
+            'phrase' = 'on est quel jour; quel mois; quelle semaine'
         }
         'down-verb' = [ordered]@{
             'imperative' = 'abaise; abaisez; abaisons; abaiss; abaisse; abaissez; abaissons; atenue; atenuez; atenuons; attenue; attenuez; attenuons; baiss; baisse; baissez; baissons; descendez; descendons; descends; diminue; diminuez; diminuons; reduis; reduisez; reduisons'
@@ -49,8 +58,11 @@ function Get-CommandLexiconForms {
             'imperative' = 'efface ma memoire; efface tout sur moi; oublie tout sur moi; vide ta memoire'
             'infinitive' = 'effacer ma memoire; effacer ta memoire; oublier tout; tout oublier'
         }
+        'how-are-you' = [ordered]@{
+            'phrase' = 'ca va toi; sa va; sava'
+        }
         'info' = [ordered]@{
-            'noun' = 'caracteristique; caracteristiques; config; configs; configuration; configurations; fiche technique; info; information; informations; infos; spec; specs'
+            'noun' = 'caracteristique; caracteristiques; config; configs; configuration; configurations; fiche technique; info; information; informations; infos; linfo; linformation; linformations; linfos; spec; specs'
         }
         'lock' = [ordered]@{
             'imperative' = 'lock; locke; lockez; lockons; verrouille; verrouillez; verrouillons'
@@ -75,6 +87,7 @@ function Get-CommandLexiconForms {
             'infinitive' = 'eteind; eteindre; eteinds'
             'present' = 'eteignez; eteins; eteint'
             'participle' = 'eteint; eteinte; eteintes; eteints'
+            'noun' = 'extinction; extinctions'
         }
         'open' = [ordered]@{
             'imperative' = 'demare; demarez; demarons; demarr; demarre; demarrez; demarrons; lanc; lance; lancez; lancons; ouvr; ouvre; ouvrez; ouvrons'
@@ -83,7 +96,13 @@ function Get-CommandLexiconForms {
             'participle' = 'demarre; demarree; demarrees; demarres; lance; lancee; lancees; lances; ouvert; ouverte; ouvertes; ouverts'
         }
         'pc' = [ordered]@{
-            'noun' = 'becane; becanes; lordi; machine; machines; micro ordinateur; micro ordinateurs; ordi; ordinateur; ordinateurs; ordis; pc; unite centrale'
+            'noun' = 'becane; becanes; lordi; lordinateur; lordinateurs; lordis; machine; machines; micro ordinateur; micro ordinateurs; ordi; ordinateur; ordinateurs; ordis; pc; unite centrale'
+        }
+        'pc-part' = [ordered]@{
+            'noun' = 'batterie; batteries; carte graphique; clavier; claviers; disque dur; ecran; ecrans; haut parleur; haut parleurs; hp; lecran; lecrans; memoire vive; micro; micros; processeur; processeurs; ram; souris; ssd; webcam; webcams'
+        }
+        'power-word' = [ordered]@{
+            'noun' = 'arret; arrets; extinction; extinctions; larret; larrets; lextinction; lextinctions; redemarrage; redemarrages'
         }
         'remember' = [ordered]@{
             'imperative' = 'memoris; memorise; memorisez; memorisons; retenez; retenons; retiens; souvenez; souvenons; souviens'
@@ -104,6 +123,9 @@ function Get-CommandLexiconForms {
             'participle' = 'reboote; rebootee; rebootees; rebootes; redemarre; redemarree; redemarrees; redemarres'
             'noun' = 'redemarrage; redemarrages'
         }
+        'sad' = [ordered]@{
+            'phrase' = 'j en peux plus; je suis creve; jsuis creve; jsuis deg; jsuis triste; remonte moi le moral; remonter le moral; sale journee; trop deg'
+        }
         'search' = [ordered]@{
             'imperative' = 'cherch; cherche; cherchez; cherchons; googlez; googlons; recherch; recherche; recherchez; recherchons; tape sur google; tapes sur google'
             'infinitive' = 'chercher; googler; rechercher'
@@ -116,6 +138,9 @@ function Get-CommandLexiconForms {
             'present' = 'dormez; dors; dort'
             'participle' = 'dormi; dormie; dormies; dormis'
             'noun' = 'veille'
+        }
+        'slow' = [ordered]@{
+            'phrase' = 'ordi est hyper lent; ordi est si lent; ordi est trop lent; ordi lag; ordi qui lag; ordi qui rame; pc est hyper lent; pc est si lent; pc est trop lent; pc lag; pc qui lag'
         }
         'sort' = [ordered]@{
             'imperative' = 'classez; classons; met de l ordre; met de lordre; mets de l ordre; mets de lordre; organise; organisez; organisons; range; rangeons; rangez; trie; triez; trions'
@@ -135,7 +160,7 @@ function Get-CommandLexiconForms {
             'infinitive' = 'rapeler; rappeler; reveiler; reveiller'
             'present' = 'rapele; rapeles; rapelez; rappelez; rappell; rappelle; rappelles; reveile; reveiles; reveilez; reveill; reveille; reveilles; reveillez'
             'participle' = 'rappele; rappelee; rappelees; rappeles; reveille; reveillee; reveillees; reveilles'
-            'noun' = 'alarme; alarmes; chrono; chronometre; chronometres; compte a rebours; minuteur; minuteurs; timer'
+            'noun' = 'alarme; alarmes; chrono; chronometre; chronometres; compte a rebours; lalarme; lalarmes; minuteur; minuteurs; timer'
         }
         'undo' = [ordered]@{
             'imperative' = 'annul; annule; annulez; annulons; anule; anulez; anulons; defais; defaisons; defaites; remet comme avant; remets comme avant'
@@ -151,6 +176,9 @@ function Get-CommandLexiconForms {
         }
         'volume' = [ordered]@{
             'noun' = 'haut parleur; haut parleurs; hp; musik; musique; musiques; volume; volumes; zic; zik'
+        }
+        'who' = [ordered]@{
+            'phrase' = 'qu est ce que tu peux faire; qu est ce que tu sais faire; t es qui toi; t qui; tu sais faire quoi'
         }
     }
 }

@@ -107,14 +107,14 @@ function Get-CommandWordGroups {
         'add'           = 'ajout(e|er|es|ez)'
         'start-menu'    = 'demarrer'
     }
-    # The forms made from the Lefff (lexicon.ps1): orders, present forms and nouns join
-    # their group. Participles are kept apart (Get-CommandDoneWordGroups).
+    # The forms made from the Lefff (lexicon.ps1): orders, present forms, nouns and
+    # phrases join their group. Participles are kept apart (Get-CommandDoneWordGroups).
     $generated = Get-CommandLexiconForms
     foreach ($group in $generated.Keys) {
         $kinds = $generated[$group]
         $have = Get-ExpandedWordForms $groups $group
         $add = [System.Collections.Generic.List[string]]::new()
-        foreach ($kind in 'imperative', 'infinitive', 'present', 'noun') {
+        foreach ($kind in 'imperative', 'infinitive', 'present', 'noun', 'phrase') {
             if (-not $kinds.Contains($kind)) { continue }
             foreach ($form in $kinds[$kind].Split(';')) {
                 $form = $form.Trim()
@@ -158,7 +158,7 @@ function Get-CommandDoneWordGroups {
 }
 
 # What each generated form is: form -> its kinds (imperative, infinitive, present,
-# participle, noun), so that an order ("eteins") is told from a statement ("eteint").
+# participle, noun, phrase), so that an order ("eteins") is told from a statement ("eteint").
 function Get-CommandWordKinds {
     $table = @{}
     $generated = Get-CommandLexiconForms
