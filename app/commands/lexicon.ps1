@@ -182,3 +182,12 @@ function Get-CommandLexiconForms {
         }
     }
 }
+
+# The words one letter away from a form that were left out, since they are words of
+# their own ("rang", "mont", "classe"): never read as a typo of it.
+function Get-CommandLexiconKnownWords {
+    return @(
+        'aretes', 'augment', 'baise', 'baiser', 'baises', 'baisez', 'baisons', 'classe', 'classes', 'coup', 'mont', 'rang',
+        'tues', 'veilles'
+    )
+}

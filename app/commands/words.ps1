@@ -205,7 +205,7 @@ function Get-CommandKnownWords {
         'applis', 'programme', 'logiciel', 'internet', 'musique', 'photos', 'disque', 'place', 'windows', 'norvane',
         'chrome', 'firefox', 'edge', 'word', 'excel', 'outlook', 'teams', 'zoom', 'steam', 'vide', 'vider', 'videz',
         'font', 'fait', 'fais', 'faites', 'donc', 'voila', 'cela', 'ceci', 'quoi', 'fort', 'genre', 'juste', 'vraiment'
-    ) + @(Get-CommandDoneWords)
+    ) + @(Get-CommandDoneWords) + @(Get-CommandLexiconKnownWords)
 }
 
 # The participles of the done groups, words of their own: "triee" is no typo of "trie".
