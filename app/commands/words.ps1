@@ -108,33 +108,25 @@ function Get-CommandWordGroups {
         'start-menu'    = 'demarrer'
     }
     # The forms made from the Lefff (lexicon.ps1): orders, present forms, nouns and
-    # phrases join their group. Participles are kept apart (Get-CommandDoneWordGroups).
+    # phrases join their group (a form it already has is counted once by the lexicon).
+    # Participles are kept apart (Get-CommandDoneWordGroups).
     $generated = Get-CommandLexiconForms
     foreach ($group in $generated.Keys) {
-        $kinds = $generated[$group]
-        $have = Get-ExpandedWordForms $groups $group
-        $add = [System.Collections.Generic.List[string]]::new()
-        foreach ($kind in 'imperative', 'infinitive', 'present', 'noun', 'phrase') {
-            if (-not $kinds.Contains($kind)) { continue }
-            foreach ($form in $kinds[$kind].Split(';')) {
-                $form = $form.Trim()
-                if ($have.Add($form)) { $add.Add($form) }
-            }
-        }
-        if ($add.Count -eq 0) { continue }
-        if ($groups.Contains($group)) { $groups[$group] = $groups[$group] + '; ' + ($add -join '; ') } else { $groups[$group] = $add -join '; ' }
+        $forms = Get-GeneratedOrderForms $generated[$group]
+        if ($forms.Count -eq 0) { continue }
+        $add = [string]::Join('; ', $forms)
+        if ($groups.Contains($group)) { $groups[$group] = $groups[$group] + '; ' + $add } else { $groups[$group] = $add }
     }
     return $groups
 }
 
-# Every form a group's written forms stand for.
-function Get-ExpandedWordForms {
-    param($Groups, [string]$Group)
+# A generated group's orders, present forms, nouns and phrases, each once.
+function Get-GeneratedOrderForms {
+    param($Kinds)
     $forms = [System.Collections.Generic.HashSet[string]]::new()
-    if (-not $Groups.Contains($Group)) { return , $forms }
-    foreach ($written in ([string]$Groups[$Group]).Split(';')) {
-        $written = $written.Trim()
-        if ($written.Length -gt 0) { foreach ($form in (Expand-KeywordForms $written)) { [void]$forms.Add($form) } }
+    foreach ($kind in 'imperative', 'infinitive', 'present', 'noun', 'phrase') {
+        if (-not $Kinds.Contains($kind)) { continue }
+        foreach ($form in $Kinds[$kind].Split(';')) { [void]$forms.Add($form.Trim()) }
     }
     return , $forms
 }
@@ -144,14 +136,13 @@ function Get-ExpandedWordForms {
 # groups, since a participle is no keyword for a typo to stand for: "rangeer" is ranger,
 # not rangee.
 function Get-CommandDoneWordGroups {
-    param($Groups = (Get-CommandWordGroups))
     $done = [ordered]@{}
     $generated = Get-CommandLexiconForms
     foreach ($group in $generated.Keys) {
         $kinds = $generated[$group]
         if (-not $kinds.Contains('participle')) { continue }
-        $have = Get-ExpandedWordForms $Groups $group
-        $forms = @(foreach ($form in $kinds['participle'].Split(';')) { $form = $form.Trim(); if (-not $have.Contains($form)) { $form } })
+        $orders = Get-GeneratedOrderForms $kinds
+        $forms = @(foreach ($form in $kinds['participle'].Split(';')) { $form = $form.Trim(); if (-not $orders.Contains($form)) { $form } })
         if ($forms.Count -gt 0) { $done[$group + '-done'] = $forms -join '; ' }
     }
     return $done

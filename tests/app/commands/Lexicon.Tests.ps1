@@ -82,13 +82,19 @@ Describe 'The kinds of the generated forms' {
 
     It 'puts orders in the action group and a participle that is none in <group>-done, never both' {
         $groups = Get-CommandWordGroups
-        $done = Get-CommandDoneWordGroups $groups
-        $sort = Get-ExpandedWordForms $groups 'sort'
+        $done = Get-CommandDoneWordGroups
+        $sort = [System.Collections.Generic.HashSet[string]]::new()
+        foreach ($written in $groups['sort'].Split(';')) { foreach ($form in (Expand-KeywordForms $written.Trim())) { [void]$sort.Add($form) } }
         foreach ($w in 'rangez', 'trions', 'organiser', 'triage') { $sort.Contains($w) | Should -BeTrue -Because $w }
         $sortDone = @($done['sort-done'].Split(';') | ForEach-Object { $_.Trim() })
         $sortDone | Should -Contain 'rangee'
         $sortDone | Should -Contain 'organisees'
-        foreach ($w in $sortDone) { $sort.Contains($w) | Should -BeFalse -Because "$w is a participle only" }
+        foreach ($g in $done.Keys) {
+            $action = $g.Substring(0, $g.Length - 5)
+            $forms = [System.Collections.Generic.HashSet[string]]::new()
+            foreach ($written in ([string]$groups[$action]).Split(';')) { foreach ($form in (Expand-KeywordForms $written.Trim())) { [void]$forms.Add($form) } }
+            foreach ($w in $done[$g].Split(';')) { $forms.Contains($w.Trim()) | Should -BeFalse -Because "$($w.Trim()) of $g is a participle only" }
+        }
         @($done['off-done'].Split(';') | ForEach-Object { $_.Trim() }) | Should -Be @('eteinte', 'eteintes', 'eteints')
         # Statements are words of their own, not typos of an order.
         Get-CommandKnownWords | Should -Contain 'triee'
