@@ -18,7 +18,7 @@ function Get-CommandLexiconForms {
             'noun' = 'capture d ecran; captures d ecran; imprime ecran; photo de l ecran; screen; screens; screenshot; screenshots'
         }
         'chores' = [ordered]@{
-            'phrase' = 'faire un peu le menage; fais un peu le menage; fait le menage; menage dans l ordi; menage dans le pc; menage de l ordi; menage de lordi; menage du pc; menage sur l ordi; menage sur le pc; menage sur lordi; petit menage'
+            'phrase' = 'faire un peu le menage; fais un peu le menage; menage dans l ordi; menage dans le pc; menage de l ordi; menage de lordi; menage du pc; menage sur l ordi; menage sur le pc; menage sur lordi; petit menage'
         }
         'clean' = [ordered]@{
             'imperative' = 'clean; nettoie; nettoyez; nettoyons'
