@@ -28,10 +28,10 @@ function Get-CommandLexiconForms {
             'noun' = 'fichier temp; fichiers temp; nettoyage; nettoyages; temporaire; temporaires'
         }
         'close' = [ordered]@{
-            'imperative' = 'ferme; fermez; fermons; kill; kille; killez; killons; quitte; quittez; quittons; tue; tuez; tuons'
-            'infinitive' = 'fermer; killer; quitter; tuer'
-            'present' = 'ferme; fermes; fermez; kille; killes; killez; quitte; quittes; quittez; tue; tuez'
-            'participle' = 'ferme; fermee; fermees; fermes; kille; killee; killees; killes; quitte; quittee; quittees; quittes; tue; tuee; tuees'
+            'imperative' = 'degage; degageons; degagez; ferme; fermez; fermons; kill; kille; killez; killons; quitte; quittez; quittons; tue; tuez; tuons; vire; virez; virons'
+            'infinitive' = 'degager; fermer; killer; quitter; tuer; virer'
+            'present' = 'degage; degages; degagez; ferme; fermes; fermez; kille; killes; killez; quitte; quittes; quittez; tue; tuez; vire; vires; virez'
+            'participle' = 'degage; degagee; degagees; degages; ferme; fermee; fermees; fermes; kille; killee; killees; killes; quitte; quittee; quittees; quittes; tue; tuee; tuees; vire; viree; virees; vires'
         }
         'compliment' = [ordered]@{
             'phrase' = 't es trop fort; t es trop forte; t es vraiment genial; t es vraiment geniale; tes genial; tes geniale; tes trop fort; tes trop forte; tu es trop fort; tu es trop forte'
@@ -76,10 +76,10 @@ function Get-CommandLexiconForms {
             'infinitive' = 'couper la zik; couper le volume'
         }
         'note' = [ordered]@{
-            'imperative' = 'ecris; ecrivez; ecrivons; inscris; inscrivez; inscrivons; note; notez; notons'
-            'infinitive' = 'ecrire; inscrire; noter'
-            'present' = 'ecris; ecrit; ecrivez; inscris; inscrit; inscrivez; note; notes; notez'
-            'participle' = 'ecrit; ecrite; ecrites; ecrits; inscrit; inscrite; inscrites; inscrits; note; notee; notees; notes'
+            'imperative' = 'ecris; ecrivez; ecrivons; inscris; inscrivez; inscrivons; note; notez; notons; redig; redige; redigeons; redigez'
+            'infinitive' = 'ecrire; inscrire; noter; rediger'
+            'present' = 'ecris; ecrit; ecrivez; inscris; inscrit; inscrivez; note; notes; notez; redig; redige; rediges; redigez'
+            'participle' = 'ecrit; ecrite; ecrites; ecrits; inscrit; inscrite; inscrites; inscrits; note; notee; notees; notes; redige; redigee; redigees; rediges'
             'noun' = 'memo; memos; note; notes'
         }
         'off' = [ordered]@{
@@ -99,7 +99,7 @@ function Get-CommandLexiconForms {
             'noun' = 'becane; becanes; lordi; lordinateur; lordinateurs; lordis; machine; machines; micro ordinateur; micro ordinateurs; ordi; ordinateur; ordinateurs; ordis; pc; unite centrale'
         }
         'pc-part' = [ordered]@{
-            'noun' = 'batterie; batteries; carte graphique; clavier; claviers; disque dur; ecran; ecrans; haut parleur; haut parleurs; hp; lecran; lecrans; memoire vive; micro; micros; processeur; processeurs; ram; souris; ssd; webcam; webcams'
+            'noun' = 'batterie; batteries; carte graphique; clavier; claviers; disque dur; ecran; ecrans; haut parleur; haut parleurs; hp; lecran; lecrans; memoire vive; micro; microphone; microphones; microprocesseur; microprocesseurs; micros; processeur; processeurs; ram; souris; ssd; webcam; webcams'
         }
         'power-word' = [ordered]@{
             'noun' = 'arret; arrets; extinction; extinctions; larret; larrets; lextinction; lextinctions; redemarrage; redemarrages'
@@ -109,6 +109,7 @@ function Get-CommandLexiconForms {
             'infinitive' = 'memoriser; retenir; souvenir'
             'present' = 'memoris; memorise; memorises; memorisez; retenez; retiens; retient; souvenez; souviens; souvient'
             'participle' = 'memorise; memorisee; memorisees; memorises; retenu; retenue; retenues; retenus; souvenu; souvenue; souvenues; souvenus'
+            'phrase' = 'garde en memoire; garde en tete; souviens toi'
         }
         'remind' = [ordered]@{
             'imperative' = 'fais moi penser; rapele; rapelez; rapelons; rappelez; rappell; rappelle; rappelons; reveile; reveilez; reveill; reveille; reveillez; reveillons; reveilons'
@@ -148,6 +149,7 @@ function Get-CommandLexiconForms {
             'present' = 'classez; organise; organises; organisez; range; ranges; rangez; trie; tries; triez'
             'participle' = 'classee; classees; organise; organisee; organisees; organises; range; rangee; rangees; ranges; trie; triee; triees; tries'
             'noun' = 'classement; classements; rangement; rangements; tri; triage; triages; tris'
+            'phrase' = 'remet les fichiers comme avant; remet mes fichiers comme avant; remet tout comme avant; remets comme c etait; remets les fichiers comme avant; remets mes fichiers comme avant; remets tout comme avant; retour en arriere; revenir en arriere; reviens en arriere'
         }
         'stop' = [ordered]@{
             'imperative' = 'arete; aretez; aretons; arrete; arretez; arretons; coupe; coupez; coupons; desactiv; desactive; desactivez; desactivons; enlev; enleve; enlevez; enlevons; interompez; interompons; interomps; interrompez; interrompons; interromps; stope; stopez; stopons; stopp; stoppe; stoppez; stoppons; supprim; supprime; supprimez; supprimons; suprime; suprimez; suprimons'
@@ -167,6 +169,7 @@ function Get-CommandLexiconForms {
             'infinitive' = 'annuler; anuler; defaire'
             'present' = 'annul; annule; annules; annulez; anule; anules; anulez; defais; defait; defaites'
             'participle' = 'annule; annulee; annulees; annules; defait; defaite; defaites; defaits'
+            'phrase' = 'remet les fichiers comme avant; remet mes fichiers comme avant; remet tout comme avant; remets comme c etait; remets les fichiers comme avant; remets mes fichiers comme avant; remets tout comme avant; retour en arriere; revenir en arriere; reviens en arriere'
         }
         'up-verb' = [ordered]@{
             'imperative' = 'amplifie; amplifiez; amplifions; augmente; augmentez; augmentons; hause; hausez; hausons; hauss; hausse; haussez; haussons; monte; montez; montons; relev; releve; relevez; relevons; remont; remonte; remontez; remontons'

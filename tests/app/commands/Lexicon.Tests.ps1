@@ -7,15 +7,18 @@ BeforeAll {
     $script:Repo = Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))
     $script:Lexicon = Get-CommandLexicon
     function Get-Hits { param([string]$Text) (New-CommandRequest $Text $script:Lexicon).Hits }
-    # The generator's output (stdout, stderr, exit code) on a seeds text of a test's own.
+    # The generator's output (stdout, stderr, exit code) on a seeds text of a test's own,
+    # and the seeds after it; -Fill lets it decide the thesaurus lines first.
     function Invoke-Generator {
-        param([string]$Seeds)
+        param([string]$Seeds, [switch]$Fill)
         $file = Join-Path $script:Root ('seeds-' + [guid]::NewGuid().ToString('N') + '.txt')
         [IO.File]::WriteAllText($file, $Seeds)
         $errFile = $file + '.err'
-        $out = & node (Join-Path $script:Repo 'tools/gen-lexicon') --seeds $file --stdout 2> $errFile
+        $flags = @('--seeds', $file, '--stdout')
+        if ($Fill) { $flags += '--fill' }
+        $out = & node (Join-Path $script:Repo 'tools/gen-lexicon') @flags 2> $errFile
         $code = $LASTEXITCODE
-        return [pscustomobject]@{ Out = ($out -join "`n"); Err = [IO.File]::ReadAllText($errFile); Code = $code }
+        return [pscustomobject]@{ Out = ($out -join "`n"); Err = [IO.File]::ReadAllText($errFile); Code = $code; Seeds = [IO.File]::ReadAllText($file) }
     }
 }
 
@@ -31,7 +34,7 @@ Describe 'The generator' -Tag 'LinuxOnly: the generator runs on node with the Le
     }
 
     It 'inflects a verb by kind, with its SMS spellings but none that is a word of its own' {
-        $r = Invoke-Generator "[g]`nverb: fermer, ranger, éteindre`n"
+        $r = Invoke-Generator "[g]`nverb: fermer, ranger, éteindre`n" -Fill
         $r.Code | Should -Be 0
         $r.Out | Should -Match "'imperative' = '[^']*\bferm; ferme; fermez; fermons\b"
         $r.Out | Should -Match "'infinitive' = 'eteind; eteindre; eteinds; fermer; ranger'"
@@ -43,25 +46,30 @@ Describe 'The generator' -Tag 'LinuxOnly: the generator runs on node with the Le
     }
 
     It 'makes no SMS spelling for a dangerous action but those kept by hand' {
-        $r = Invoke-Generator "[g]`nsms: ask`nsms-keep: eteind`nverb: fermer, éteindre`n"
+        $r = Invoke-Generator "[g]`nsms: ask`nsms-keep: eteind`nverb: fermer, éteindre`n" -Fill
         $r.Code | Should -Be 0
         $r.Out | Should -Not -Match '\bferm\b|\beteinds\b'
         $r.Out | Should -Match '\beteind\b'
     }
 
     It 'stops on <Case>' -ForEach @(
-        @{ Case = 'a form in two groups'; Seeds = "[a]`nverb: fermer`n[b]`nverb: fermer`n"; Says = 'forms in two groups, not marked shared: ferme \(a, b\)' }
-        @{ Case = 'a thesaurus candidate left undecided'; Seeds = "[a]`nverb: redémarrer`nthesaurus redémarrer: reject`n"; Says = 'neither kept nor rejected: redémarrer: repartir' }
-        @{ Case = 'a verb the Lefff lacks'; Seeds = "[a]`nverb: rebooter`n"; Says = 'no verb "rebooter"' }
-        @{ Case = 'a dropped form that is not made'; Seeds = "[a]`nverb: fermer`ndrop: fermage`n"; Says = 'drop "fermage"' }
+        @{ Case = 'a form in two groups'; Seeds = "[a]`nverb: fermer`n[b]`nverb: fermer`n"; Fill = $true; Says = 'forms in two groups, not marked shared: ferme \(a, b\)' }
+        @{ Case = 'a thesaurus candidate left undecided'; Seeds = "[a]`nverb: redémarrer`nthesaurus redémarrer: reject`n"; Fill = $false; Says = 'neither kept nor rejected: redémarrer: repartir' }
+        @{ Case = 'a lemma of the thesaurus without its line'; Seeds = "[a]`nverb: fermer`n"; Fill = $false; Says = 'no thesaurus line for fermer' }
+        @{ Case = 'a verb the Lefff lacks'; Seeds = "[a]`nverb: rebooter`n"; Fill = $true; Says = 'no verb "rebooter"' }
+        @{ Case = 'a dropped form that is not made'; Seeds = "[a]`nverb: fermer`ndrop: fermage`n"; Fill = $true; Says = 'drop "fermage"' }
     ) {
-        $r = Invoke-Generator $Seeds
+        $r = Invoke-Generator $Seeds -Fill:$Fill
         $r.Code | Should -Be 1
         $r.Err | Should -Match $Says
     }
 
-    It 'takes a thesaurus candidate as kept when it is seeded, anywhere' {
-        (Invoke-Generator "[a]`nverb: redémarrer`nthesaurus redémarrer: reject`n[b]`nverb: repartir`n").Code | Should -Be 0
+    It 'fills in the thesaurus lines, every candidate rejected but those seeded anywhere' {
+        $r = Invoke-Generator "[a]`nverb: redémarrer, fermer`n[b]`nverb: repartir, arrêter`n" -Fill
+        $r.Code | Should -Be 0
+        $r.Seeds | Should -Match '(?m)^thesaurus redémarrer: reject$'
+        $r.Seeds | Should -Match '(?m)^thesaurus fermer: reject barrer, rayer, barricader, bloquer, '
+        $r.Seeds | Should -Not -Match '(?m)^thesaurus fermer: .*\barrêter\b'
     }
 }
 
