@@ -154,7 +154,8 @@ function New-CommandRequest {
         if ($up) { $dir = 1; break }
         if ($down) { $dir = -1; break }
     }
-    $statement = Test-RequestStatement $words $hits $at $filler $single
+    # A question is no statement ("c'est quoi mon processeur"); it never acts either way.
+    $statement = (-not $question) -and (Test-RequestStatement $words $hits $at $filler $single)
     # A reminder, a note or a search before the action word holds it as text.
     $quoted = $false
     foreach ($g in $script:SentenceQuoteGroups) {

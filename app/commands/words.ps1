@@ -38,7 +38,7 @@ function Get-CommandWordGroups {
         'capture'       = 'captur(e|er|es|ez); screenshot(|s); capture d ecran; screen; capture ecran; photo de l ecran; photo d ecran; imprime ecran; impr ecran; screenshoot; screenshote'
         'bin'           = 'corbeille(|s); poubelle(|s)'
         'clean'         = 'nettoi(e|es|ent); nettoy(er|ez|age); temporaire(|s); temp; tmp; clean; netoi(e|es); fichiers inutiles'
-        'volume'        = 'volume(|s); son; musique; zik; zic; sono; haut parleur(|s); enceinte(|s); volum'
+        'volume'        = 'volume(|s); son; musique; zik; zic; sono; haut parleur(|s); volum'
         'screen'        = 'ecran(|s); moniteur; affichage; lecran'
         'up-verb'       = 'augment(e|er|es|ez); mont(e|er|es|ez); hausse(|r|s|z); remont(e|er|es|ez); eclairci(s|r|ssez); eclair(e|er|ez); pousse(|r|z); monte(|r)'
         'down-verb'     = 'baiss(e|er|es|ez); diminu(e|er|es|ez); redui(s|re|t); descend(s|re|ez); assombri(s|r|ssez); attenu(e|er|ez)'
@@ -51,7 +51,7 @@ function Get-CommandWordGroups {
         'mute'          = 'muet(|te); silence; mute; sourdine; coupe le son; coupe son; couper le son; coupe la musique; etein(s|dre) le son; enleve le son; remet(|s) le son'
         'brightness'    = 'luminosite; lumiere; brightness; lumi; eclairage; luminosite de l ecran'
         'info'          = 'info(|s); information(|s); caracteristique(|s); config; configuration'
-        'pc-part'       = 'ram; memoire vive; processeur; cpu; version de windows; quel windows; place sur le disque; place sur mon disque; place sur le pc; espace disque; espace libre; disque dur; specs; config du pc; configuration du pc; carte graphique; stockage; place libre'
+        'pc-spec'       = 'ram; memoire vive; processeur; cpu; version de windows; quel windows; place sur le disque; place sur mon disque; place sur le pc; espace disque; espace libre; disque dur; specs; config du pc; configuration du pc; carte graphique; stockage; place libre'
         'slow-word'     = 'lent(|e); rame; rament; ramer; lag(|ue|uent|gue); ralenti(|t); rame trop; galere; mouline'
         'pc'            = 'pc; ordi; ordinateur; machine; systeme; lordi; lordinateur; becane; pc portable; portable'
         'search'        = 'cherch(e|er|es|ez); recherch(e|er|es|ez); googl(er|es|ez); tape sur google; regarde sur google; regarde sur internet; regarde sur le net; fais une recherche; faire une recherche; fait une recherche; sur internet'
@@ -118,7 +118,64 @@ function Get-CommandWordGroups {
         'add'           = 'ajout(e|er|es|ez)'
         'start-menu'    = 'demarrer'
     }
+    # The forms made from the Lefff (lexicon.ps1): orders, present forms, nouns and
+    # phrases join their group (a form it already has is counted once by the lexicon).
+    # Participles are kept apart (Get-CommandDoneWordGroups).
+    $generated = Get-CommandLexiconForms
+    foreach ($group in $generated.Keys) {
+        $forms = Get-GeneratedOrderForms $generated[$group]
+        if ($forms.Count -eq 0) { continue }
+        $add = [string]::Join('; ', $forms)
+        if ($groups.Contains($group)) { $groups[$group] = $groups[$group] + '; ' + $add } else { $groups[$group] = $add }
+    }
     return $groups
+}
+
+# A generated group's orders, present forms, nouns and phrases, each once.
+function Get-GeneratedOrderForms {
+    param($Kinds)
+    $forms = [System.Collections.Generic.HashSet[string]]::new()
+    foreach ($kind in 'imperative', 'infinitive', 'present', 'noun', 'phrase') {
+        if (-not $Kinds.Contains($kind)) { continue }
+        foreach ($form in $Kinds[$kind].Split(';')) { [void]$forms.Add($form.Trim()) }
+    }
+    return , $forms
+}
+
+# "<group>-done": the participles that are no order, present form or noun of the group,
+# which tell what was done ("rangee", "eteintes") rather than ask for it. Apart from the
+# groups, since a participle is no keyword for a typo to stand for: "rangeer" is ranger,
+# not rangee.
+function Get-CommandDoneWordGroups {
+    $done = [ordered]@{}
+    $generated = Get-CommandLexiconForms
+    foreach ($group in $generated.Keys) {
+        $kinds = $generated[$group]
+        if (-not $kinds.Contains('participle')) { continue }
+        $orders = Get-GeneratedOrderForms $kinds
+        $forms = @(foreach ($form in $kinds['participle'].Split(';')) { $form = $form.Trim(); if (-not $orders.Contains($form)) { $form } })
+        if ($forms.Count -gt 0) { $done[$group + '-done'] = $forms -join '; ' }
+    }
+    return $done
+}
+
+# What each generated form is: form -> its kinds (imperative, infinitive, present,
+# participle, noun, phrase), so that an order ("eteins") is told from a statement ("eteint").
+function Get-CommandWordKinds {
+    $table = @{}
+    $generated = Get-CommandLexiconForms
+    foreach ($group in $generated.Keys) {
+        $kinds = $generated[$group]
+        foreach ($kind in $kinds.Keys) {
+            foreach ($form in $kinds[$kind].Split(';')) {
+                $form = $form.Trim()
+                $list = $table[$form]
+                if ($null -eq $list) { $list = [System.Collections.Generic.List[string]]::new(); $table[$form] = $list }
+                if (-not $list.Contains($kind)) { $list.Add($kind) }
+            }
+        }
+    }
+    return $table
 }
 
 # Words that are never read as a typo of a keyword: real words one letter away from one.
@@ -150,5 +207,11 @@ function Get-CommandKnownWords {
         'applis', 'programme', 'logiciel', 'internet', 'musique', 'photos', 'disque', 'place', 'windows', 'norvane',
         'chrome', 'firefox', 'edge', 'word', 'excel', 'outlook', 'teams', 'zoom', 'steam', 'vide', 'vider', 'videz',
         'font', 'fait', 'fais', 'faites', 'donc', 'voila', 'cela', 'ceci', 'quoi', 'fort', 'genre', 'juste', 'vraiment'
-    )
+    ) + @(Get-CommandDoneWords) + @(Get-CommandLexiconKnownWords)
+}
+
+# The participles of the done groups, words of their own: "triee" is no typo of "trie".
+function Get-CommandDoneWords {
+    $done = Get-CommandDoneWordGroups
+    return @(foreach ($group in $done.Keys) { foreach ($form in $done[$group].Split(';')) { $form.Trim() } })
 }
