@@ -28,7 +28,8 @@ function Get-CalculationReply {
     # "est-ce", "dis-moi": a hyphen between letters is no minus.
     $n = [regex]::Replace($n, '(?<=\p{L})-(?=\p{L})', ' ')
     $expr = [regex]::Replace($n, 'combien font|combien fait|combien|calcule|calcul|font|fait|egal|=', ' ', [Text.RegularExpressions.RegexOptions]::IgnoreCase)
-    $expr = $expr.Replace('x', '*').Replace('X', '*').Replace(',', '.')
+    # "x" multiplies only between numbers: "peux" keeps its letter until letters go.
+    $expr = [regex]::Replace($expr, '(?<=[\d\s)])[xX](?=[\s\d(])', '*').Replace(',', '.')
     $expr = [regex]::Replace($expr, '[^0-9+\-*/.() ]', '').Trim()
     if ($expr -notmatch '[0-9]' -or $expr -notmatch '[+\-*/]') { return $null }
     $failed = "Je n'ai pas réussi ce calcul. Essaie comme ça : « combien font 45 x 12 »."

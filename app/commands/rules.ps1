@@ -307,7 +307,7 @@ function Invoke-NowOnlyPower {
 # no calculation.
 function Convert-CalculationWords {
     param($Req)
-    $ops = @{ 'fois' = '*'; 'sur' = '/'; 'plus' = '+'; 'moins' = '-' }
+    $ops = @{ 'fois' = '*'; 'sur' = '/'; 'plus' = '+'; 'moins' = '-'; 'x' = '*' }
     $out = New-Object System.Text.StringBuilder
     $words = $Req.Words
     $i = 0
@@ -334,7 +334,9 @@ function Invoke-CalculationRule {
     $n = $Req.N
     if ($script:CalcNotAnExpression.IsMatch($n)) { return $false }
     $reply = Get-CalculationReply $n
-    if ($null -eq $reply -and $script:CalcOpWords.IsMatch($n) -and $n.IndexOfAny([char[]]',.') -lt 0) {
+    # Operators written in words, or a sentence around the numbers that the plain
+    # reading could not take: read word by word.
+    if (($null -eq $reply -or -not $reply.Contains(' = ')) -and $n.IndexOfAny([char[]]',.') -lt 0) {
         $expr = Convert-CalculationWords $Req
         if ($script:CalcShape.IsMatch($expr)) { $reply = Get-CalculationReply $expr }
     }
@@ -531,26 +533,42 @@ function Get-CommandRules {
 # an action; a polite request's final "?" belongs to the whole.
 function Invoke-CompoundRequest {
     param($Req, $Lexicon)
-    if (-not $Req.Hits.ContainsKey('and') -or $Req.Guarded -or $Req.Text.Length -gt 400) { return $false }
+    if (-not $Req.Hits.ContainsKey('and') -or $Req.Text.Length -gt 400) { return $false }
     $text = $Req.Text.Trim().TrimEnd('?', ' ')
     $pieces = New-Object System.Collections.Generic.List[string]
     foreach ($piece in $script:CommandJoin.Split($text)) {
-        foreach ($p in $piece.Split(',')) { if ($p.Trim()) { $pieces.Add($p.Trim()) } }
+        foreach ($p in $script:CommandClauseSplit.Split($piece)) { if ($p.Trim()) { $pieces.Add($p.Trim()) } }
     }
-    if ($pieces.Count -lt 2 -or $pieces.Count -gt 5) { return $false }
-    $parts = @()
+    if ($pieces.Count -lt 2 -or $pieces.Count -gt 6) { return $false }
+    $parts = New-Object System.Collections.Generic.List[object]
+    $others = 0
     $verb = $null
+    $pending = ''
     foreach ($piece in $pieces) {
+        $piece = ($pending + ' ' + $piece).Trim()
+        $pending = ''
         $part = New-CommandRequest $piece $Lexicon
-        if ($null -ne $verb -and (Test-CompoundBare $part)) {
+        if ($null -ne $verb -and (Test-CompoundBare $part) -and (Test-CompoundAction $part)) {
             $shared = New-CommandRequest ($verb + ' ' + $piece) $Lexicon
             if (Test-CompoundAction $shared) { $part = $shared }
         }
-        $action = Test-CompoundAction $part
-        if (-not $action -or $part.Guarded) { return $false }
+        # A clause that tells or refuses ("les enfants dorment", "pas le son") is
+        # context: it does nothing, the others still do. A question only asks the
+        # time or the date.
+        if ($part.Negated -or $part.Statement -or ($part.Question -and -not (Test-CompoundReply $part))) { $others++; continue }
+        # A clause with no action of its own ("dans 30 minutes") belongs to its neighbour.
+        if (-not (Test-CompoundAction $part)) {
+            if ($parts.Count -gt 0) { $parts[$parts.Count - 1] = New-CommandRequest ($parts[$parts.Count - 1].Text + ' ' + $piece) $Lexicon }
+            else { $pending = $piece }
+            continue
+        }
         if ($null -eq $verb) { $verb = Get-CompoundVerb $part }
-        $parts += , $part
+        $parts.Add($part)
     }
+    if ($parts.Count -eq 0 -or ($parts.Count -eq 1 -and $others -eq 0)) { return $false }
+    # A whole request that is a question or a refusal keeps its guard when it has a
+    # single action ("ne range pas et ...": the refused part was set aside above).
+    if ($parts.Count -eq 1 -and $Req.Question) { return $false }
     $rules = Get-CommandRules
     foreach ($part in $parts) {
         if (-not (Invoke-RuleTable $rules $part)) { Say-NotUnderstood }
@@ -563,6 +581,13 @@ function Test-CompoundAction {
     param($Part, [string[]]$Except = @())
     foreach ($g in $script:CommandActionGroups) { if ($Except -notcontains $g -and $Part.Hits.ContainsKey($g)) { return $true } }
     return $false
+}
+
+# True when a part asks only for the time or the date.
+function Test-CompoundReply {
+    param($Part)
+    foreach ($g in $script:CommandActionGroups) { if ($g -ne 'hour' -and $g -ne 'date' -and $Part.Hits.ContainsKey($g)) { return $false } }
+    return ($Part.Hits.ContainsKey('hour') -or $Part.Hits.ContainsKey('date'))
 }
 
 # True when a part names only what to act on ("le son", "discord", "excel"), no verb

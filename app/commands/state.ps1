@@ -94,7 +94,7 @@ $script:DurationUnits = @{
 # and the punctuation around an object, and the parts of a reminder around its text.
 $script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
     "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|[çc]a\s+te\s+d[ée]range(?:rait)?\s+d(?:e|['’])|est[- ]ce\s+que\s+tu\s+voudrais\s+bien|tu\s+voudrais\s+bien|vous\s+pouvez|pouvez[- ]vous|pourriez[- ]vous|vous\s+pourriez|auriez[- ]vous\s+l['’]amabilit[ée]\s+d(?:e|['’])|je\s+vous\s+prie\s+d(?:e|['’])|veuillez|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
-$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors|du\s+coup)[\s,]+)+|(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:(?:re)?cherch(?:e|er|es|ez)|googl(?:e|er|es|ez)|tape[rsz]?|regarde[rsz]?|fai(?:s|t|re)\s+(?:une|des)\s+recherches?(?:\s+(?:sur|de|pour))?)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?(?:google|internet|le\s+net|le\s+web)(?![\p{L}\p{N}])")
+$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors|du\s+coup)[\s,]+)+|(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:(?:re)?cherch(?:e|er|es|ez)|googl(?:e|er|es|ez)|tape[rsz]?|regarde[rsz]?|fai(?:s|t|re|tes)\s+(?:une|des)\s+recherches?(?:\s+(?:sur|de|pour))?)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?(?:google|internet|le\s+net|le\s+web)(?![\p{L}\p{N}])")
 $script:ObjectStopWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:arr[êe]t(?:e|er|es|ez)|coup(?:e|er|ez)|stop(?:pe|per|pez)?)(?![\p{L}\p{N}])')
 $script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:ferm|quitt|d[ée]gag|vir|tu)(?:er|ez|es|e)|kill|close)(?![\p{L}\p{N}])')
 $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
@@ -157,9 +157,9 @@ $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([
 
 # The interpreter's rules: a note, a folder, a "oui" to a pending question, a question
 # for the AI, the place of a weather question, and an open question.
-$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:prends?|fais|fait|faire|[ée]cri[rst]e?|[ée]crire)(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|noter)(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
-$script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)(?:(?:cr[ée]e[rsz]?|fai[st]|faire|ajoute[rsz]?)(?:[- ]moi)?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?|^(?:(?:euh|bon|alors)\s+)?nouveau\s+)dossier(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+(?:nomm[ée]e?|appel[ée]e?|qui\s+s['’ ]?appelle|avec\s+(?:le\s+)?nom|intitul[ée]e?|de\s+nom))?\s*:?\s*(.*)$")
-$script:CommandFolderTail = New-Object System.Text.RegularExpressions.Regex("(?i)(?:\s+(?:sur|dans)\s+(?:le|mon)\s+bureau|\s+(?:stp|svp|s['’ ]il\s+te\s+pla[iî]t|merci))+\s*[.!?]*\s*$|\s*[.!?]+\s*$")
+$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:prends?|prenez|prendre|fais|fait|faites|faire|[ée]cri[rst]e?|[ée]crivez|[ée]crire|inscri(?:s|vez|re))(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|notez|noter|notiez)(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
+$script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)(?:(?:cr[ée]e[rsz]?|cr[ée]ez|cr[ée]iez|fai[st]|faire|faites|ajoute[rsz]?)(?:[- ]moi)?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?|^(?:(?:euh|bon|alors)\s+)?nouveau\s+)dossier(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+(?:nomm[ée]e?|appel[ée]e?|qui\s+s['’ ]?appelle|avec\s+(?:le\s+)?nom|intitul[ée]e?|de\s+nom))?\s*:?\s*(.*)$")
+$script:CommandFolderTail = New-Object System.Text.RegularExpressions.Regex("(?i)^[\s«\"“']+|[\s»\"”']+$|(?:\s+(?:sur|dans)\s+(?:le|mon)\s+bureau|\s+(?:stp|svp|s['’ ]il\s+te\s+pla[iî]t|merci))+\s*[.!?]*\s*$|\s*[.!?]+\s*$")
 $script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 $script:CommandAskAI = New-Object System.Text.RegularExpressions.Regex("^(?:.{0,40}?\s)?demand(?:e|er|es|ez)\s+(?:a|aupres\s+de)\s+(?:l['’ ]?\s*)?(?:ia|intelligence\s+artificielle)\s+(?:de\s+|d['’ ]|si\s+|:\s*)?(.+)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
 $script:CommandWeatherPlace = New-Object System.Text.RegularExpressions.Regex('(?i)météo\s+(?:à|a|sur|pour)\s+(.+)$')
@@ -173,7 +173,8 @@ $script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capt
 $script:CommandObjectGroups = @('volume', 'not-pc', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')
 # The groups whose word is the verb a list shares.
 $script:CommandVerbGroups = @('close', 'open', 'up-verb', 'down-verb', 'visit', 'sort', 'stop')
-$script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et|puis|ensuite|apr[eè]s|aussi)\s+')
+$script:CommandClauseSplit = New-Object System.Text.RegularExpressions.Regex('\s*(?:[,;!.]+|\battends\b)\s+')
+$script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et(?!\s+(?:demie?|quart|un|une|onze)(?!\p{L}))|puis|ensuite|apr[eè]s(?!\s+(?:demain|midi)(?!\p{L}))|aussi)\s+')
 
 # The agent's rules: a first name, a note to remember, a favourite folder.
 $script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:je\s*m[' ]?\s*appelle|j[' ]?\s*m[' ]?\s*appelle|jm[' ]?\s*appelle)\s+([A-Za-zÀ-ÿ\-]+)")

@@ -10,12 +10,12 @@ function Get-CommandWordGroups {
                           "ca te derange de; ca te derange d; ca te derangerait de; vous pouvez; pouvez vous; pourriez vous; vous pourriez; " +
                           "auriez vous l amabilite de; auriez vous l amabilite d; je vous prie de; je vous prie d; veuillez; voudriez vous; " +
                           "tu voudrais bien; est ce que vous pouvez; est ce que vous pourriez; est il possible de; serait il possible de; " +
-                          "tu serais gentil de; est ce que tu voudrais bien; voudrais tu; ca t embete de; ca t embeterait de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
+                          "tu serais gentil de; je souhaiterais; je souhaite; je souhaiterais que vous; j aimerais que vous; je voudrais que vous; voudriez vous; voulez vous; merci de bien vouloir; pourriez vous; vous serait il possible de; serait il possible de; auriez vous la gentillesse de; ayez l amabilite de; je vous serais reconnaissant de; je vous serais reconnaissante de; vous pourriez; pouvez vous; est ce que vous pourriez; est ce que vous pouvez; s il vous plait; je vous en prie; est ce que tu voudrais bien; voudrais tu; ca t embete de; ca t embeterait de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
                           "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai"
         # A question or a negation: the PC actions stand aside.
         'ask'           = 'comment; pourquoi'
         'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
-        'literal'       = 'cherch(e|er|es|ez); recherch(e|er|es|ez); note; noter; prends note; prend note; cr(e|ee)(|r|s|z); fais un dossier; ; prends une note; prend une note; fais une note; fait une note; ecris une note; ecrire une note; ecris sur une note; fais moi une note; faire une note; nouvelle note; note sur le bureau; googl(er|es|ez); tape sur google; regarde sur internet; fais une recherche' +
+        'literal'       = 'cherch(e|er|es|ez); recherch(e|er|es|ez); note; noter; prends note; prend note; cr(e|ee)(|r|s|z); fais un dossier; ; prends une note; prend une note; fais une note; fait une note; ecris une note; ecrire une note; ecris sur une note; fais moi une note; faire une note; nouvelle note; note sur le bureau; googl(er|es|ez); tape sur google; regarde sur internet; fais une recherche; prenez note; prenez une note; notez; notez que; ecrivez une note; faites une note; inscris; inscrivez' +
                           'rappel; rappelle moi; rappelle nous; rappelles moi; fais moi penser; reveille moi'
         # A pending question confirmed ("digit" is given to every request holding a digit).
         'confirm'       = 'oui; ok; vas y; vasy; d accord; cherche'
@@ -27,7 +27,7 @@ function Get-CommandWordGroups {
         'undo'          = 'annul(e|er|es|ez); defai(s|re|t); comme avant; remet(|s|tre) comme avant; remettre en place; remets en place'
         'sort'          = 'rang(e|er|es|ez|ement|ements); tri; tri(e|er|es|ez); organis(e|er|es|ez); class(er|ez); mets de l ordre; mettre de l ordre; met de l ordre; de l ordre; du tri; un peu de tri; fais le tri; faire le tri; fait le tri'
         'desktop'       = 'bureau; bureaux'
-        'downloads'     = 'telechargement(|s); download(|s)'
+        'downloads'     = 'telechargement(|s); download(|s); telecharge(|s|e|es); dossier des telechargements; dl'
         'documents'     = 'document(|s)'
         'pictures'      = 'image(|s); photo(|s)'
         'off'           = 'etein(s|t|dre|dra|drais|ds); eteign(ez|e|es|ons); shutdown; coupe le pc; coupe l ordi; coupe l ordinateur; couper le pc; couper l ordi; coupe le pc; extinction; lextinction'
@@ -92,7 +92,7 @@ function Get-CommandWordGroups {
         'number'        = 'zero; un; une; deux; trois; quatre; cinq; six; sept; huit; neuf; dix; onze; douze; treize; quatorze; quinze; seize; vingt; trente; quarante; cinquante; soixante; cent; cents; mille'
         'weather'       = 'meteo; quel temps'
         'slow'          = 'pc rame; ordi rame; ordinateur rame; trop lent; pc lent; ordi lent; ordinateur lent; pc est lent; ordi est lent; pc qui rame; liberer de la place; plus de place; disque plein'
-        'note'          = 'note; noter; notes; prends note; prend note; prends une note; fais une note; ecris une note; ecrire une note; nouvelle note; faire une note'
+        'note'          = 'note; noter; notes; prends note; prend note; prends une note; fais une note; ecris une note; ecrire une note; nouvelle note; faire une note; prenez note; prenez une note; notez; ecrivez une note; faites une note'
         'folder'        = 'dossier(|s)'
         'google'        = 'connexion google; compte google; se connecter'
         'sad'           = 'je suis fatigue(|e); je suis triste; je suis enerve(|e); ca va pas; je vais mal; je suis deprime(|e); je suis stresse(|e); j ai le moral a zero; jsuis creve(|e); je suis creve(|e); jsuis deg; je suis deg; j en peux plus; remonter le moral; remonte moi le moral; sale journee; jsuis triste; jsuis trop deg; je suis epuise(|e); journee de merde; je deprime; le moral a zero'
