@@ -127,7 +127,7 @@ function Get-AIFirstModel {
         $response.Close()
     }
     $tags = $null
-    if ($sb.ToString().Trim()) { $tags = ConvertFrom-AIJsonText $sb.ToString() }
+    if ($sb.ToString().Trim()) { $tags = ConvertFrom-AIJsonText $sb.ToString() (Get-AIJsonOptions) }
     $models = @(Get-AIMember $tags 'models' | Where-Object { $null -ne $_ })
     if ($models.Count -eq 0) { throw "Ollama tourne mais aucun modèle n'est installé. Installe-en un, par exemple : ollama pull llama3.1" }
     return [string](Get-AIMember $models[0] 'name')

@@ -18,13 +18,24 @@ function New-AIStreamState {
         Protocol = $Protocol; Mode = ''; Pending = (New-Object System.Text.StringBuilder)
         Whole = (New-Object System.Text.StringBuilder); Read = 0; Length = 0
         ReadLimit = $ReadLimit; ReplyLimit = $ReplyLimit; Done = $false; Cut = $false
+        JsonOptions = (Get-AIJsonOptions)
     }
 }
 
+# PowerShell 7 turns a text that looks like a date into a date, so an answer such as
+# "2025-06-04T10:00:00" came back reworded; Windows PowerShell keeps it, and so does
+# DateKind String where the parameter exists.
+function Get-AIJsonOptions {
+    $command = Get-Command ConvertFrom-Json -CommandType Cmdlet -ErrorAction SilentlyContinue
+    if ($command -and $command.Parameters.ContainsKey('DateKind')) { return @{ DateKind = 'String' } }
+    return @{}
+}
+
 function ConvertFrom-AIJsonText {
-    param([string]$Text)
+    param([string]$Text, $Options = $null)
+    if ($null -eq $Options) { $Options = Get-AIJsonOptions }
     try {
-        return (ConvertFrom-Json -InputObject $Text -ErrorAction Stop)
+        return (ConvertFrom-Json -InputObject $Text -ErrorAction Stop @Options)
     } catch {
         # The parser quotes the text it choked on: a huge reply must not become a huge message.
         throw ('Réponse illisible de l''IA : ' + (Get-AIShortText ([string]$_.Exception.Message)))
@@ -90,7 +101,8 @@ function Read-AIStreamLine {
             $State.Mode = 'whole'
             if ($trimmed.StartsWith('{')) {
                 $first = $null
-                try { $first = ConvertFrom-Json -InputObject $trimmed -ErrorAction Stop } catch { $first = $null }
+                $options = $State.JsonOptions
+                try { $first = ConvertFrom-Json -InputObject $trimmed -ErrorAction Stop @options } catch { $first = $null }
                 if ($null -ne $first) { $State.Mode = 'lines' }
             }
         }
@@ -104,10 +116,10 @@ function Read-AIStreamLine {
         if (-not $trimmed.StartsWith('data:')) { return }
         $data = $trimmed.Substring(5).Trim()
         if ($data -eq '[DONE]') { $State.Done = $true; return }
-        Add-AIStreamPiece $State (Get-AIObjectText (ConvertFrom-AIJsonText $data)) $Out
+        Add-AIStreamPiece $State (Get-AIObjectText (ConvertFrom-AIJsonText $data $State.JsonOptions)) $Out
         return
     }
-    $object = ConvertFrom-AIJsonText $trimmed
+    $object = ConvertFrom-AIJsonText $trimmed $State.JsonOptions
     Add-AIStreamPiece $State (Get-AIObjectText $object) $Out
     if ((Get-AIMember $object 'done') -eq $true) { $State.Done = $true }
 }
@@ -147,7 +159,7 @@ function Complete-AIStreamState {
     if ($State.Mode -eq 'whole' -and -not $State.Done) {
         $text = $State.Whole.ToString()
         [void]$State.Whole.Clear()
-        if ($text.Trim()) { Add-AIStreamPiece $State (Get-AIObjectText (ConvertFrom-AIJsonText $text)) $out }
+        if ($text.Trim()) { Add-AIStreamPiece $State (Get-AIObjectText (ConvertFrom-AIJsonText $text $State.JsonOptions)) $out }
     }
     $State.Done = $true
     return , $out.ToArray()

@@ -223,6 +223,20 @@ Describe 'OpenAI-compatible backend' {
     }
 }
 
+Describe 'Answers kept as the server wrote them' {
+    BeforeEach { Use-FreshDataDir }
+
+    It 'an answer that looks like a date stays text, <Kind> streamed: <Stream>' -ForEach @(
+        @{ Kind = 'ollama'; Stream = $true }, @{ Kind = 'ollama'; Stream = $false }
+        @{ Kind = 'api'; Stream = $true }, @{ Kind = 'api'; Stream = $false }
+    ) {
+        Reset-AIPeer $script:Peer @{ reply = '2025-06-04T10:00:00'; stream = $Stream }
+        $cfg = New-OllamaCfg -model 'llama3.1:latest'
+        if ($Kind -eq 'api') { $cfg = New-ApiCfg }
+        Get-AIAnswer 'Quelle date ?' $cfg | Should -BeExactly '2025-06-04T10:00:00'
+    }
+}
+
 Describe 'Failures that need no server' {
     BeforeEach { Use-FreshDataDir; Reset-AIPeer $script:Peer }
 
