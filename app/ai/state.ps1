@@ -16,6 +16,10 @@ $script:AIErrorBodyLimit = 65536
 # between two pieces of it.
 $script:AITimeouts = @{ Tags = 10000; Ollama = 120000; OpenAI = 60000 }
 $script:AITimeoutMessage = "L'opération a expiré."
+# Why a question or a save is refused before anything is sent: an address that is not
+# http(s), and a key that would cross the network in clear.
+$script:AIBadUrlText = "URL de base invalide : elle doit commencer par http:// ou https://"
+$script:AIPlainKeyText = "Cette adresse n'est pas chiffrée (http) : ta clé partirait en clair. Utilise une adresse https, ou une IA sur ce PC."
 # What runs in a question's background runspace.
 $script:AIExchangeScript = @'
 param($Sink, $Control, $Argument)

@@ -208,6 +208,28 @@ Describe 'OpenAI-compatible backend' {
         ($script:LogLines -join "`n").Contains($secret) | Should -BeFalse
     }
 
+    It 'never sends a key over plain HTTP to another machine, even from a configuration saved before' {
+        # The peer answers on every interface; the machine's own name is not "this PC" for
+        # the check, while the request would still reach the peer.
+        $wide = Start-AIPeer -HostName '0.0.0.0'
+        try {
+            $name = [Net.Dns]::GetHostName()
+            Reset-AIPeer $wide
+            [IO.Directory]::CreateDirectory($script:DataFolder) | Out-Null
+            Save-AIConfig (New-ApiCfg ("http://${name}:" + $wide.Port + '/v1'))
+            $script:AIConfigCache = $null
+            $failure = Get-AIFailure 'Salut' $null
+            $failure.Text | Should -BeExactly $script:AIPlainKeyText
+            Wait-AITest (Start-AITest (New-ApiCfg ("http://${name}:" + $wide.Port + '/v1'))) |
+                Should -BeExactly ('Test échoué : ' + $script:AIPlainKeyText)
+            @(Get-AIPeerRequests $wide).Count | Should -Be 0
+            # Without a key the same address is fine.
+            Get-AIAnswer 'Salut' (New-OllamaCfg ("http://${name}:" + $wide.Port) 'llama3.1:latest') | Should -BeExactly 'Bonjour ! Je suis là.'
+        } finally {
+            Stop-AIPeer $wide
+        }
+    }
+
     It 'does not follow a redirect with the key' {
         Set-AIPeerRoute $script:Peer -Method POST -Path '/v1/chat/completions' -Status 307 -Body '' `
             -Location ($script:Base + '/elsewhere/chat/completions')
