@@ -18,7 +18,7 @@ function New-AIExchangeRecord {
         Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Request = $Request
         FromTester = $FromTester; BrokenNote = $BrokenNote
         Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0; ShownText = $script:AIThinkingText
-        Ended = $null; Failure = $null; StopAsked = $false; Status = ''
+        Ended = $null; Failure = $null; StopAsked = $false; Status = ''; KeyMask = $null
     }
 }
 
@@ -45,6 +45,8 @@ function Start-AIExchangeWork {
     param($job)
     try {
         $plan = New-AIRequestPlan $job.Question $job.Config $job.FromTester
+        # A server may echo the key in its answer: the bubble, history and log never show it.
+        $job.KeyMask = New-AIKeyMask $plan.Key
         $job.Work = Start-AIRequestWork $plan
     } catch {
         $job.Failure = $_
@@ -66,7 +68,7 @@ function Receive-AIExchangeReports {
     foreach ($report in (Receive-BackgroundWork $job.Work)) {
         if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
         elseif ($report.kind -eq 'end') { $job.Ended = $report }
-        elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
+        elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord (Hide-AIKey $report.message $job.KeyMask) (Hide-AIKey $report.body $job.KeyMask) }
     }
 }
 
@@ -80,7 +82,7 @@ function Step-AIExchangeWork {
     # Reports still in the queue come before the end of the work.
     Receive-AIExchangeReports $job
     if (-not (Test-BackgroundWorkEnded $job.Work) -and $null -eq $job.Failure) { return $false }
-    $broken = Close-BackgroundWork $job.Work
+    $broken = Hide-AIKey ([string](Close-BackgroundWork $job.Work)) $job.KeyMask
     if ($null -eq $job.Ended -and $null -eq $job.Failure) {
         Write-NorvaneLog ($job.BrokenNote + $broken)
         if (-not $broken) { $broken = 'requête interrompue' }
@@ -94,7 +96,7 @@ function Step-AIExchangeWork {
 # An answer without text is a failure.
 function Get-AIExchangeOutcome {
     param($job)
-    $text = $job.Text.ToString().Trim()
+    $text = (Hide-AIKey $job.Text.ToString() $job.KeyMask).Trim()
     $stopped = $job.StopAsked -or ($null -ne $job.Ended -and $job.Ended.stopped)
     if ($null -eq $job.Failure -and -not $stopped -and -not $text) {
         $job.Failure = New-AIErrorRecord $script:AIEmptyReplyText ''
@@ -118,7 +120,7 @@ function Step-AIExchanges {
         $ended = Step-AIExchangeWork $job
         if ($job.Text.Length -ne $job.Shown) {
             $job.Shown = $job.Text.Length
-            Show-AIExchangeText $job ($job.Text.ToString().TrimStart())
+            Show-AIExchangeText $job (Get-AIGrowingText $job)
         }
         if ($ended) {
             $script:AIExchangeActive = $null
@@ -145,7 +147,8 @@ function Complete-AIExchange {
         return
     }
     if ($outcome.Kind -eq 'stopped') {
-        if (-not $text) { Show-AIExchangeText $job $script:AIStoppedText }
+        if ($text) { Show-AIExchangeText $job (Hide-AIKey ($job.Text.ToString().TrimStart()) $job.KeyMask) }
+        else { Show-AIExchangeText $job $script:AIStoppedText }
         Complete-ReplyBubble $job.Bubble
         # What the user saw stays the context of the next question.
         if ($text) {
@@ -159,6 +162,14 @@ function Complete-AIExchange {
     Add-ChatHistory 'user' $job.Question
     Add-ChatHistory 'assistant' $text
     Speak-Response $text
+}
+
+# The answer so far, key hidden; what may be the start of the key stays back until
+# the next pieces tell.
+function Get-AIGrowingText {
+    param($job)
+    $text = Hide-AIKey ($job.Text.ToString().TrimStart()) $job.KeyMask
+    return $text.Substring(0, (Get-AIKeyTailStart $text $job.KeyMask))
 }
 
 function Show-AIExchangeText {

@@ -44,6 +44,60 @@ function Read-AIErrorBody {
     }
 }
 
+# The forms in which a server may echo the key: as typed, JSON-escaped (any character
+# as \uXXXX, hex in either case) and URL-encoded, in any mix. Whole finds them all; Tail
+# finds one that has begun at the very end of a text still growing. Null without a key.
+function New-AIKeyMask {
+    param([string]$Secret)
+    if (-not $Secret) { return $null }
+    $full = New-Object System.Collections.ArrayList
+    $partial = New-Object System.Collections.ArrayList
+    $longest = 0
+    foreach ($ch in $Secret.ToCharArray()) {
+        $code = [int]$ch
+        $forms = New-Object System.Collections.ArrayList
+        [void]$forms.Add([string]$ch)
+        [void]$forms.Add('\u' + $code.ToString('x4'))
+        if ($ch -eq '/') { [void]$forms.Add('\/') }
+        if (-not [char]::IsSurrogate($ch)) {
+            [void]$forms.Add((@([Text.Encoding]::UTF8.GetBytes([string]$ch) | ForEach-Object { '%' + $_.ToString('x2') }) -join ''))
+        }
+        $starts = New-Object System.Collections.ArrayList
+        $size = 0
+        foreach ($form in $forms) {
+            $size = [Math]::Max($size, $form.Length)
+            for ($n = 1; $n -lt $form.Length; $n++) { [void]$starts.Add([regex]::Escape($form.Substring(0, $n))) }
+        }
+        $longest += $size
+        [void]$full.Add('(?:' + (@($forms | ForEach-Object { [regex]::Escape($_) }) -join '|') + ')')
+        if ($starts.Count) { [void]$partial.Add('(?:' + ($starts -join '|') + ')') } else { [void]$partial.Add('(?!)') }
+    }
+    # From the last character back: what is left of the text is a proper start of the rest.
+    $tail = $partial[$full.Count - 1]
+    for ($i = $full.Count - 2; $i -ge 0; $i--) { $tail = '(?:' + $full[$i] + '(?:' + $tail + ')?|' + $partial[$i] + ')' }
+    $options = [Text.RegularExpressions.RegexOptions]'IgnoreCase, CultureInvariant'
+    return [pscustomobject]@{
+        Whole = (New-Object regex(($full -join ''), $options))
+        Tail = (New-Object regex(($tail + '\z'), $options))
+        Longest = $longest
+    }
+}
+
+function Hide-AIKey {
+    param([string]$Text, $Mask)
+    if ($null -eq $Mask -or -not $Text) { return $Text }
+    return $Mask.Whole.Replace($Text, '***')
+}
+
+# Where the start of a key may be coming at the end of a text, or its length.
+function Get-AIKeyTailStart {
+    param([string]$Text, $Mask)
+    if ($null -eq $Mask -or -not $Text) { return $Text.Length }
+    $found = $Mask.Tail.Match($Text, [Math]::Max(0, $Text.Length - $Mask.Longest))
+    if ($found.Success) { return $found.Index }
+    return $Text.Length
+}
+
 # A failure report: the client's message, the status and the error body, key hidden.
 function New-AIFailureEvent {
     param($ErrorObject, [string]$Secret, [int]$BodyLimit)
@@ -60,10 +114,9 @@ function New-AIFailureEvent {
         try { $ex.Response.Close() } catch { }
     }
     if ($status -gt 0 -and $message -notmatch [string]$status) { $message = $message + ' (HTTP ' + $status + ')' }
-    if ($Secret) {
-        $message = $message.Replace($Secret, '***')
-        $body = $body.Replace($Secret, '***')
-    }
+    $mask = New-AIKeyMask $Secret
+    $message = Hide-AIKey $message $mask
+    $body = Hide-AIKey $body $mask
     return @{ kind = 'fail'; message = $message; body = $body; status = $status }
 }
 

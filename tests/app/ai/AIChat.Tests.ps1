@@ -195,17 +195,21 @@ Describe 'OpenAI-compatible backend' {
         $failure.Text | Should -BeLike "*`n$($script:KeyHint)"
     }
 
-    It 'never shows the key, even when the server echoes it back' {
+    It 'never shows the key when the server echoes it back <Form>, in its error body or its URL' -ForEach @(
+        'as typed', 'JSON-escaped, lower hex', 'JSON-escaped, upper hex', 'JSON-escaped dashes only', 'URL-encoded', 'mixed' | ForEach-Object { @{ Form = $_ } }
+    ) {
         $secret = 'sk-secret-0123456789abcdef'
+        $Echo = (Get-KeyEchoForms $secret)[$Form]
         Reset-AIPeer $script:Peer @{ apiKey = 'another' }
-        Set-AIPeerRoute $script:Peer -Method POST -Path '/v1/chat/completions' -Status 401 `
-            -Body ('{"error":{"message":"Incorrect API key provided: ' + $secret + '","code":"invalid_api_key"}}')
+        Set-AIPeerRoute $script:Peer -Method POST -Path '/v1/chat/completions' -Status 401 -ContentType 'text/plain' `
+            -Body ('{"error":{"message":"Incorrect API key provided: ' + $Echo + '","code":"invalid_api_key"}} see /keys?k=' + $Echo)
         $failure = Get-AIFailure 'Salut' (New-ApiCfg -key $secret)
         (Get-AIPeerRequests $script:Peer)[0].headers.authorization | Should -BeExactly "Bearer $secret"
         $failure.Text | Should -Match 'Incorrect API key provided'
-        $failure.Text.Contains($secret) | Should -BeFalse
-        $failure.Record.Exception.Message.Contains($secret) | Should -BeFalse
-        ($script:LogLines -join "`n").Contains($secret) | Should -BeFalse
+        foreach ($seen in @($failure.Text, $failure.Record.Exception.Message, ($script:Said -join "`n"), ($script:LogLines -join "`n"))) {
+            (ConvertFrom-EchoForms $seen).Contains($secret) | Should -BeFalse
+            $seen.Contains($secret.Substring(10)) | Should -BeFalse
+        }
     }
 
     It 'never sends a key over plain HTTP to another machine, even from a configuration saved before' {

@@ -138,6 +138,29 @@ Describe 'Answers streamed into their bubble' {
         $chat.json.stream | Should -BeTrue
     }
 
+    It 'a key the answer echoes <Form> never shows, not even in part while it streams' -ForEach @(
+        'as typed', 'JSON-escaped, lower hex', 'JSON-escaped, upper hex', 'JSON-escaped dashes only', 'URL-encoded', 'mixed' | ForEach-Object { @{ Form = $_ } }
+    ) {
+        $secret = 'sk-secret-0123456789abcdef'
+        $Echo = (Get-KeyEchoForms $secret)[$Form]
+        # The echo comes in pieces cut inside it, so a look may fall between any two.
+        $pieces = @('Ta clé : ') + @(for ($i = 0; $i -lt $Echo.Length; $i += 5) { $Echo.Substring($i, [Math]::Min(5, $Echo.Length - $i)) }) + @(' et voilà.')
+        Reset-AIPeer $script:Peer @{ apiKey = $secret; pieces = $pieces; delayMs = 60 }
+        $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($script:Base + '/v1') -apiKeyEncrypted (Protect-AIKey $secret)
+        $job = Submit-AIExchange 'Répète ma clé' $cfg 'say' ''
+        Wait-AIExchanges
+
+        $texts = @($script:Bubbles[0].Texts | Select-Object -Skip 1)
+        $texts.Count | Should -BeGreaterOrEqual 3
+        $texts[-1] | Should -BeExactly 'Ta clé : *** et voilà.'
+        for ($i = 1; $i -lt $texts.Count; $i++) { $texts[$i].StartsWith($texts[$i - 1]) | Should -BeTrue -Because 'text only grows' }
+        foreach ($text in $texts) {
+            $text | Should -Not -Match 'secret|0123|cdef|%..%|\\u00'
+        }
+        $script:ChatHistory[1].content | Should -BeExactly 'Ta clé : *** et voilà.'
+        $script:Spoken | Should -Be @('Ta clé : *** et voilà.')
+    }
+
     It 'the stop button ends the request, keeps what arrived, and the peer sees its connection closed' {
         Reset-AIPeer $script:Peer @{ endless = $true; delayMs = 100 }
         $job = Submit-AIExchange 'Parle sans fin' (New-OllamaCfg) 'local' (New-CommandRequest 'parle sans fin' (Get-CommandLexicon))
