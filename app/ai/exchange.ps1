@@ -68,7 +68,11 @@ function Receive-AIExchangeReports {
     foreach ($report in (Receive-BackgroundWork $job.Work)) {
         if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
         elseif ($report.kind -eq 'end') { $job.Ended = $report }
-        elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord (Hide-AIKey $report.message $job.KeyMask) (Hide-AIKey $report.body $job.KeyMask) }
+        elseif ($report.kind -eq 'fail') {
+            $job.Failure = New-AIErrorRecord (Hide-AIKey $report.message $job.KeyMask) (Hide-AIKey $report.body $job.KeyMask)
+            # The client's own words, often English, are for the log only.
+            if ($report.log) { Write-NorvaneLog (Remove-Accents ('Requete IA en echec : ' + (Hide-AIKey ([string]$report.log) $job.KeyMask))) }
+        }
     }
 }
 
@@ -92,8 +96,8 @@ function Step-AIExchangeWork {
 }
 
 # What an ended question gives: Kind 'answered' (Text with the cut note when the answer
-# was cut), 'stopped' (Text is what had arrived) or 'failed' (Failure; Text what arrived).
-# An answer without text is a failure.
+# is not whole, Cut saying why), 'stopped' (Text is what had arrived) or 'failed'
+# (Failure; Text what arrived). An answer without text is a failure.
 function Get-AIExchangeOutcome {
     param($job)
     $text = (Hide-AIKey $job.Text.ToString() $job.KeyMask).Trim()
@@ -101,10 +105,15 @@ function Get-AIExchangeOutcome {
     if ($null -eq $job.Failure -and -not $stopped -and -not $text) {
         $job.Failure = New-AIErrorRecord $script:AIEmptyReplyText ''
     }
-    if ($null -ne $job.Failure -and -not $stopped) { return [pscustomobject]@{ Kind = 'failed'; Text = $text; Failure = $job.Failure } }
-    if ($stopped) { return [pscustomobject]@{ Kind = 'stopped'; Text = $text; Failure = $null } }
-    if ($job.Ended.cut) { $text = $text + $script:AICutNote }
-    return [pscustomobject]@{ Kind = 'answered'; Text = $text; Failure = $null }
+    if ($null -ne $job.Failure -and -not $stopped) { return [pscustomobject]@{ Kind = 'failed'; Text = $text; Failure = $job.Failure; Cut = '' } }
+    if ($stopped) { return [pscustomobject]@{ Kind = 'stopped'; Text = $text; Failure = $null; Cut = '' } }
+    $cut = [string]$job.Ended.cut
+    if ($cut) {
+        $note = $script:AICutNotes[$cut]
+        if (-not $note) { $note = $script:AICutNotes.early }
+        $text = $text + $note
+    }
+    return [pscustomobject]@{ Kind = 'answered'; Text = $text; Failure = $null; Cut = $cut }
 }
 
 # With a connected AI, its background runspace opens while the window appears.
@@ -138,7 +147,8 @@ function Complete-AIExchange {
     $text = $outcome.Text
     if ($outcome.Kind -eq 'failed') {
         if ($text) {
-            Show-AIExchangeText $job $text
+            # What came before the error stays, marked as cut; the error follows.
+            Show-AIExchangeText $job ($text + $script:AICutNotes.error)
             Complete-ReplyBubble $job.Bubble
         } else {
             Remove-ChatBubble $job.Bubble.Frame
@@ -157,6 +167,7 @@ function Complete-AIExchange {
         }
         return
     }
+    # A cut answer carries its note everywhere: it is never taken for a whole one.
     Show-AIExchangeText $job $text
     Complete-ReplyBubble $job.Bubble
     Add-ChatHistory 'user' $job.Question

@@ -7,6 +7,14 @@ $script:AIThinkingText = 'Norvane réfléchit…'
 $script:AIStoppedText = 'Réponse arrêtée.'
 $script:AIEmptyReplyText = "L'IA a répondu vide. Réessaie."
 $script:AICutNote = "`n(Réponse coupée : elle était trop longue.)"
+# The notes of the other answers that are not whole, by why: the model stopped at its
+# own length limit, the reply ended before the backend said it was done, an error came.
+$script:AICutNotes = @{
+    limit  = $script:AICutNote
+    length = "`n(Réponse coupée : le modèle a atteint sa longueur maximale.)"
+    early  = "`n(Réponse coupée : le serveur s'est arrêté avant la fin.)"
+    error  = "`n(Réponse coupée par une erreur.)"
+}
 # Bounds on one reply, whatever the backend sends: characters read from it, characters
 # of answer kept (one bubble), characters of an error body read.
 $script:AIReadLimit = 4000000

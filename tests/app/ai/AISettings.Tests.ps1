@@ -229,7 +229,7 @@ Describe 'Tester in the background' {
         @{ Name = 'Ollama, first listed model'; Provider = 'ollama'; Path = ''; Key = ''; Model = ''; Peer = @{}; Like = "Ça marche ! Réponse de l'IA : « Bonjour ! Je suis là. »`nClique Enregistrer pour l'activer." }
         @{ Name = 'an API answering slowly in pieces'; Provider = 'openai'; Path = '/v1'; Key = 'sk-test-key'; Model = ''; Peer = @{ pieces = @('Salut ', 'à ', 'toi « ami » 😀'); delayMs = 150 }; Like = "Ça marche ! Réponse de l'IA : « Salut à toi « ami » 😀 »`nClique Enregistrer pour l'activer." }
         @{ Name = 'an API refusing the key'; Provider = 'openai'; Path = '/v1'; Key = 'sk-wrong'; Model = ''; Peer = @{}; Like = "Test échoué : *401*`nVérifie ta clé API dans Réglages IA (et que ton compte fournisseur a du crédit)." }
-        @{ Name = 'Ollama without that model'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'absent:1b'; Peer = @{}; Like = 'Test échoué : *404* — {"error":"model \"absent:1b\" not found, try pulling it first"}' }
+        @{ Name = 'Ollama without that model'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'absent:1b'; Peer = @{}; Like = 'Test échoué : Le serveur a répondu par une erreur (HTTP 404 : adresse ou modèle introuvable). — model "absent:1b" not found, try pulling it first' }
         @{ Name = 'a stalled Ollama'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'mistral:7b'; Peer = @{ stall = $true }; Like = "Test échoué : L'opération a expiré." }
     ) {
         $script:AITimeouts.Ollama = 1500
