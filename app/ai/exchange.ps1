@@ -88,9 +88,9 @@ function Step-AIExchangeWork {
     if (-not (Test-BackgroundWorkEnded $job.Work) -and $null -eq $job.Failure) { return $false }
     $broken = Hide-AIKey ([string](Close-BackgroundWork $job.Work)) $job.KeyMask
     if ($null -eq $job.Ended -and $null -eq $job.Failure) {
-        Write-NorvaneLog ($job.BrokenNote + $broken)
-        if (-not $broken) { $broken = 'requête interrompue' }
-        $job.Failure = New-AIErrorRecord ([string]$broken) ''
+        # Its words are the runtime's, for the log; the user reads what happened.
+        Write-NorvaneLog (Remove-Accents ($job.BrokenNote + $broken))
+        $job.Failure = New-AIErrorRecord $script:AIBrokenText ''
     }
     return $true
 }

@@ -6,6 +6,7 @@
 $script:AIThinkingText = 'Norvane réfléchit…'
 $script:AIStoppedText = 'Réponse arrêtée.'
 $script:AIEmptyReplyText = "L'IA a répondu vide. Réessaie."
+$script:AIBrokenText = "La demande à l'IA s'est arrêtée sur une erreur inattendue. Réessaie."
 $script:AICutNote = "`n(Réponse coupée : elle était trop longue.)"
 # The notes of the other answers that are not whole, by why: the model stopped at its
 # own length limit, the reply ended before the backend said it was done, an error came.

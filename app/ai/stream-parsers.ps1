@@ -66,7 +66,7 @@ function Get-AIUnreadableText {
         $code = [int]$ch
         if (($code -lt 32 -and $code -ne 9 -and $code -ne 10 -and $code -ne 13) -or $code -eq 0xFFFD) { $odd++ }
     }
-    if ($odd -gt 0 -and ($odd * 20 -ge $sample.Length -or $sample.Contains([char]0))) {
+    if ($odd -gt 0 -and ($odd * 20 -ge $sample.Length -or $sample.IndexOf([char]0) -ge 0)) {
         return "Le serveur a renvoyé des données binaires illisibles au lieu d'une réponse de l'IA."
     }
     if ($start.StartsWith('{') -or $start.StartsWith('[')) {

@@ -278,10 +278,16 @@ Describe 'Tester in the background' {
         Stop-AITest $null
     }
 
+    It 'a reply that stops before the backend said it was done is no success' {
+        Set-AIPeerRaw $script:Peer @('{"message":{"content":"Bonjour"},"done":false}' + "`n")
+        $cand = New-AIConfigRecord -provider 'ollama' -baseUrl $script:Peer.BaseUrl -model 'mistral:7b'
+        Wait-AITest (Start-AITest $cand) | Should -BeLikeExactly "Test échoué : Le serveur a fermé la connexion avant la fin de la réponse.*"
+    }
+
     It 'a background thread that dies without a word still ends the test with its error' {
         $test = New-AITestRecord (New-AIConfigRecord -provider 'ollama')
         $test.Work = Start-BackgroundWork @() 'param($Sink, $Control, $Argument) throw "plus de fil"' $null
-        Wait-AITest $test | Should -BeLikeExactly 'Test échoué : *plus de fil*'
+        Wait-AITest $test | Should -BeExactly "Test échoué : La demande à l'IA s'est arrêtée sur une erreur inattendue. Réessaie."
         @($script:LogLines | Where-Object { $_ -like 'Test IA en arriere-plan interrompu : *plus de fil*' }).Count | Should -Be 1
     }
 }
