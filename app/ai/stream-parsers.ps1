@@ -138,7 +138,9 @@ function Read-AIObjectEnd {
     $choices = Get-AIMember $Object 'choices'
     if ($null -ne $choices) {
         $finish = Get-AIMember (@($choices)[0]) 'finish_reason'
-        if ($null -ne $finish -and [string]$finish) { $State.Finished = $true; $reason = $finish }
+        # Nothing that matters comes after it; a server that then keeps the connection
+        # open must not make a whole answer wait for the time limit.
+        if ($null -ne $finish -and [string]$finish) { $State.Finished = $true; $State.Done = $true; $reason = $finish }
     }
     if ([string]$reason -eq 'length' -and -not $State.Cut) { $State.Cut = 'length' }
 }

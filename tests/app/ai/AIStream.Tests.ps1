@@ -219,6 +219,17 @@ Describe 'Replies that are not whole, over the wire' {
         ($script:Said -join "`n") | Should -Not -Match 'JSON|prematurely|Unexpected|response|refused'
     }
 
+    It 'an answer whose finish_reason came is whole even if the server then keeps the connection open' {
+        $script:AITimeouts.OpenAI = 20000
+        Set-AIPeerRaw $script:Peer @('data: {"choices":[{"delta":{"content":"Fini."},"finish_reason":"stop"}]}' + "`n`n") -Type 'text/event-stream' -End 'hold'
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        Submit-AIExchange 'Salut' (New-ApiCfg) 'say' '' | Out-Null
+        Wait-AIExchanges
+        $clock.ElapsedMilliseconds | Should -BeLessThan 10000
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Fini.'
+        $script:Said.Count | Should -Be 0
+    }
+
     It 'a refused connection is said in French, the client''s words logged without accents' {
         $cfg = New-AIConfigRecord -provider 'ollama' -baseUrl ('http://127.0.0.1:' + (Get-ClosedPort)) -model 'm'
         Submit-AIExchange 'Salut' $cfg 'say' '' | Out-Null

@@ -14,7 +14,7 @@
 // state.raw (base64 chunks) replaces the reply of either chat route: the chunks are
 // written as they are, chunked, state.delayMs apart, with state.rawType as content type
 // and state.rawStatus as status; then the reply ends, or with state.rawEnd 'destroy'
-// the connection is dropped without the closing chunk.
+// the connection is dropped without the closing chunk, or with 'hold' kept open.
 'use strict';
 const http = require('http');
 
@@ -84,6 +84,7 @@ function rawReply(res, entry) {
       return setTimeout(next, state.delayMs);
     }
     if (state.rawEnd === 'destroy') return res.socket.destroy();
+    if (state.rawEnd === 'hold') return;
     res.end();
     entry.complete = true;
   };
