@@ -100,7 +100,7 @@ function Step-AIExchangeWork {
 # (Failure; Text what arrived). An answer without text is a failure.
 function Get-AIExchangeOutcome {
     param($job)
-    $text = (Hide-AIKey $job.Text.ToString() $job.KeyMask).Trim()
+    $text = (Hide-AIKey $job.Text.ToString() (Get-AIAnswerMask $job)).Trim()
     $stopped = $job.StopAsked -or ($null -ne $job.Ended -and $job.Ended.stopped)
     if ($null -eq $job.Failure -and -not $stopped -and -not $text) {
         $job.Failure = New-AIErrorRecord $script:AIEmptyReplyText ''
@@ -157,7 +157,7 @@ function Complete-AIExchange {
         return
     }
     if ($outcome.Kind -eq 'stopped') {
-        if ($text) { Show-AIExchangeText $job (Hide-AIKey ($job.Text.ToString().TrimStart()) $job.KeyMask) }
+        if ($text) { Show-AIExchangeText $job (Hide-AIKey ($job.Text.ToString().TrimStart()) (Get-AIAnswerMask $job)) }
         else { Show-AIExchangeText $job $script:AIStoppedText }
         Complete-ReplyBubble $job.Bubble
         # What the user saw stays the context of the next question.
@@ -179,8 +179,17 @@ function Complete-AIExchange {
 # the next pieces tell.
 function Get-AIGrowingText {
     param($job)
-    $text = Hide-AIKey ($job.Text.ToString().TrimStart()) $job.KeyMask
-    return $text.Substring(0, (Get-AIKeyTailStart $text $job.KeyMask))
+    $mask = Get-AIAnswerMask $job
+    $text = Hide-AIKey ($job.Text.ToString().TrimStart()) $mask
+    return $text.Substring(0, (Get-AIKeyTailStart $text $mask))
+}
+
+# The key mask for the answer itself. A stand-in key of a few letters, as local servers
+# accept, would hide every word that holds them; such a key is still hidden in errors.
+function Get-AIAnswerMask {
+    param($job)
+    if ($null -eq $job.KeyMask -or $job.KeyMask.Length -lt $script:AIAnswerMaskMin) { return $null }
+    return $job.KeyMask
 }
 
 function Show-AIExchangeText {

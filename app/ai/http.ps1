@@ -79,7 +79,7 @@ function New-AIKeyMask {
     return [pscustomobject]@{
         Whole = (New-Object regex(($full -join ''), $options))
         Tail = (New-Object regex(($tail + '\z'), $options))
-        Longest = $longest
+        Longest = $longest; Length = $Secret.Length
     }
 }
 

@@ -137,7 +137,7 @@ function Get-AITestStatus {
     $outcome = Get-AIExchangeOutcome $test
     if ($outcome.Kind -eq 'failed') { return Format-AITestFailure $outcome.Failure }
     # A reply that stopped before its end says nothing good of the connection.
-    if ($outcome.Cut -eq 'early') { return Format-AITestFailure (New-AIErrorRecord 'Le serveur a fermé la connexion avant la fin de la réponse.' '') }
+    if ($outcome.Cut -eq 'early') { return Format-AITestFailure (New-AIErrorRecord $script:AIClosedEarlyText '') }
     return Format-AITestSuccess $outcome.Text
 }
 

@@ -29,6 +29,10 @@ $script:AITimeoutMessage = "L'opération a expiré."
 # http(s), and a key that would cross the network in clear.
 $script:AIBadUrlText = "URL de base invalide : elle doit commencer par http:// ou https://"
 $script:AIPlainKeyText = "Cette adresse n'est pas chiffrée (http) : ta clé partirait en clair. Utilise une adresse https, ou une IA sur ce PC."
+# What the Tester says of a reply that ended before the backend said it was done.
+$script:AIClosedEarlyText = 'Le serveur a fermé la connexion avant la fin de la réponse.'
+# The shortest key hidden inside answers too (see Get-AIAnswerMask).
+$script:AIAnswerMaskMin = 8
 # What runs in a question's background runspace.
 $script:AIExchangeScript = @'
 param($Sink, $Control, $Argument)

@@ -295,6 +295,14 @@ Describe 'Answers streamed into their bubble' {
         $script:Spoken | Should -Be @('Ta clé : *** et voilà.')
     }
 
+    It 'a stand-in key of a few letters leaves the words of the answer alone' {
+        Reset-AIPeer $script:Peer @{ apiKey = 'lm'; reply = 'Le film est calme.' }
+        $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($script:Base + '/v1') -apiKeyEncrypted (Protect-AIKey 'lm')
+        Submit-AIExchange 'Raconte' $cfg 'say' '' | Out-Null
+        Wait-AIExchanges
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Le film est calme.'
+    }
+
     It 'the stop button ends the request, keeps what arrived, and the peer sees its connection closed' {
         Reset-AIPeer $script:Peer @{ endless = $true; delayMs = 100 }
         $job = Submit-AIExchange 'Parle sans fin' (New-OllamaCfg) 'local' (New-CommandRequest 'parle sans fin' (Get-CommandLexicon))
