@@ -18,7 +18,7 @@ function New-AIExchangeRecord {
         Id = $script:AIExchangeCount; Question = $Question; Config = $Config; Mode = $Mode; Request = $Request
         FromTester = $FromTester; BrokenNote = $BrokenNote
         Bubble = $null; Work = $null; Text = (New-Object System.Text.StringBuilder); Shown = 0; ShownText = $script:AIThinkingText
-        Ended = $null; Failure = $null; StopAsked = $false; Status = ''
+        Ended = $null; Failure = $null; StopAsked = $false; Status = ''; KeyMask = $null
     }
 }
 
@@ -45,6 +45,8 @@ function Start-AIExchangeWork {
     param($job)
     try {
         $plan = New-AIRequestPlan $job.Question $job.Config $job.FromTester
+        # A server may echo the key in its answer: the bubble, history and log never show it.
+        $job.KeyMask = New-AIKeyMask $plan.Key
         $job.Work = Start-AIRequestWork $plan
     } catch {
         $job.Failure = $_
@@ -66,7 +68,11 @@ function Receive-AIExchangeReports {
     foreach ($report in (Receive-BackgroundWork $job.Work)) {
         if ($report.kind -eq 'text') { [void]$job.Text.Append([string]$report.text) }
         elseif ($report.kind -eq 'end') { $job.Ended = $report }
-        elseif ($report.kind -eq 'fail') { $job.Failure = New-AIErrorRecord $report.message $report.body }
+        elseif ($report.kind -eq 'fail') {
+            $job.Failure = New-AIErrorRecord (Hide-AIKey $report.message $job.KeyMask) (Hide-AIKey $report.body $job.KeyMask)
+            # The client's own words, often English, are for the log only.
+            if ($report.log) { Write-NorvaneLog (Remove-Accents ('Requete IA en echec : ' + (Hide-AIKey ([string]$report.log) $job.KeyMask))) }
+        }
     }
 }
 
@@ -80,29 +86,34 @@ function Step-AIExchangeWork {
     # Reports still in the queue come before the end of the work.
     Receive-AIExchangeReports $job
     if (-not (Test-BackgroundWorkEnded $job.Work) -and $null -eq $job.Failure) { return $false }
-    $broken = Close-BackgroundWork $job.Work
+    $broken = Hide-AIKey ([string](Close-BackgroundWork $job.Work)) $job.KeyMask
     if ($null -eq $job.Ended -and $null -eq $job.Failure) {
-        Write-NorvaneLog ($job.BrokenNote + $broken)
-        if (-not $broken) { $broken = 'requête interrompue' }
-        $job.Failure = New-AIErrorRecord ([string]$broken) ''
+        # Its words are the runtime's, for the log; the user reads what happened.
+        Write-NorvaneLog (Remove-Accents ($job.BrokenNote + $broken))
+        $job.Failure = New-AIErrorRecord $script:AIBrokenText ''
     }
     return $true
 }
 
 # What an ended question gives: Kind 'answered' (Text with the cut note when the answer
-# was cut), 'stopped' (Text is what had arrived) or 'failed' (Failure; Text what arrived).
-# An answer without text is a failure.
+# is not whole, Cut saying why), 'stopped' (Text is what had arrived) or 'failed'
+# (Failure; Text what arrived). An answer without text is a failure.
 function Get-AIExchangeOutcome {
     param($job)
-    $text = $job.Text.ToString().Trim()
+    $text = (Hide-AIKey $job.Text.ToString() (Get-AIAnswerMask $job)).Trim()
     $stopped = $job.StopAsked -or ($null -ne $job.Ended -and $job.Ended.stopped)
     if ($null -eq $job.Failure -and -not $stopped -and -not $text) {
         $job.Failure = New-AIErrorRecord $script:AIEmptyReplyText ''
     }
-    if ($null -ne $job.Failure -and -not $stopped) { return [pscustomobject]@{ Kind = 'failed'; Text = $text; Failure = $job.Failure } }
-    if ($stopped) { return [pscustomobject]@{ Kind = 'stopped'; Text = $text; Failure = $null } }
-    if ($job.Ended.cut) { $text = $text + $script:AICutNote }
-    return [pscustomobject]@{ Kind = 'answered'; Text = $text; Failure = $null }
+    if ($null -ne $job.Failure -and -not $stopped) { return [pscustomobject]@{ Kind = 'failed'; Text = $text; Failure = $job.Failure; Cut = '' } }
+    if ($stopped) { return [pscustomobject]@{ Kind = 'stopped'; Text = $text; Failure = $null; Cut = '' } }
+    $cut = [string]$job.Ended.cut
+    if ($cut) {
+        $note = $script:AICutNotes[$cut]
+        if (-not $note) { $note = $script:AICutNotes.early }
+        $text = $text + $note
+    }
+    return [pscustomobject]@{ Kind = 'answered'; Text = $text; Failure = $null; Cut = $cut }
 }
 
 # With a connected AI, its background runspace opens while the window appears.
@@ -118,7 +129,7 @@ function Step-AIExchanges {
         $ended = Step-AIExchangeWork $job
         if ($job.Text.Length -ne $job.Shown) {
             $job.Shown = $job.Text.Length
-            Show-AIExchangeText $job ($job.Text.ToString().TrimStart())
+            Show-AIExchangeText $job (Get-AIGrowingText $job)
         }
         if ($ended) {
             $script:AIExchangeActive = $null
@@ -136,7 +147,8 @@ function Complete-AIExchange {
     $text = $outcome.Text
     if ($outcome.Kind -eq 'failed') {
         if ($text) {
-            Show-AIExchangeText $job $text
+            # What came before the error stays, marked as cut; the error follows.
+            Show-AIExchangeText $job ($text + $script:AICutNotes.error)
             Complete-ReplyBubble $job.Bubble
         } else {
             Remove-ChatBubble $job.Bubble.Frame
@@ -145,7 +157,8 @@ function Complete-AIExchange {
         return
     }
     if ($outcome.Kind -eq 'stopped') {
-        if (-not $text) { Show-AIExchangeText $job $script:AIStoppedText }
+        if ($text) { Show-AIExchangeText $job (Hide-AIKey ($job.Text.ToString().TrimStart()) (Get-AIAnswerMask $job)) }
+        else { Show-AIExchangeText $job $script:AIStoppedText }
         Complete-ReplyBubble $job.Bubble
         # What the user saw stays the context of the next question.
         if ($text) {
@@ -154,11 +167,29 @@ function Complete-AIExchange {
         }
         return
     }
+    # A cut answer carries its note everywhere: it is never taken for a whole one.
     Show-AIExchangeText $job $text
     Complete-ReplyBubble $job.Bubble
     Add-ChatHistory 'user' $job.Question
     Add-ChatHistory 'assistant' $text
     Speak-Response $text
+}
+
+# The answer so far, key hidden; what may be the start of the key stays back until
+# the next pieces tell.
+function Get-AIGrowingText {
+    param($job)
+    $mask = Get-AIAnswerMask $job
+    $text = Hide-AIKey ($job.Text.ToString().TrimStart()) $mask
+    return $text.Substring(0, (Get-AIKeyTailStart $text $mask))
+}
+
+# The key mask for the answer itself. A stand-in key of a few letters, as local servers
+# accept, would hide every word that holds them; such a key is still hidden in errors.
+function Get-AIAnswerMask {
+    param($job)
+    if ($null -eq $job.KeyMask -or $job.KeyMask.Length -lt $script:AIAnswerMaskMin) { return $null }
+    return $job.KeyMask
 }
 
 function Show-AIExchangeText {

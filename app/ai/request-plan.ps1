@@ -39,6 +39,28 @@ function Get-OpenAIChatUrl {
     return $base + '/chat/completions'
 }
 
+# Whether an address names this very PC: plain HTTP to it never leaves the machine.
+function Test-AILocalHost {
+    param([Uri]$Uri)
+    $name = $Uri.Host.Trim('[', ']')
+    if ($name -eq 'localhost') { return $true }
+    $ip = $null
+    if ([Net.IPAddress]::TryParse($name, [ref]$ip)) { return [Net.IPAddress]::IsLoopback($ip) }
+    return $false
+}
+
+# Why a request may not go to this address, or ''. Only http(s): another scheme would
+# let the client write the body to a file or an FTP server. A key goes in clear only
+# to this PC.
+function Get-AIAddressProblem {
+    param([string]$Url, [bool]$WithKey)
+    $uri = $null
+    if (-not [Uri]::TryCreate($Url, [UriKind]::Absolute, [ref]$uri)) { return $script:AIBadUrlText }
+    if ($uri.Scheme -ne 'http' -and $uri.Scheme -ne 'https') { return $script:AIBadUrlText }
+    if ($WithKey -and $uri.Scheme -eq 'http' -and -not (Test-AILocalHost $uri)) { return $script:AIPlainKeyText }
+    return ''
+}
+
 # What one question sends and where, decided before any connection is made.
 # Throws the local-mode and missing-key failures.
 function New-AIRequestPlan {
@@ -70,6 +92,9 @@ function New-AIRequestPlan {
     } else {
         throw "Aucune IA connectée n'est activée (mode IA locale)."
     }
+    # Also for a configuration saved before keys over plain HTTP were refused.
+    $problem = Get-AIAddressProblem $plan.Url ([bool]$plan.Key)
+    if ($problem) { throw $problem }
     return $plan
 }
 

@@ -114,8 +114,9 @@ function Get-AITestPrecheck {
     if ([string]$cand.provider -eq 'local') {
         return "Mode IA locale : rien à tester, ça marche déjà. Choisis Ollama ou API pour tester une vraie IA connectée."
     }
-    if ([string]$cand.provider -eq 'openai' -and -not (Unprotect-AIKey ([string]$cand.apiKeyEncrypted))) {
-        return "Colle d'abord ta clé API, puis Tester."
+    if ([string]$cand.provider -eq 'openai') {
+        if (-not (Unprotect-AIKey ([string]$cand.apiKeyEncrypted))) { return "Colle d'abord ta clé API, puis Tester." }
+        if ((Get-AIAddressProblem (Get-OpenAIChatUrl $cand.baseUrl) $true) -eq $script:AIPlainKeyText) { return $script:AIPlainKeyText }
     }
     return ''
 }
@@ -135,6 +136,8 @@ function Get-AITestStatus {
     param($test)
     $outcome = Get-AIExchangeOutcome $test
     if ($outcome.Kind -eq 'failed') { return Format-AITestFailure $outcome.Failure }
+    # A reply that stopped before its end says nothing good of the connection.
+    if ($outcome.Cut -eq 'early') { return Format-AITestFailure (New-AIErrorRecord $script:AIClosedEarlyText '') }
     return Format-AITestSuccess $outcome.Text
 }
 
@@ -177,10 +180,13 @@ function Get-AISaveProblem {
     param($cand)
     if ([string]$cand.provider -eq 'local') { return '' }
     if (-not (Test-AIBaseUrlValid ([string]$cand.baseUrl))) {
-        return "URL de base invalide : elle doit commencer par http:// ou https://"
+        return $script:AIBadUrlText
     }
-    if ([string]$cand.provider -eq 'openai' -and -not (Unprotect-AIKey ([string]$cand.apiKeyEncrypted))) {
-        return "Il manque la clé API pour le fournisseur API. Colle-la, ou choisis Ollama / IA locale."
+    if ([string]$cand.provider -eq 'openai') {
+        if (-not (Unprotect-AIKey ([string]$cand.apiKeyEncrypted))) {
+            return "Il manque la clé API pour le fournisseur API. Colle-la, ou choisis Ollama / IA locale."
+        }
+        return (Get-AIAddressProblem (Get-OpenAIChatUrl $cand.baseUrl) $true)
     }
     return ''
 }

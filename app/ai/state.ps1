@@ -6,7 +6,16 @@
 $script:AIThinkingText = 'Norvane réfléchit…'
 $script:AIStoppedText = 'Réponse arrêtée.'
 $script:AIEmptyReplyText = "L'IA a répondu vide. Réessaie."
+$script:AIBrokenText = "La demande à l'IA s'est arrêtée sur une erreur inattendue. Réessaie."
 $script:AICutNote = "`n(Réponse coupée : elle était trop longue.)"
+# The notes of the other answers that are not whole, by why: the model stopped at its
+# own length limit, the reply ended before the backend said it was done, an error came.
+$script:AICutNotes = @{
+    limit  = $script:AICutNote
+    length = "`n(Réponse coupée : le modèle a atteint sa longueur maximale.)"
+    early  = "`n(Réponse coupée : le serveur s'est arrêté avant la fin.)"
+    error  = "`n(Réponse coupée par une erreur.)"
+}
 # Bounds on one reply, whatever the backend sends: characters read from it, characters
 # of answer kept (one bubble), characters of an error body read.
 $script:AIReadLimit = 4000000
@@ -16,6 +25,14 @@ $script:AIErrorBodyLimit = 65536
 # between two pieces of it.
 $script:AITimeouts = @{ Tags = 10000; Ollama = 120000; OpenAI = 60000 }
 $script:AITimeoutMessage = "L'opération a expiré."
+# Why a question or a save is refused before anything is sent: an address that is not
+# http(s), and a key that would cross the network in clear.
+$script:AIBadUrlText = "URL de base invalide : elle doit commencer par http:// ou https://"
+$script:AIPlainKeyText = "Cette adresse n'est pas chiffrée (http) : ta clé partirait en clair. Utilise une adresse https, ou une IA sur ce PC."
+# What the Tester says of a reply that ended before the backend said it was done.
+$script:AIClosedEarlyText = 'Le serveur a fermé la connexion avant la fin de la réponse.'
+# The shortest key hidden inside answers too (see Get-AIAnswerMask).
+$script:AIAnswerMaskMin = 8
 # What runs in a question's background runspace.
 $script:AIExchangeScript = @'
 param($Sink, $Control, $Argument)

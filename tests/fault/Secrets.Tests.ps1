@@ -106,11 +106,18 @@ BeforeAll {
         }
         return $forms
     }
+    # A text with its JSON escapes and URL encoding undone, where an echoed secret reads as is.
+    function ConvertFrom-Escapes([string]$Text) {
+        $text = [regex]::Replace($Text, '\\u([0-9a-fA-F]{4})', { param($m) [string][char][Convert]::ToInt32($m.Groups[1].Value, 16) })
+        return [Uri]::UnescapeDataString($text)
+    }
     # Where a secret was found: "<place>: <name> (<form>)", never the value itself.
     function Find-Secrets([string]$Place, [string]$Text, [string]$Utf16) {
+        $decoded = ConvertFrom-Escapes $Text
         foreach ($name in $script:Secrets.Keys) {
             $forms = Get-SecretForms $script:Secrets[$name]
             $form = @($forms.Keys | Where-Object { $Text.Contains($forms[$_]) }) | Select-Object -First 1
+            if (-not $form) { $form = @($forms.Keys | Where-Object { $decoded.Contains($forms[$_]) } | ForEach-Object { "$_, escaped or encoded" }) | Select-Object -First 1 }
             if (-not $form -and $Utf16 -and $Utf16.Contains($script:Secrets[$name])) { $form = 'UTF-16' }
             if ($form) { "${Place}: $name ($form)" }
         }
@@ -149,10 +156,13 @@ Describe 'Credentials handled by the app' {
         @(Get-AIPeerRequests $script:AIPeer | Where-Object { $_.headers.authorization -eq "Bearer $good" }).Count | Should -Be 3
         $script:Shown | Should -Contain 'Bonjour ! Je suis là.'
 
-        # A refused key that the server quotes back, whole, in its answer.
+        # A refused key that the server quotes back, whole, in its answer: as typed,
+        # JSON-escaped character by character and URL-encoded.
+        $escaped = @($refused.ToCharArray() | ForEach-Object { '\u{0:X4}' -f [int]$_ }) -join ''
+        $encoded = @($refused.ToCharArray() | ForEach-Object { '%{0:x2}' -f [int]$_ }) -join ''
         Reset-AIPeer $script:AIPeer @{ apiKey = $good }
-        Set-AIPeerRoute $script:AIPeer -Method POST -Path '/v1/chat/completions' -Status 401 `
-            -Body ('{"error":{"message":"Incorrect API key provided: ' + $refused + '","code":"invalid_api_key"}}')
+        Set-AIPeerRoute $script:AIPeer -Method POST -Path '/v1/chat/completions' -Status 401 -ContentType 'text/plain' `
+            -Body ('{"error":{"message":"Incorrect API key provided: ' + $escaped + ' ' + $encoded + ' ' + $refused + '","code":"invalid_api_key"}}')
         Invoke-Flow {
             $cand = New-AICandidateConfig 2 $base '' $refused $false $null
             $script:Shown.Add((Get-TesterLine $cand))

@@ -195,17 +195,43 @@ Describe 'OpenAI-compatible backend' {
         $failure.Text | Should -BeLike "*`n$($script:KeyHint)"
     }
 
-    It 'never shows the key, even when the server echoes it back' {
+    It 'never shows the key when the server echoes it back <Form>, in its error body or its URL' -ForEach @(
+        'as typed', 'JSON-escaped, lower hex', 'JSON-escaped, upper hex', 'JSON-escaped dashes only', 'URL-encoded', 'mixed' | ForEach-Object { @{ Form = $_ } }
+    ) {
         $secret = 'sk-secret-0123456789abcdef'
+        $Echo = (Get-KeyEchoForms $secret)[$Form]
         Reset-AIPeer $script:Peer @{ apiKey = 'another' }
-        Set-AIPeerRoute $script:Peer -Method POST -Path '/v1/chat/completions' -Status 401 `
-            -Body ('{"error":{"message":"Incorrect API key provided: ' + $secret + '","code":"invalid_api_key"}}')
+        Set-AIPeerRoute $script:Peer -Method POST -Path '/v1/chat/completions' -Status 401 -ContentType 'text/plain' `
+            -Body ('{"error":{"message":"Incorrect API key provided: ' + $Echo + '","code":"invalid_api_key"}} see /keys?k=' + $Echo)
         $failure = Get-AIFailure 'Salut' (New-ApiCfg -key $secret)
         (Get-AIPeerRequests $script:Peer)[0].headers.authorization | Should -BeExactly "Bearer $secret"
         $failure.Text | Should -Match 'Incorrect API key provided'
-        $failure.Text.Contains($secret) | Should -BeFalse
-        $failure.Record.Exception.Message.Contains($secret) | Should -BeFalse
-        ($script:LogLines -join "`n").Contains($secret) | Should -BeFalse
+        foreach ($seen in @($failure.Text, $failure.Record.Exception.Message, ($script:Said -join "`n"), ($script:LogLines -join "`n"))) {
+            (ConvertFrom-EchoForms $seen).Contains($secret) | Should -BeFalse
+            $seen.Contains($secret.Substring(10)) | Should -BeFalse
+        }
+    }
+
+    It 'never sends a key over plain HTTP to another machine, even from a configuration saved before' {
+        # The peer answers on every interface; the machine's own name is not "this PC" for
+        # the check, while the request would still reach the peer.
+        $wide = Start-AIPeer -HostName '0.0.0.0'
+        try {
+            $name = [Net.Dns]::GetHostName()
+            Reset-AIPeer $wide
+            [IO.Directory]::CreateDirectory($script:DataFolder) | Out-Null
+            Save-AIConfig (New-ApiCfg ("http://${name}:" + $wide.Port + '/v1'))
+            $script:AIConfigCache = $null
+            $failure = Get-AIFailure 'Salut' $null
+            $failure.Text | Should -BeExactly $script:AIPlainKeyText
+            Wait-AITest (Start-AITest (New-ApiCfg ("http://${name}:" + $wide.Port + '/v1'))) |
+                Should -BeExactly ('Test échoué : ' + $script:AIPlainKeyText)
+            @(Get-AIPeerRequests $wide).Count | Should -Be 0
+            # Without a key the same address is fine.
+            Get-AIAnswer 'Salut' (New-OllamaCfg ("http://${name}:" + $wide.Port) 'llama3.1:latest') | Should -BeExactly 'Bonjour ! Je suis là.'
+        } finally {
+            Stop-AIPeer $wide
+        }
     }
 
     It 'does not follow a redirect with the key' {
@@ -220,6 +246,20 @@ Describe 'OpenAI-compatible backend' {
         Save-AIConfig (New-ApiCfg -model ' gpt-test ')
         Get-AIAnswer 'Salut' $null | Should -BeExactly 'Bonjour ! Je suis là.'
         (Get-AIPeerRequests $script:Peer)[0].json.model | Should -BeExactly 'gpt-test'
+    }
+}
+
+Describe 'Answers kept as the server wrote them' {
+    BeforeEach { Use-FreshDataDir }
+
+    It 'an answer that looks like a date stays text, <Kind> streamed: <Stream>' -ForEach @(
+        @{ Kind = 'ollama'; Stream = $true }, @{ Kind = 'ollama'; Stream = $false }
+        @{ Kind = 'api'; Stream = $true }, @{ Kind = 'api'; Stream = $false }
+    ) {
+        Reset-AIPeer $script:Peer @{ reply = '2025-06-04T10:00:00'; stream = $Stream }
+        $cfg = New-OllamaCfg -model 'llama3.1:latest'
+        if ($Kind -eq 'api') { $cfg = New-ApiCfg }
+        Get-AIAnswer 'Quelle date ?' $cfg | Should -BeExactly '2025-06-04T10:00:00'
     }
 }
 

@@ -113,9 +113,12 @@ Describe 'AI settings decisions' {
         @{ Name = 'an API without key'; Index = 2; Key = ''; Status = "Colle d'abord ta clé API, puis Tester." }
         @{ Name = 'nothing with Ollama'; Index = 1; Key = ''; Status = '' }
         @{ Name = 'nothing with an API key'; Index = 2; Key = 'sk-x'; Status = '' }
+        @{ Name = 'an API key over plain http to another machine'; Index = 2; Key = 'sk-x'; Base = 'http://api.example.com/v1'
+            Status = "Cette adresse n'est pas chiffrée (http) : ta clé partirait en clair. Utilise une adresse https, ou une IA sur ce PC." }
     ) {
         param($Index, $Key, $Status)
-        Get-AITestPrecheck (New-AICandidateConfig $Index 'x' '' $Key $false $null) | Should -BeExactly $Status
+        if (-not $Base) { $Base = 'x' }
+        Get-AITestPrecheck (New-AICandidateConfig $Index $Base '' $Key $false $null) | Should -BeExactly $Status
     }
 
     It 'save of <Name>' -TestCases @(
@@ -128,12 +131,39 @@ Describe 'AI settings decisions' {
         @{ Name = 'API without scheme, even with a key'; Index = 2; Base = 'api.openai.com/v1'; Key = 'sk-x'; Problem = 'url' }
         @{ Name = 'API without key'; Index = 2; Base = 'https://api.openai.com/v1'; Key = ''; Problem = 'key' }
         @{ Name = 'API with key'; Index = 2; Base = 'HTTPS://api.openai.com/v1'; Key = 'sk-x'; Problem = '' }
+        @{ Name = 'API key over plain http to another machine'; Index = 2; Base = 'http://api.example.com/v1'; Key = 'sk-x'; Problem = 'plain' }
+        @{ Name = 'API key over plain http to this PC'; Index = 2; Base = 'http://127.0.0.1:1234/v1'; Key = 'sk-x'; Problem = '' }
+        @{ Name = 'Ollama over plain http to another machine, no key'; Index = 1; Base = 'http://192.168.1.20:11434'; Key = 'sk-x'; Problem = '' }
     ) {
         param($Index, $Base, $Key, $Problem)
         $messages = @{ '' = ''
             url = 'URL de base invalide : elle doit commencer par http:// ou https://'
-            key = 'Il manque la clé API pour le fournisseur API. Colle-la, ou choisis Ollama / IA locale.' }
+            key = 'Il manque la clé API pour le fournisseur API. Colle-la, ou choisis Ollama / IA locale.'
+            plain = "Cette adresse n'est pas chiffrée (http) : ta clé partirait en clair. Utilise une adresse https, ou une IA sur ce PC." }
         Get-AISaveProblem (New-AICandidateConfig $Index $Base '' $Key $false $null) | Should -BeExactly $messages[$Problem]
+    }
+}
+
+Describe 'Where a key may go' {
+    It '<Url> with a key: <Problem>' -TestCases @(
+        @{ Url = 'https://api.example.com/v1/chat/completions'; Problem = '' }
+        @{ Url = 'http://localhost:1234/v1/chat/completions'; Problem = '' }
+        @{ Url = 'http://LOCALHOST/v1/chat/completions'; Problem = '' }
+        @{ Url = 'http://127.0.0.1:8080/chat/completions'; Problem = '' }
+        @{ Url = 'http://[::1]:8080/chat/completions'; Problem = '' }
+        @{ Url = 'http://api.example.com/v1/chat/completions'; Problem = 'plain' }
+        @{ Url = 'http://192.168.1.20:1234/v1/chat/completions'; Problem = 'plain' }
+        @{ Url = 'http://localhost.example.com/chat/completions'; Problem = 'plain' }
+        @{ Url = 'http://127.0.0.1.example.com/chat/completions'; Problem = 'plain' }
+        @{ Url = 'http://127.0.0.1@api.example.com/chat/completions'; Problem = 'plain' }
+        @{ Url = 'file:///tmp/chat/completions'; Problem = 'url' }
+        @{ Url = 'ftp://api.example.com/chat/completions'; Problem = 'url' }
+        @{ Url = 'api.example.com/chat/completions'; Problem = 'url' }
+    ) {
+        param($Url, $Problem)
+        $messages = @{ '' = ''; url = $script:AIBadUrlText; plain = $script:AIPlainKeyText }
+        Get-AIAddressProblem $Url $true | Should -BeExactly $messages[$Problem]
+        if ($Problem -eq 'plain') { Get-AIAddressProblem $Url $false | Should -BeExactly '' }
     }
 }
 
@@ -199,7 +229,7 @@ Describe 'Tester in the background' {
         @{ Name = 'Ollama, first listed model'; Provider = 'ollama'; Path = ''; Key = ''; Model = ''; Peer = @{}; Like = "Ça marche ! Réponse de l'IA : « Bonjour ! Je suis là. »`nClique Enregistrer pour l'activer." }
         @{ Name = 'an API answering slowly in pieces'; Provider = 'openai'; Path = '/v1'; Key = 'sk-test-key'; Model = ''; Peer = @{ pieces = @('Salut ', 'à ', 'toi « ami » 😀'); delayMs = 150 }; Like = "Ça marche ! Réponse de l'IA : « Salut à toi « ami » 😀 »`nClique Enregistrer pour l'activer." }
         @{ Name = 'an API refusing the key'; Provider = 'openai'; Path = '/v1'; Key = 'sk-wrong'; Model = ''; Peer = @{}; Like = "Test échoué : *401*`nVérifie ta clé API dans Réglages IA (et que ton compte fournisseur a du crédit)." }
-        @{ Name = 'Ollama without that model'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'absent:1b'; Peer = @{}; Like = 'Test échoué : *404* — {"error":"model \"absent:1b\" not found, try pulling it first"}' }
+        @{ Name = 'Ollama without that model'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'absent:1b'; Peer = @{}; Like = 'Test échoué : Le serveur a répondu par une erreur (HTTP 404 : adresse ou modèle introuvable). — model "absent:1b" not found, try pulling it first' }
         @{ Name = 'a stalled Ollama'; Provider = 'ollama'; Path = ''; Key = ''; Model = 'mistral:7b'; Peer = @{ stall = $true }; Like = "Test échoué : L'opération a expiré." }
     ) {
         $script:AITimeouts.Ollama = 1500
@@ -248,10 +278,16 @@ Describe 'Tester in the background' {
         Stop-AITest $null
     }
 
+    It 'a reply that stops before the backend said it was done is no success' {
+        Set-AIPeerRaw $script:Peer @('{"message":{"content":"Bonjour"},"done":false}' + "`n")
+        $cand = New-AIConfigRecord -provider 'ollama' -baseUrl $script:Peer.BaseUrl -model 'mistral:7b'
+        Wait-AITest (Start-AITest $cand) | Should -BeLikeExactly "Test échoué : Le serveur a fermé la connexion avant la fin de la réponse.*"
+    }
+
     It 'a background thread that dies without a word still ends the test with its error' {
         $test = New-AITestRecord (New-AIConfigRecord -provider 'ollama')
         $test.Work = Start-BackgroundWork @() 'param($Sink, $Control, $Argument) throw "plus de fil"' $null
-        Wait-AITest $test | Should -BeLikeExactly 'Test échoué : *plus de fil*'
+        Wait-AITest $test | Should -BeExactly "Test échoué : La demande à l'IA s'est arrêtée sur une erreur inattendue. Réessaie."
         @($script:LogLines | Where-Object { $_ -like 'Test IA en arriere-plan interrompu : *plus de fil*' }).Count | Should -Be 1
     }
 }

@@ -65,7 +65,7 @@ Describe 'Reading a reply in pieces' {
                 foreach ($p in (Add-AIStreamChars $state $Text.Substring($i, [Math]::Min($Size, $Text.Length - $i)))) { [void]$pieces.Add($p) }
             }
             foreach ($p in (Complete-AIStreamState $state)) { [void]$pieces.Add($p) }
-            [pscustomobject]@{ Text = ($pieces -join ''); Count = $pieces.Count; Cut = $state.Cut }
+            [pscustomobject]@{ Text = ($pieces -join ''); Count = $pieces.Count; Cut = $state.Cut; Fault = $state.Fault }
         }
     }
 
@@ -80,31 +80,165 @@ Describe 'Reading a reply in pieces' {
             $read = Read-InChunks $Protocol $text $size
             $read.Text | Should -BeExactly 'Bonjour à toi !' -Because "pieces of $size"
             $read.Count | Should -Be $Pieces
-            $read.Cut | Should -BeFalse
+            $read.Cut | Should -BeExactly ''
         }
     }
 
     It 'cuts the answer at the reply limit and stops reading' {
         $read = Read-InChunks 'ollama' $script:Ndjson 7 -ReplyLimit 5
         $read.Text | Should -BeExactly 'Bonjo'
-        $read.Cut | Should -BeTrue
+        $read.Cut | Should -BeExactly 'limit'
     }
 
-    It 'fails with <Name>, the message cut like an error body' -ForEach @(
-        @{ Name = 'a malformed line in a stream'; Protocol = 'ollama'; Text = ('{"message":{"content":"a"}}' + "`n" + '{"message": ' + ('y' * 5000) + "`n"); Like = "Réponse illisible de l'IA : *" }
-        @{ Name = 'a malformed event'; Protocol = 'openai'; Text = ('data: {' + ('y' * 5000) + "`n`n"); Like = "Réponse illisible de l'IA : *" }
-        @{ Name = 'a malformed whole reply'; Protocol = 'openai'; Text = ('<html>' + ('y' * 5000)); Like = "Réponse illisible de l'IA : *" }
-        @{ Name = 'an error sent inside the stream'; Protocol = 'ollama'; Text = ('{"error":"' + ('z' * 5000) + '"}' + "`n"); Like = "Erreur renvoyée par l'IA : zzz*" }
+    It 'fails with <Name>, in French, the parser''s words kept for the log' -ForEach @(
+        @{ Name = 'a malformed line in a stream'; Protocol = 'ollama'; Text = ('{"message":{"content":"a"}}' + "`n" + '{"message": ' + ('y' * 5000) + "`n"); Like = "Réponse illisible de l'IA : son JSON est mal formé."; Pieces = 'a' }
+        @{ Name = 'a malformed event'; Protocol = 'openai'; Text = ('data: {' + ('y' * 5000) + "`n`n"); Like = "Réponse illisible de l'IA : son JSON est mal formé."; Pieces = '' }
+        @{ Name = 'a web page'; Protocol = 'openai'; Text = ("<!DOCTYPE html>`n<html><head><title>Bienvenue</title></head><body>" + ('y' * 5000)); Like = "Le serveur a renvoyé une page web au lieu d'une réponse de l'IA. Vérifie l'URL de base."; Pieces = '' }
+        @{ Name = 'a gzip body'; Protocol = 'ollama'; Text = ([string][char]0x1F + [char]0xFFFD + [char]8 + [char]0 + 'zzz'); Like = "Le serveur a renvoyé des données compressées (gzip) au lieu d'une réponse de l'IA."; Pieces = '' }
+        @{ Name = 'binary data'; Protocol = 'openai'; Text = ('PK' + [char]3 + [char]4 + [char]0 + [char]0 + [char]0xFFFD + 'abc'); Like = "Le serveur a renvoyé des données binaires illisibles au lieu d'une réponse de l'IA."; Pieces = '' }
+        @{ Name = 'some other text'; Protocol = 'openai'; Text = "404 page not found`n"; Like = "Réponse illisible de l'IA : ce n'est pas le format attendu (« 404 page not found »)."; Pieces = '' }
+        @{ Name = 'an error sent inside the stream'; Protocol = 'ollama'; Text = ('{"message":{"content":"a"}}' + "`n" + '{"error":"' + ('z' * 5000) + '"}' + "`n"); Like = "Erreur renvoyée par l'IA : zzz*"; Pieces = 'a' }
     ) {
-        $message = $null
-        try { Read-InChunks $Protocol $Text 100 | Out-Null } catch { $message = $_.Exception.Message }
-        $message | Should -BeLike $Like
-        $message.Length | Should -BeLessOrEqual 260
+        $read = Read-InChunks $Protocol $Text 100
+        $read.Fault.Message | Should -BeLike $Like
+        $read.Fault.Message.Length | Should -BeLessOrEqual 260
+        $read.Text | Should -BeExactly $Pieces
     }
 
     It 'refuses a reply that goes past the read limit without any answer' {
         $state = New-AIStreamState 'openai' 1000 20000
-        { Add-AIStreamChars $state (': ' + ('k' * 2000) + "`n") } | Should -Throw "La réponse de l'IA est trop longue*"
+        Add-AIStreamChars $state (': ' + ('k' * 2000) + "`n") | Out-Null
+        $state.Fault.Message | Should -BeLike "La réponse de l'IA est trop longue*"
+    }
+}
+
+Describe 'Streams that do not end well, split at every byte' {
+    BeforeAll {
+        $script:Line = { param($content) '{"model":"m","message":{"role":"assistant","content":"' + $content + '"},"done":false}' + "`n" }
+        $script:Chunk = { param($content, $finish = 'null') 'data: {"choices":[{"index":0,"delta":{"content":"' + $content + '"},"finish_reason":' + $finish + '}]}' + "`n`n" }
+        # Everything the parser makes of the bytes, fed in two parts cut at Split.
+        function Read-Split([string]$Protocol, [byte[]]$Bytes, [int]$Split) {
+            $state = New-AIStreamState $Protocol 4000000 20000
+            $pieces = New-Object System.Collections.ArrayList
+            foreach ($part in @(@(0, $Split), @($Split, ($Bytes.Length - $Split)))) {
+                if ($part[1] -le 0 -or $state.Done) { continue }
+                $buffer = New-Object byte[] $part[1]
+                [Array]::Copy($Bytes, $part[0], $buffer, 0, $part[1])
+                foreach ($p in (Add-AIStreamBytes $state $buffer $part[1])) { [void]$pieces.Add($p) }
+            }
+            foreach ($p in (Complete-AIStreamState $state)) { [void]$pieces.Add($p) }
+            $fault = ''
+            if ($state.Fault) { $fault = $state.Fault.Message }
+            return ('text=' + ($pieces -join '') + ' | cut=' + $state.Cut + ' | fault=' + $fault)
+        }
+    }
+
+    It '<Name>' -ForEach @(
+        @{ Name = 'Ollama: text, then an error object'; Protocol = 'ollama'
+            Build = { (& $script:Line 'Bon') + (& $script:Line 'jour à toi') + '{"error":"le modèle a planté"}' + "`n" + (& $script:Line 'jamais lu') }
+            Expected = "text=Bonjour à toi | cut= | fault=Erreur renvoyée par l'IA : le modèle a planté" }
+        @{ Name = 'Ollama: text, then the stream ends without done'; Protocol = 'ollama'
+            Build = { (& $script:Line 'Bon') + (& $script:Line 'jour à toi') }
+            Expected = 'text=Bonjour à toi | cut=early | fault=' }
+        @{ Name = 'Ollama: done, stopped by the model''s length limit'; Protocol = 'ollama'
+            Build = { (& $script:Line 'Bonjour') + '{"model":"m","message":{"role":"assistant","content":""},"done_reason":"length","done":true}' + "`n" }
+            Expected = 'text=Bonjour | cut=length | fault=' }
+        @{ Name = 'events: text, then an error event with two data lines'; Protocol = 'openai'
+            Build = { (& $script:Chunk 'Bon') + (& $script:Chunk 'jour à toi') + "event: error`ndata: surcharge`ndata: réessaie`n`n" + (& $script:Chunk 'jamais lu') }
+            Expected = "text=Bonjour à toi | cut= | fault=Erreur renvoyée par l'IA : surcharge`nréessaie" }
+        @{ Name = 'events: text, then an error event in JSON'; Protocol = 'openai'
+            Build = { (& $script:Chunk 'Bon') + "event: error`r`ndata: {`"type`":`"error`",`"error`":{`"type`":`"overloaded_error`",`"message`":`"Overloaded`"}}`r`n`r`n" }
+            Expected = "text=Bon | cut= | fault=Erreur renvoyée par l'IA : Overloaded" }
+        @{ Name = 'events: text, then an error object'; Protocol = 'openai'
+            Build = { (& $script:Chunk 'Bon') + 'data: {"error":{"message":"quota dépassé"}}' + "`n`n" }
+            Expected = "text=Bon | cut= | fault=Erreur renvoyée par l'IA : quota dépassé" }
+        @{ Name = 'events: one object over several data lines'; Protocol = 'openai'
+            Build = { "data: {`"choices`":[{`"index`":0,`ndata: `"delta`":{`"content`":`"Bonjour à toi`"},`ndata: `"finish_reason`":`"stop`"}]}`n`ndata: [DONE]`n`n" }
+            Expected = 'text=Bonjour à toi | cut= | fault=' }
+        @{ Name = 'events: a finish_reason without [DONE] is whole'; Protocol = 'openai'
+            Build = { (& $script:Chunk 'Bon') + (& $script:Chunk 'jour' '"stop"') }
+            Expected = 'text=Bonjour | cut= | fault=' }
+        @{ Name = 'events: the stream ends without finish_reason or [DONE]'; Protocol = 'openai'
+            Build = { (& $script:Chunk 'Bon') + (& $script:Chunk 'jour') }
+            Expected = 'text=Bonjour | cut=early | fault=' }
+        @{ Name = 'events: stopped at the model''s length limit'; Protocol = 'openai'
+            Build = { (& $script:Chunk 'Bon') + (& $script:Chunk 'jour' '"length"') + "data: [DONE]`n`n" }
+            Expected = 'text=Bonjour | cut=length | fault=' }
+    ) {
+        $bytes = [Text.Encoding]::UTF8.GetBytes((& $Build))
+        $whole = Read-Split $Protocol $bytes $bytes.Length
+        $whole | Should -BeExactly $Expected
+        for ($split = 0; $split -lt $bytes.Length; $split++) {
+            Read-Split $Protocol $bytes $split | Should -BeExactly $Expected -Because "the bytes are cut after $split"
+        }
+    }
+}
+
+Describe 'Replies that are not whole, over the wire' {
+    BeforeEach { Reset-Exchanges }
+
+    It '<Name>' -ForEach @(
+        @{ Name = 'Ollama text, then an error object cut between two writes: the text stays, marked cut, then the error'; Kind = 'ollama'; Type = 'application/x-ndjson'; End = 'end'
+            Chunks = @(('{"message":{"content":"Voici le début"},"done":false}' + "`n" + '{"err'), ('or":"le modèle a planté"}' + "`n"))
+            Shows = "Voici le début`n(Réponse coupée par une erreur.)"; Said = "IA connectée injoignable : Erreur renvoyée par l'IA : le modèle a planté"; History = '' }
+        @{ Name = 'an API event stream, then an error event'; Kind = 'api'; Type = 'text/event-stream'; End = 'end'
+            Chunks = @(('data: {"choices":[{"delta":{"content":"Voici le début"},"finish_reason":null}]}' + "`n`nevent: er"), "ror`ndata: surcharge`n`n")
+            Shows = "Voici le début`n(Réponse coupée par une erreur.)"; Said = "IA connectée injoignable : Erreur renvoyée par l'IA : surcharge"; History = '' }
+        @{ Name = 'an Ollama stream that ends without done: shown, kept and spoken as cut'; Kind = 'ollama'; Type = 'application/x-ndjson'; End = 'end'
+            Chunks = @(('{"message":{"content":"Voici le début"},"done":false}' + "`n"), ('{"message":{"content":" et la suite"},"done":false}' + "`n"))
+            Shows = "Voici le début et la suite`n(Réponse coupée : le serveur s'est arrêté avant la fin.)"; Said = ''
+            History = "user:Raconte|assistant:Voici le début et la suite`n(Réponse coupée : le serveur s'est arrêté avant la fin.)" }
+        @{ Name = 'a connection dropped in the middle of an answer'; Kind = 'api'; Type = 'text/event-stream'; End = 'destroy'
+            Chunks = @(('data: {"choices":[{"delta":{"content":"Voici le début"},"finish_reason":null}]}' + "`n`n"), 'data: {"choi')
+            Shows = "Voici le début`n(Réponse coupée par une erreur.)"; Said = "IA connectée injoignable : Le serveur a fermé la connexion avant la fin de la réponse.*"; History = '' }
+        @{ Name = 'a connection dropped before any answer'; Kind = 'ollama'; Type = 'application/x-ndjson'; End = 'destroy'
+            Chunks = @('{"message":{"con')
+            Shows = $null; Said = "IA connectée injoignable : Le serveur a fermé la connexion avant la fin de la réponse.*"; History = '' }
+        @{ Name = 'a web page instead of an answer'; Kind = 'api'; Type = 'text/html'; End = 'end'
+            Chunks = @("<!DOCTYPE html>`n<html><head><title>Portail</title></head>", '<body>Connecte-toi</body></html>')
+            Shows = $null; Said = "IA connectée injoignable : Le serveur a renvoyé une page web au lieu d'une réponse de l'IA. Vérifie l'URL de base."; History = '' }
+        @{ Name = 'a gzip body'; Kind = 'ollama'; Type = 'application/json'; End = 'end'
+            Chunks = @(, [byte[]](0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xAB, 0x56, 0x4A, 0x2D, 0x2A))
+            Shows = $null; Said = "IA connectée injoignable : Le serveur a renvoyé des données compressées (gzip) au lieu d'une réponse de l'IA."; History = '' }
+        @{ Name = 'a 502 error page'; Kind = 'api'; Type = 'text/html'; End = 'end'; Status = 502
+            Chunks = @('<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway</h1></center></body></html>')
+            Shows = $null; Said = "IA connectée injoignable : Le serveur a répondu par une erreur (HTTP 502 : serveur indisponible ou surchargé). — page web « 502 Bad Gateway »"; History = '' }
+    ) {
+        $code = 200
+        if ($Status) { $code = $Status }
+        Set-AIPeerRaw $script:Peer $Chunks -Type $Type -End $End -Status $code
+        $job = Submit-AIExchange 'Raconte' (Get-Cfg $Kind) 'say' ''
+        Wait-AIExchanges
+
+        $bubble = $script:Bubbles[0]
+        if ($null -eq $Shows) { $bubble.Removed | Should -BeTrue } else { $bubble.Texts[-1] | Should -BeExactly $Shows }
+        if ($Said) { @($script:Said).Count | Should -Be 1; $script:Said[0] | Should -BeLike $Said } else { $script:Said.Count | Should -Be 0 }
+        ($script:ChatHistory | ForEach-Object { $_.role + ':' + $_.content }) -join '|' | Should -BeExactly $History
+        if ($History) { $script:Spoken | Should -Be @($Shows) } else { $script:Spoken.Count | Should -Be 0 }
+        # The client's and the parser's own words, English, reach the log only.
+        ($script:Said -join "`n") | Should -Not -Match 'JSON|prematurely|Unexpected|response|refused'
+    }
+
+    It 'an answer whose finish_reason came is whole even if the server then keeps the connection open' {
+        $script:AITimeouts.OpenAI = 20000
+        Set-AIPeerRaw $script:Peer @('data: {"choices":[{"delta":{"content":"Fini."},"finish_reason":"stop"}]}' + "`n`n") -Type 'text/event-stream' -End 'hold'
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        Submit-AIExchange 'Salut' (New-ApiCfg) 'say' '' | Out-Null
+        Wait-AIExchanges
+        $clock.ElapsedMilliseconds | Should -BeLessThan 10000
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Fini.'
+        $script:Said.Count | Should -Be 0
+    }
+
+    It 'a refused connection is said in French, the client''s words logged without accents' {
+        $cfg = New-AIConfigRecord -provider 'ollama' -baseUrl ('http://127.0.0.1:' + (Get-ClosedPort)) -model 'm'
+        Submit-AIExchange 'Salut' $cfg 'say' '' | Out-Null
+        Wait-AIExchanges
+        $script:Said[0] | Should -BeExactly ("IA connectée injoignable : Impossible de joindre le serveur (connexion refusée).`n" +
+            "Si c'est Ollama : vérifie qu'il tourne sur ce PC (icône Ollama ou commande : ollama serve).")
+        $logged = @($script:LogLines | Where-Object { $_ -like 'Requete IA en echec : *' })
+        $logged.Count | Should -Be 1
+        $logged[0] | Should -Not -Match '[^\x00-\x7F]'
     }
 }
 
@@ -136,6 +270,37 @@ Describe 'Answers streamed into their bubble' {
         $script:Said.Count | Should -Be 0
         $chat = @(Get-AIPeerRequests $script:Peer)[-1]
         $chat.json.stream | Should -BeTrue
+    }
+
+    It 'a key the answer echoes <Form> never shows, not even in part while it streams' -ForEach @(
+        'as typed', 'JSON-escaped, lower hex', 'JSON-escaped, upper hex', 'JSON-escaped dashes only', 'URL-encoded', 'mixed' | ForEach-Object { @{ Form = $_ } }
+    ) {
+        $secret = 'sk-secret-0123456789abcdef'
+        $Echo = (Get-KeyEchoForms $secret)[$Form]
+        # The echo comes in pieces cut inside it, so a look may fall between any two.
+        $pieces = @('Ta clé : ') + @(for ($i = 0; $i -lt $Echo.Length; $i += 5) { $Echo.Substring($i, [Math]::Min(5, $Echo.Length - $i)) }) + @(' et voilà.')
+        Reset-AIPeer $script:Peer @{ apiKey = $secret; pieces = $pieces; delayMs = 60 }
+        $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($script:Base + '/v1') -apiKeyEncrypted (Protect-AIKey $secret)
+        $job = Submit-AIExchange 'Répète ma clé' $cfg 'say' ''
+        Wait-AIExchanges
+
+        $texts = @($script:Bubbles[0].Texts | Select-Object -Skip 1)
+        $texts.Count | Should -BeGreaterOrEqual 3
+        $texts[-1] | Should -BeExactly 'Ta clé : *** et voilà.'
+        for ($i = 1; $i -lt $texts.Count; $i++) { $texts[$i].StartsWith($texts[$i - 1]) | Should -BeTrue -Because 'text only grows' }
+        foreach ($text in $texts) {
+            $text | Should -Not -Match 'secret|0123|cdef|%..%|\\u00'
+        }
+        $script:ChatHistory[1].content | Should -BeExactly 'Ta clé : *** et voilà.'
+        $script:Spoken | Should -Be @('Ta clé : *** et voilà.')
+    }
+
+    It 'a stand-in key of a few letters leaves the words of the answer alone' {
+        Reset-AIPeer $script:Peer @{ apiKey = 'lm'; reply = 'Le film est calme.' }
+        $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($script:Base + '/v1') -apiKeyEncrypted (Protect-AIKey 'lm')
+        Submit-AIExchange 'Raconte' $cfg 'say' '' | Out-Null
+        Wait-AIExchanges
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Le film est calme.'
     }
 
     It 'the stop button ends the request, keeps what arrived, and the peer sees its connection closed' {

@@ -52,6 +52,27 @@ function Use-FreshDataDir {
     $script:Spoken.Clear()
 }
 
+# A text as it reads once JSON escapes and URL encoding are undone: a key echoed in
+# any of those forms shows up as typed.
+function ConvertFrom-EchoForms {
+    param([string]$Text)
+    $text = [regex]::Replace([string]$Text, '\\u([0-9a-fA-F]{4})', { param($m) [string][char][Convert]::ToInt32($m.Groups[1].Value, 16) })
+    return [Uri]::UnescapeDataString($text.Replace('\/', '/'))
+}
+# The key in the forms a server may echo it.
+function Get-KeyEchoForms {
+    param([string]$Key)
+    $chars = $Key.ToCharArray()
+    [ordered]@{
+        'as typed' = $Key
+        'JSON-escaped, lower hex' = (@($chars | ForEach-Object { '\u{0:x4}' -f [int]$_ }) -join '')
+        'JSON-escaped, upper hex' = (@($chars | ForEach-Object { '\u{0:X4}' -f [int]$_ }) -join '')
+        'JSON-escaped dashes only' = $Key.Replace('-', '\u002d')
+        'URL-encoded' = (@($chars | ForEach-Object { '%{0:X2}' -f [int]$_ }) -join '')
+        'mixed' = (@(for ($i = 0; $i -lt $chars.Count; $i++) { if ($i % 3 -eq 0) { '\u{0:X4}' -f [int]$chars[$i] } elseif ($i % 3 -eq 1) { '%{0:x2}' -f [int]$chars[$i] } else { [string]$chars[$i] } }) -join '')
+    }
+}
+
 function Remove-AITestData {
     if ($script:TempRoot -and (Test-Path $script:TempRoot)) { Remove-Item -Recurse -Force $script:TempRoot }
 }

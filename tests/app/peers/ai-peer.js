@@ -11,13 +11,18 @@
 // state.huge sends that many characters of answer. Each recorded request says
 // whether the client closed the connection before the reply was complete.
 // state.when, if set, limits stall, endless and huge to requests whose body holds it.
+// state.raw (base64 chunks) replaces the reply of either chat route: the chunks are
+// written as they are, chunked, state.delayMs apart, with state.rawType as content type
+// and state.rawStatus as status; then the reply ends, or with state.rawEnd 'destroy'
+// the connection is dropped without the closing chunk, or with 'hold' kept open.
 'use strict';
 const http = require('http');
 
 const requests = [];
 const overrides = {};
 const defaults = () => ({ models: ['llama3.1:latest', 'mistral:7b'], apiKey: 'sk-test-key', reply: 'Bonjour ! Je suis là.',
-  stream: true, pieces: null, delayMs: 0, stall: false, endless: false, huge: 0, pretty: false, when: null });
+  stream: true, pieces: null, delayMs: 0, stall: false, endless: false, huge: 0, pretty: false, when: null,
+  raw: null, rawType: 'application/x-ndjson', rawStatus: 200, rawEnd: 'end' });
 const state = defaults();
 
 function send(res, status, body, contentType, extra) {
@@ -61,6 +66,26 @@ function streamReply(res, entry, contentType, frame, last, first) {
       return setTimeout(next, state.delayMs);
     }
     res.end(last());
+    entry.complete = true;
+  };
+  setTimeout(next, state.delayMs);
+}
+
+function rawReply(res, entry) {
+  res.writeHead(state.rawStatus, { 'Content-Type': state.rawType });
+  res.flushHeaders();
+  entry.complete = false;
+  const chunks = state.raw.map((c) => Buffer.from(c, 'base64'));
+  let i = 0;
+  const next = () => {
+    if (res.destroyed) return;
+    if (i < chunks.length) {
+      res.write(chunks[i++]);
+      return setTimeout(next, state.delayMs);
+    }
+    if (state.rawEnd === 'destroy') return res.socket.destroy();
+    if (state.rawEnd === 'hold') return;
+    res.end();
     entry.complete = true;
   };
   setTimeout(next, state.delayMs);
@@ -141,6 +166,8 @@ const server = http.createServer((req, res) => {
       return send(res, o.status || 200, o.body === undefined ? '' : o.body, o.contentType, extra);
     }
     if (req.method === 'GET' && path === '/api/tags') return ollamaTags(res);
+    const chat = req.method === 'POST' && (path === '/api/chat' || /\/chat\/completions$/i.test(path));
+    if (chat && state.raw && special(entry)) return rawReply(res, entry);
     if (req.method === 'POST' && path === '/api/chat') return ollamaChat(res, entry);
     if (req.method === 'POST' && /\/chat\/completions$/i.test(path)) return openaiChat(res, entry);
     send(res, 404, '404 page not found', 'text/plain');

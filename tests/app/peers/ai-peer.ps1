@@ -37,6 +37,16 @@ function Set-AIPeerRoute {
         -Body ([Text.Encoding]::UTF8.GetBytes((ConvertTo-Json -InputObject $route -Compress))) | Out-Null
 }
 
+# The chat routes send these chunks as they are (texts as UTF-8, or byte arrays), then
+# end the reply or, with -End destroy, drop the connection without its closing chunk.
+function Set-AIPeerRaw {
+    param($Peer, [object[]]$Chunks, [string]$Type = 'application/x-ndjson', [string]$End = 'end', [int]$Status = 200, [int]$DelayMs = 60)
+    $raw = @(foreach ($chunk in $Chunks) {
+            if ($chunk -is [byte[]]) { [Convert]::ToBase64String($chunk) } else { [Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes([string]$chunk)) }
+        })
+    Reset-AIPeer $Peer @{ raw = $raw; rawType = $Type; rawEnd = $End; rawStatus = $Status; delayMs = $DelayMs }
+}
+
 function Get-AIPeerRequests {
     param($Peer)
     $resp = Invoke-WebRequest -UseBasicParsing -Uri ($Peer.BaseUrl + '/_requests')
