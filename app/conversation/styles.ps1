@@ -102,6 +102,16 @@ function Get-XamlStyleSet {
     return @"
 <Window.Resources>
 $brushXaml
+    <Style x:Key="FocusRing">
+      <Setter Property="Control.Template">
+        <Setter.Value>
+          <ControlTemplate>
+            <Rectangle Margin="-4" RadiusX="17" RadiusY="17" StrokeThickness="2" Stroke="$(Get-ThemeColor 'FocusRing' $true)"
+                       SnapsToDevicePixels="True"/>
+          </ControlTemplate>
+        </Setter.Value>
+      </Setter>
+    </Style>
     <Style x:Key="SideBtn" TargetType="Button">
       <Setter Property="Background" Value="Transparent"/>
       <Setter Property="Foreground" Value="{DynamicResource SideText}"/>

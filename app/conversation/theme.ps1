@@ -50,6 +50,8 @@ function Get-ThemePalette {
         RaisedBg        = @('#101E38', '#101E38')
         RaisedBorder    = @('#24365C', '#24365C')
         CardShadow      = @('#1E3A6E', '#1E3A6E')
+        # The keyboard focus ring drawn around the dark screens' buttons.
+        FocusRing       = @('#7DD3FC', '#7DD3FC')
         WarningText     = @('#B45309', '#B45309')
         # The assistant's bubbles; the user's are drawn in the accent, in both themes.
         BubbleBg        = @('#0B1730', '#FFFFFF')
