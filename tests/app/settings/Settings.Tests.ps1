@@ -85,7 +85,9 @@ Describe 'Settings store' {
         $s.notifications | Should -BeTrue
         $s.confirmationsAgent | Should -BeTrue
         $s.memoireActive | Should -BeTrue
-        $s.Count | Should -Be 11
+        $s.raccourciGlobal | Should -Be 'Ctrl+Alt+N'
+        $s.sectionsOuvertes | Should -Be 'Actions rapides'
+        $s.Count | Should -Be 13
         Test-Path (Get-SettingsFile) | Should -BeFalse
     }
 
@@ -102,7 +104,7 @@ Describe 'Settings store' {
         $script:LogLines.Count | Should -Be 0
         Save-Settings $s
         $saved = [IO.File]::ReadAllText((Get-SettingsFile)) | ConvertFrom-Json
-        @($saved.PSObject.Properties).Count | Should -Be 11
+        @($saved.PSObject.Properties).Count | Should -Be 13
         $saved.PSObject.Properties['ancienReglage'] | Should -BeNullOrEmpty
     }
 
