@@ -50,7 +50,7 @@ function Get-EscapeAction {
 function Invoke-ComposerKey {
     param($Box, $KeyArgs)
     $script:ComposerKeyAt = Get-Date
-    $shift = ([System.Windows.Input.Keyboard]::Modifiers -band [System.Windows.Input.ModifierKeys]::Shift) -ne 0
+    $shift = ([string]$KeyArgs.KeyboardDevice.Modifiers) -match 'Shift'
     switch (Get-ComposerKeyAction ([string]$KeyArgs.Key) $shift ([string]$Box.Text) ([string]$script:LastRequest)) {
         'send' {
             $KeyArgs.Handled = $true
@@ -78,7 +78,7 @@ function Invoke-EscapeKey {
 function Invoke-MainWindowKey {
     param($KeyArgs)
     $key = [string]$KeyArgs.Key
-    $ctrl = ([System.Windows.Input.Keyboard]::Modifiers -band [System.Windows.Input.ModifierKeys]::Control) -ne 0
+    $ctrl = ([string]$KeyArgs.KeyboardDevice.Modifiers) -match 'Control'
     if ($key -eq 'Escape') {
         if (Invoke-EscapeKey) { $KeyArgs.Handled = $true }
         Set-ComposerFocus

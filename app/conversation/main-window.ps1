@@ -119,7 +119,7 @@ __STYLES__
             <Button Name="QuickFoldBtn" Style="{StaticResource FoldBtn}" Margin="14,0,14,4" FontSize="11.5">
               <DockPanel LastChildFill="False">
                 <TextBlock Text="ACTIONS RAPIDES" DockPanel.Dock="Left"/>
-                <TextBlock Name="QuickFoldMark" Text="▾" DockPanel.Dock="Right" Margin="8,0,0,0"/>
+                <TextBlock Name="QuickFoldMark" Text="▼" DockPanel.Dock="Right" Margin="8,0,0,0" FontSize="8" VerticalAlignment="Center"/>
               </DockPanel>
             </Button>
             <StackPanel Name="QuickPanel">

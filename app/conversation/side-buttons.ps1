@@ -38,12 +38,12 @@ function Set-SideGroupLook {
     param($Group, [bool]$Open)
     $state = 'replié'
     if ($Open) {
-        $Group.Items.Visibility = [System.Windows.Visibility]::Visible
-        $Group.Mark.Text = [string][char]0x25BE
+        $Group.Items.Visibility = 'Visible'
+        $Group.Mark.Text = [string][char]0x25BC
         $state = 'ouvert'
     } else {
-        $Group.Items.Visibility = [System.Windows.Visibility]::Collapsed
-        $Group.Mark.Text = [string][char]0x25B8
+        $Group.Items.Visibility = 'Collapsed'
+        $Group.Mark.Text = [string][char]0x25B6
     }
     Invoke-Cosmetic { [System.Windows.Automation.AutomationProperties]::SetName($Group.Header, $Group.Name + ', ' + $state) }
 }
@@ -73,6 +73,8 @@ function Add-Section {
     $heading.Text = Get-SectionHeading $text
     $mark = New-Object System.Windows.Controls.TextBlock
     $mark.Margin = New-Object System.Windows.Thickness(8, 0, 0, 0)
+    $mark.FontSize = 8
+    $mark.VerticalAlignment = [System.Windows.VerticalAlignment]::Center
     $dock = New-Object System.Windows.Controls.DockPanel
     $dock.LastChildFill = $false
     [System.Windows.Controls.DockPanel]::SetDock($mark, [System.Windows.Controls.Dock]::Right)
