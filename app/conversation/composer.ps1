@@ -109,6 +109,33 @@ function Test-ComposerTyping {
     return (($Now - $script:ComposerKeyAt).TotalMilliseconds -lt $script:ComposerTypingMs)
 }
 
+# Runs what would raise a box on its own (an automatic tidy asks before it moves
+# anything) once the user has stopped typing in the composer, so that no keystroke
+# meant for a request answers the box. One waits at a time; a newer one replaces it.
+function Invoke-WhenComposerIdle {
+    param([scriptblock]$Action)
+    if (-not (Test-ComposerTyping)) {
+        & $Action
+        return
+    }
+    $script:IdleWaitAction = $Action
+    if ($null -eq $script:IdleWaitTimer) {
+        $script:IdleWaitTimer = New-PollingTimer 400 'Attente de la fin de saisie' { Step-ComposerIdleWait }
+    }
+    $script:IdleWaitTimer.Start()
+}
+
+# One look of that wait: true while the user still types.
+function Step-ComposerIdleWait {
+    param($Now = (Get-Date))
+    if (Test-ComposerTyping $Now) { return $true }
+    # Taken before it runs: the box it opens lets this timer tick again.
+    $action = $script:IdleWaitAction
+    $script:IdleWaitAction = $null
+    if ($null -ne $action) { & $action }
+    return $false
+}
+
 # Marks the text of the reply being written as a polite live region: a screen reader
 # reads what arrives without cutting in.
 function Set-LiveRegion {
@@ -121,8 +148,10 @@ function Set-LiveRegion {
 function Send-LiveRegionChange {
     param($Element)
     Invoke-Cosmetic {
+        $event = [System.Windows.Automation.Peers.AutomationEvents]::LiveRegionChanged
+        if (-not [System.Windows.Automation.Peers.AutomationPeer]::ListenerExists($event)) { return }
         $peer = [System.Windows.Automation.Peers.UIElementAutomationPeer]::CreatePeerForElement($Element)
-        if ($null -ne $peer) { $peer.RaiseAutomationEvent([System.Windows.Automation.Peers.AutomationEvents]::LiveRegionChanged) }
+        if ($null -ne $peer) { $peer.RaiseAutomationEvent($event) }
     }
 }
 

@@ -37,3 +37,6 @@ $script:ComposerKeyAt = [datetime]::MinValue
 # ('off', 'invalid', 'taken').
 $script:ShortcutState = 'off'
 $script:ShortcutText = ''
+# What waits for the user to stop typing before it may raise a box, and its timer.
+$script:IdleWaitAction = $null
+$script:IdleWaitTimer = $null

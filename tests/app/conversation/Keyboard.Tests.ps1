@@ -323,3 +323,32 @@ Describe 'Readable texts and named buttons' {
         ([double]($quick.GetAttribute('Margin') -split ',')[0] + [double]$padding) | Should -Be 28
     }
 }
+
+Describe 'Boxes the app raises on its own' {
+    BeforeEach {
+        Reset-AppState
+        $script:Ran = New-Object System.Collections.ArrayList
+        $script:Timer = [pscustomobject]@{ Starts = 0 } | Add-Member ScriptMethod Start { $this.Starts++ } -PassThru
+        function New-PollingTimer { param($Milliseconds, $Topic, $Step) $script:Timer }
+    }
+
+    It 'run at once while the user is not typing' {
+        Invoke-WhenComposerIdle { [void]$script:Ran.Add('box') }
+        @($script:Ran) | Should -Be @('box')
+        $script:Timer.Starts | Should -Be 0
+    }
+
+    It 'wait while the user types in the composer, then run once' {
+        function Test-ComposerTyping { param($Now, $Focused) $script:Typing }
+        $script:Typing = $true
+        Invoke-WhenComposerIdle { [void]$script:Ran.Add('box') }
+        $script:Ran.Count | Should -Be 0
+        $script:Timer.Starts | Should -Be 1
+        Step-ComposerIdleWait | Should -BeTrue
+        $script:Ran.Count | Should -Be 0
+        $script:Typing = $false
+        Step-ComposerIdleWait | Should -BeFalse
+        Step-ComposerIdleWait | Should -BeFalse
+        @($script:Ran) | Should -Be @('box')
+    }
+}
