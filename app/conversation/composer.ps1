@@ -110,12 +110,12 @@ function Test-ComposerTyping {
 }
 
 # Runs what would raise a box on its own (an automatic tidy asks before it moves
-# anything) once the user has stopped typing in the composer, so that no keystroke
-# meant for a request answers the box. One waits at a time; a newer one replaces it.
+# anything) once the user has stopped typing in the composer, and drops the keys of
+# the box's first second, so that no keystroke meant for a request answers it. One waits at a time; a newer one replaces it.
 function Invoke-WhenComposerIdle {
     param([scriptblock]$Action)
     if (-not (Test-ComposerTyping)) {
-        & $Action
+        Invoke-UnpromptedBox $Action
         return
     }
     $script:IdleWaitAction = $Action
@@ -132,8 +132,15 @@ function Step-ComposerIdleWait {
     # Taken before it runs: the box it opens lets this timer tick again.
     $action = $script:IdleWaitAction
     $script:IdleWaitAction = $null
-    if ($null -ne $action) { & $action }
+    if ($null -ne $action) { Invoke-UnpromptedBox $action }
     return $false
+}
+
+# The box of Action ignores the keys of its first moment, then takes them as usual.
+function Invoke-UnpromptedBox {
+    param([scriptblock]$Action)
+    Invoke-BestEffort 'touches retenues' { Start-PlatformKeyGuard $script:UnpromptedBoxKeyGuardMs }
+    & $Action
 }
 
 # Marks the text of the reply being written as a polite live region: a screen reader

@@ -62,6 +62,8 @@ function Switch-SideGroup {
         Invoke-Cosmetic {
             $Group.Items.UpdateLayout()
             $Group.Items.BringIntoView()
+            # Then its heading, should the buttons be taller than the list.
+            $Group.Header.BringIntoView()
         }
     }
 }

@@ -7,6 +7,8 @@ $script:StarMark = 'M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,2
 $script:ComposerMaxHeight = 108
 # How long after the last keystroke the composer still counts as being typed in.
 $script:ComposerTypingMs = 2500
+# A box the app opens by itself drops the keys of its first second.
+$script:UnpromptedBoxKeyGuardMs = 1000
 
 # The palette of theme.ps1, built on its first use (the splash's, before this file runs).
 $script:ThemePalette = $null

@@ -18,3 +18,10 @@ $script:WmHotKey = 0x0312
 $script:HotKeyNative = $null
 $script:HotKeySource = $null
 $script:HotKeyAction = $null
+# The key guard of a box the app opens by itself: the native calls, the hook, its
+# procedure, when it ends (a tick count) and the timer that removes it.
+$script:KeyGuardNative = $null
+$script:KeyGuardHook = [IntPtr]::Zero
+$script:KeyGuardProc = $null
+$script:KeyGuardUntil = 0
+$script:KeyGuardTimer = $null

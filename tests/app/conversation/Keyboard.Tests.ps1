@@ -330,11 +330,12 @@ Describe 'Boxes the app raises on its own' {
         $script:Ran = New-Object System.Collections.ArrayList
         $script:Timer = [pscustomobject]@{ Starts = 0 } | Add-Member ScriptMethod Start { $this.Starts++ } -PassThru
         function New-PollingTimer { param($Milliseconds, $Topic, $Step) $script:Timer }
+        function Start-PlatformKeyGuard { param($Milliseconds) [void]$script:Ran.Add("garde $Milliseconds") }
     }
 
     It 'run at once while the user is not typing' {
         Invoke-WhenComposerIdle { [void]$script:Ran.Add('box') }
-        @($script:Ran) | Should -Be @('box')
+        @($script:Ran) | Should -Be @('garde 1000', 'box')
         $script:Timer.Starts | Should -Be 0
     }
 
@@ -349,6 +350,21 @@ Describe 'Boxes the app raises on its own' {
         $script:Typing = $false
         Step-ComposerIdleWait | Should -BeFalse
         Step-ComposerIdleWait | Should -BeFalse
-        @($script:Ran) | Should -Be @('box')
+        @($script:Ran) | Should -Be @('garde 1000', 'box')
+    }
+}
+
+Describe 'Key guard' -Tag 'WindowsOnly: a keyboard hook of Windows' {
+    BeforeAll { Add-Type -AssemblyName WindowsBase }
+    It 'hooks the keys of this thread and lets them go again' {
+        Start-PlatformKeyGuard 1000
+        $script:KeyGuardHook | Should -Not -Be ([IntPtr]::Zero)
+        $script:KeyGuardProc | Should -Not -BeNullOrEmpty
+        # The procedure drops a key while the guard lasts and passes it on once over.
+        $script:KeyGuardProc.Invoke(0, [IntPtr]0x41, [IntPtr]::Zero) | Should -Be ([IntPtr]1)
+        $script:KeyGuardUntil = [Environment]::TickCount - 1
+        $script:KeyGuardProc.Invoke(0, [IntPtr]0x41, [IntPtr]::Zero) | Should -Be ([IntPtr]::Zero)
+        Stop-PlatformKeyGuard
+        $script:KeyGuardHook | Should -Be ([IntPtr]::Zero)
     }
 }
