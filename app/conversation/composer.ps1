@@ -181,6 +181,7 @@ function Set-GlobalShortcut {
         if ($registered) {
             $state = 'ok'
             $script:ShortcutText = $shortcut.Text
+            Write-NorvaneLog ('Raccourci global actif : ' + $shortcut.Text)
         } else {
             Write-NorvaneLog ('Raccourci global ' + $shortcut.Text + ' pris par une autre application')
         }

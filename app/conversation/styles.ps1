@@ -138,7 +138,7 @@ $(& $sideTemplate 'DangerHover')
       <Setter Property="FontWeight" Value="Bold"/>
       <Setter Property="HorizontalContentAlignment" Value="Stretch"/>
       <Setter Property="Padding" Value="14,7"/>
-      <Setter Property="Margin" Value="14,14,14,2"/>
+      <Setter Property="Margin" Value="14,10,14,0"/>
     </Style>
     <Style x:Key="ChipBtn" TargetType="Button">
       <Setter Property="Background" Value="{DynamicResource ChipBg}"/>

@@ -76,10 +76,16 @@ class Run:
         walk.start_portable(self.s)
         walk.wait_splash(self.s)
         login = walk.wait_login(self.s)
+        assert_on_screen(login)
+        # Tab reaches the Google button, ringed in light blue on the dark card.
+        assert ring_pixels(self.s.screenshot(login.box)) < 50, "the focus ring's colour shows before any key"
+        self.s.key("Tab")
+        wait_until("a visible focus ring on the login", lambda: ring_pixels(self.s.screenshot(login.box)) > 150 or None, 10)
         self.main = walk.enter_as_guest(self.s, login)
         self.s.wait_text("Bonjour ! Qu'est-ce que je fais pour ton PC ?", self.main.box)
         self.s.wait_text("Invite", walk.sidebar(self.main))
         assert_on_screen(self.main)
+        self.s.wait_log(r"Raccourci global actif : Ctrl\+Alt\+N", 10)
 
     def keyboard(self):
         """Shift+Enter adds a line, Escape clears, Enter sends, Up brings the request back, Ctrl+N starts anew"""
@@ -214,6 +220,8 @@ class Run:
         self.s.wait_text(self.peer.url.split("//")[1], win.box)
         assert_on_screen(win)
         assert self.s.find_text("Enregistrer", win.box), "the save button is not in view"
+        # The fields scroll under the buttons, which stay where they are.
+        walk.scroll_to_text(self.s, win, "Tester")
         faults = walk.pill_faults(self.s, win.box, ["Tester", "Annuler", "Enregistrer"])
         walk.cancel(self.s, win)
         assert not faults, "not pills:\n  " + "\n  ".join(faults)
@@ -240,6 +248,12 @@ def assert_on_screen(win):
     w, h = driver.SCREEN
     assert win.x >= 0 and win.y >= 0 and win.x + win.w <= w and win.y + win.h <= h, \
         f"{win.title} at {win.x},{win.y} {win.w}x{win.h} is not inside the {w}x{h} screen"
+
+
+def ring_pixels(image):
+    """How many pixels have the focus ring's colour, #7DD3FC."""
+    rgb = image.convert("RGB")
+    return sum(n for n, (r, g, b) in rgb.getcolors(1 << 20) if abs(r - 125) < 24 and abs(g - 211) < 24 and abs(b - 252) < 24)
 
 
 def luminance(image):

@@ -175,7 +175,7 @@ Describe 'Global shortcut' {
         It 'registers a valid shortcut to bring the window in front, and tells a taken, an invalid and no shortcut apart' {
             Set-GlobalShortcut 'ctrl+alt+n' | Should -Be 'ok'
             $script:ShortcutText | Should -BeExactly 'Ctrl+Alt+N'
-            @($script:Registered) | Should -Be @('free', 'take 3 78 Show-MainWindowInFront')
+            @($script:Registered) | Should -Be @('free', 'take 3 78 Show-MainWindowInFront', 'log Raccourci global actif : Ctrl+Alt+N')
             $script:Taken = @(78)
             Set-GlobalShortcut 'Ctrl+Alt+N' | Should -Be 'taken'
             $script:ShortcutText | Should -BeExactly ''
