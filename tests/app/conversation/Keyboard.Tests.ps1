@@ -262,6 +262,7 @@ Describe 'Windows on a small screen' {
     }
 
     It 'the settings window puts its status line and its buttons under the scrolled settings' -Tag 'WindowsOnly: the controls are built with WPF' {
+        Add-Type -AssemblyName PresentationCore, PresentationFramework
         $root = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
         $footer = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
         $win = [pscustomobject]@{} | Add-Member ScriptMethod FindResource { param($k) $null } -PassThru
