@@ -69,7 +69,8 @@ __STYLES__
           </Border>
           <Button Name="SettingsBtn" Style="{StaticResource ChipBtn}" Content="⚙ Paramètres" FontWeight="SemiBold" AutomationProperties.Name="Paramètres"
                   Margin="0,0,10,0" VerticalAlignment="Center"/>
-          <Button Name="ThemeBtn" Style="{StaticResource ChipBtn}" Content="Clair" Margin="0" VerticalAlignment="Center"/>
+          <Button Name="ThemeBtn" Style="{StaticResource ChipBtn}" Content="Clair" Margin="0" VerticalAlignment="Center"
+                  ToolTip="Changer de thème" AutomationProperties.HelpText="Passe au thème qu'il nomme"/>
         </StackPanel>
       </Grid>
     </Border>
