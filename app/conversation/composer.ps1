@@ -98,6 +98,15 @@ function Set-ComposerFocus {
     }
 }
 
+# A sidebar group's heading opened from the keyboard keeps the focus, so that Tab goes
+# on into its buttons; every other click hands the caret back to the composer.
+function Test-ClickKeepsFocus {
+    param($Source, [bool]$ByKeyboard)
+    if (-not $ByKeyboard -or $null -eq $Source) { return $false }
+    $tag = $Source.Tag
+    return ($null -ne $tag -and $tag -is [psobject] -and $null -ne $tag.PSObject.Properties['Items'])
+}
+
 # True while the user is typing in the composer: it has the focus and got a key lately.
 # A box the app raises on its own waits until this is over, or it would take the keys.
 function Test-ComposerTyping {
@@ -225,7 +234,11 @@ function Register-ComposerEvents {
     # The composer has the focus whenever the window is active and after any button.
     $script:MainWindow.Add_Activated({ Set-ComposerFocus })
     $script:MainWindow.AddHandler([System.Windows.Controls.Primitives.ButtonBase]::ClickEvent,
-        [System.Windows.RoutedEventHandler] { param($sender, $e) Set-ComposerFocus })
+        [System.Windows.RoutedEventHandler] {
+            param($sender, $e)
+            $byKeyboard = [bool](Invoke-Cosmetic { [System.Windows.Input.InputManager]::Current.MostRecentInputDevice -is [System.Windows.Input.KeyboardDevice] })
+            if (-not (Test-ClickKeepsFocus $e.OriginalSource $byKeyboard)) { Set-ComposerFocus }
+        })
     $script:MainControls.SendBtn.Add_Click({ Send-Current })
     $script:MainControls.VoiceBtn.Add_Click({
             param($sender, $e)

@@ -137,6 +137,17 @@ Describe 'Composer keys' {
     }
 }
 
+Describe 'Focus after a click' {
+    It 'goes back to the composer, but for a group heading opened from the keyboard' {
+        $heading = [pscustomobject]@{ Tag = [pscustomobject]@{ Name = 'Fichiers'; Items = 'panel' } }
+        $site = [pscustomobject]@{ Tag = 'youtube' }
+        Test-ClickKeepsFocus $heading $true | Should -BeTrue
+        Test-ClickKeepsFocus $heading $false | Should -BeFalse
+        Test-ClickKeepsFocus $site $true | Should -BeFalse
+        Test-ClickKeepsFocus ([pscustomobject]@{ Tag = $null }) $true | Should -BeFalse
+    }
+}
+
 Describe 'Global shortcut' {
     It 'reads "<Text>" as <Tidy>' -TestCases @(
         @{ Text = 'Ctrl+Alt+N'; Tidy = 'Ctrl+Alt+N'; Mods = 3; Key = 0x4E }
@@ -266,8 +277,6 @@ Describe 'Windows on a small screen' {
         $root = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
         $footer = [pscustomobject]@{ Children = New-Object System.Collections.ArrayList }
         $win = [pscustomobject]@{} | Add-Member ScriptMethod FindResource { param($k) $null } -PassThru
-        function New-SettingsTextBlock { param($text) [pscustomobject]@{ Text = $text; Kind = 'text' } }
-        function New-SettingsButton { param($style, $text, $action) [pscustomobject]@{ Text = $text } }
         $items = @((New-SettingsItem 'title' 'Paramètres'), (New-SettingsItem 'status' ''))
         Build-SettingsContent $win @{ SettingsRoot = $root; SettingsFooter = $footer } @{} $items
         $root.Children.Count | Should -Be 1
