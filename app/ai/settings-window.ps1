@@ -8,11 +8,17 @@ function Get-AISettingsMarkup {
         FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
         SnapsToDevicePixels="True" UseLayoutRounding="True" Background="$(Get-ThemeColor 'DialogBg')">
 __STYLES__
-  <ScrollViewer VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
-    <Border Margin="24" CornerRadius="20" Background="$(Get-ThemeColor 'DialogCard')" BorderBrush="$(Get-ThemeColor 'DialogBorder')" BorderThickness="1" Padding="32,28,32,28">
-      <Border.Effect>
-        <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'DialogShadow')"/>
-      </Border.Effect>
+  <Border Margin="24" CornerRadius="20" Background="$(Get-ThemeColor 'DialogCard')" BorderBrush="$(Get-ThemeColor 'DialogBorder')" BorderThickness="1" Padding="32,28,32,24">
+    <Border.Effect>
+      <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'DialogShadow')"/>
+    </Border.Effect>
+    <Grid>
+      <Grid.RowDefinitions>
+        <RowDefinition Height="*"/>
+        <RowDefinition Height="Auto"/>
+      </Grid.RowDefinitions>
+      <!-- The fields scroll; "Annuler" and "Enregistrer" stay in view under them. -->
+      <ScrollViewer Grid.Row="0" VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled" Margin="0,0,-22,0" Padding="0,0,22,0">
       <StackPanel x:Name="AIStack">
         <TextBlock Text="Réglages IA" FontSize="24" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'DialogText')"/>
         <TextBlock Text="Sans clé, je réponds en IA locale (gratuit, limité). Pour une vraie IA qui répond à tout : Ollama gratuit sur ce PC, ou une clé API d'un fournisseur (payant à l'usage, selon le fournisseur)."
@@ -46,13 +52,14 @@ __STYLES__
           <Button x:Name="AITestBtn" Content="Tester" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
           <Button x:Name="AIClearKeyBtn" Content="Effacer la clé" Style="{StaticResource ChipBtn}" Margin="0"/>
         </StackPanel>
-        <StackPanel Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,16,0,0">
-          <Button x:Name="AICancelBtn" Content="Annuler" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
-          <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="$(Get-AccentBlue)" Foreground="$(Get-ThemeColor 'OnAccent')"/>
-        </StackPanel>
       </StackPanel>
-    </Border>
-  </ScrollViewer>
+      </ScrollViewer>
+      <StackPanel Grid.Row="1" Orientation="Horizontal" HorizontalAlignment="Right" Margin="0,16,0,0">
+        <Button x:Name="AICancelBtn" Content="Annuler" Style="{StaticResource ChipBtn}" Margin="0,0,8,0"/>
+        <Button x:Name="AISaveBtn" Content="Enregistrer" Style="{StaticResource ChipBtn}" Margin="0" Background="$(Get-AccentBlue)" Foreground="$(Get-ThemeColor 'OnAccent')"/>
+      </StackPanel>
+    </Grid>
+  </Border>
 </Window>
 "@
 }
@@ -308,5 +315,6 @@ function Show-AISettings {
     Invoke-Cosmetic { $window.Owner = $script:MainWindow }
     Start-Stagger $controls.AIStack 30
     Prepare-VisibleWindow $window 'reglages IA'
+    Set-WindowInWorkArea $window
     [void]$window.ShowDialog()
 }

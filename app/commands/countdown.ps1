@@ -87,10 +87,10 @@ function Invoke-TimerTick {
     Stop-PlatformCountdownTimer $Timer
     $said = 'Minuteur fini !'
     if ($script:TimerMessage) { $said = 'Rappel : ' + $script:TimerMessage }
-    Invoke-PlatformBeep 880 600
-    $null = Show-PlatformMessageBox -Text $said -Caption 'Norvane'
+    # No box: one would take whatever the user is typing (a space closes it).
     $null = Say $said
     $null = Show-Notification 'Norvane' $said
+    Invoke-PlatformBeep 880 600
 }
 
 # A timer, a reminder at a time of day, or a reminder after a delay.

@@ -156,18 +156,22 @@ function Get-SidebarTable {
 }
 
 # Fills the chip row and the sidebar and wires the named buttons; once, after the main
-# window is built and before it is shown.
+# window is built and before it is shown. Each group of the sidebar folds under its heading.
 function Initialize-MainWindowActions {
     foreach ($chip in Get-ChipTable) { $null = New-Chip $chip.Label $chip.Action }
     foreach ($row in Get-MainButtonTable) {
         $script:MainControls[$row.Name].Add_Click($row.Action)
     }
+    Invoke-BestEffort 'groupe des actions rapides' {
+        $null = New-SideGroup 'Actions rapides' $script:MainControls.QuickFoldBtn $script:MainControls.QuickPanel $script:MainControls.QuickFoldMark
+    }
+    $group = $null
     foreach ($row in Get-SidebarTable) {
         if ($row.Kind -eq 'section') {
-            Add-Section $row.Text
+            $group = Add-Section $row.Text
             continue
         }
-        $sideButton = New-SideBtn $row.Text $row.Action $row.Danger
+        $sideButton = New-SideBtn $row.Text $row.Action $row.Danger $group
         if ($null -ne $row.Tag) { $sideButton.Tag = $row.Tag }
     }
 }

@@ -158,6 +158,7 @@ function New-ReplyBubble {
     $frame = Add-Bubble 'Norvane' $Text $false
     $stack = $frame.Child
     $textBlock = $stack.Children[$stack.Children.Count - 1]
+    Set-LiveRegion $textBlock
     $stop = New-Object System.Windows.Controls.Button
     $stop.Content = 'Arrêter'
     Invoke-Cosmetic { $stop.Style = $script:MainWindow.FindResource('ChipBtn') }
@@ -180,6 +181,7 @@ function Set-ReplyBubbleText {
             $scroll.VerticalOffset -lt ($scroll.ScrollableHeight - 48)
         })
     $Bubble.Text.Text = $Text
+    Send-LiveRegionChange $Bubble.Text
     # Follows the growing text unless the user has scrolled up to read.
     if ($atEnd) { Invoke-Cosmetic { Request-ChatScrollToEnd } }
 }

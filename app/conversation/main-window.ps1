@@ -10,7 +10,7 @@ function Get-MainWindowXaml {
     )
     $quickXaml = ($quick | ForEach-Object {
             @"
-              <Button Name="$($_[0])" Style="{StaticResource QuickBtn}">
+              <Button Name="$($_[0])" Style="{StaticResource QuickBtn}" AutomationProperties.Name="$($_[2])">
                 <StackPanel Orientation="Horizontal">
                   <Ellipse Width="9" Height="9" Fill="$($_[1])" Margin="0,0,14,0" VerticalAlignment="Center"/>
                   <TextBlock Text="$($_[2])" VerticalAlignment="Center"/>
@@ -25,10 +25,11 @@ function Get-MainWindowXaml {
     )
     $cardXaml = ($cards | ForEach-Object {
             @"
-            <Button Name="$($_[0])" Grid.Row="$($_[1])" Grid.Column="$($_[2])" Style="{StaticResource CardBtn}">
+            <Button Name="$($_[0])" Grid.Row="$($_[1])" Grid.Column="$($_[2])" Style="{StaticResource CardBtn}"
+                    AutomationProperties.Name="$($_[3])" AutomationProperties.HelpText="$($_[4])">
               <StackPanel>
                 <TextBlock Text="$($_[3])" FontSize="19" FontWeight="SemiBold" Foreground="$(Get-ThemeColor 'TitleText')"/>
-                <TextBlock Text="$($_[4])" Margin="0,8,0,0" FontSize="14.5" Foreground="$(Get-ThemeColor 'SubtitleText' $true)"
+                <TextBlock Text="$($_[4])" Margin="0,8,0,0" FontSize="14.5" Foreground="{DynamicResource CardNote}"
                            TextWrapping="Wrap" LineHeight="20"/>
               </StackPanel>
             </Button>
@@ -66,9 +67,10 @@ __STYLES__
                          VerticalAlignment="Center"/>
             </StackPanel>
           </Border>
-          <Button Name="SettingsBtn" Style="{StaticResource ChipBtn}" Content="⚙ Paramètres" FontWeight="SemiBold"
+          <Button Name="SettingsBtn" Style="{StaticResource ChipBtn}" Content="⚙ Paramètres" FontWeight="SemiBold" AutomationProperties.Name="Paramètres"
                   Margin="0,0,10,0" VerticalAlignment="Center"/>
-          <Button Name="ThemeBtn" Style="{StaticResource ChipBtn}" Content="Clair" Margin="0" VerticalAlignment="Center"/>
+          <Button Name="ThemeBtn" Style="{StaticResource ChipBtn}" Content="Clair" Margin="0" VerticalAlignment="Center"
+                  ToolTip="Changer de thème" AutomationProperties.HelpText="Passe au thème qu'il nomme"/>
         </StackPanel>
       </Grid>
     </Border>
@@ -90,6 +92,7 @@ __STYLES__
           </Grid.RowDefinitions>
           <StackPanel Grid.Row="0" Margin="22,22,22,0">
             <Button Name="NewRequestBtn" Style="{StaticResource PillBtn}" Height="52" HorizontalAlignment="Stretch"
+                    AutomationProperties.Name="Nouvelle demande" ToolTip="Nouvelle demande (Ctrl+N)"
                     Background="$(Get-ThemeColor 'RaisedBg' $true)" BorderBrush="$(Get-ThemeColor 'RaisedBorder' $true)" BorderThickness="1"
                     Foreground="$(Get-ThemeColor 'TitleText' $true)">
               <StackPanel Orientation="Horizontal" HorizontalAlignment="Center" VerticalAlignment="Center">
@@ -114,8 +117,15 @@ __STYLES__
             </Grid>
           </StackPanel>
           <StackPanel Grid.Row="1" Margin="0,18,0,4">
-            <TextBlock Text="ACTIONS RAPIDES" FontSize="11.5" FontWeight="Bold" Foreground="$(Get-ThemeColor 'HintText' $true)" Margin="28,0,0,8"/>
+            <Button Name="QuickFoldBtn" Style="{StaticResource FoldBtn}" Margin="14,0,14,4" FontSize="11.5">
+              <DockPanel LastChildFill="False">
+                <TextBlock Text="ACTIONS RAPIDES" DockPanel.Dock="Left"/>
+                <TextBlock Name="QuickFoldMark" Text="▼" DockPanel.Dock="Right" Margin="8,0,0,0" FontSize="8" VerticalAlignment="Center"/>
+              </DockPanel>
+            </Button>
+            <StackPanel Name="QuickPanel">
 $quickXaml
+            </StackPanel>
           </StackPanel>
           <ScrollViewer Grid.Row="2" VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
             <StackPanel Name="SidePanel" Margin="0,2,0,16"/>
@@ -171,8 +181,8 @@ $quickXaml
 $cardXaml
         </Grid>
 
-        <ScrollViewer Name="ChatScroll" Grid.Row="2" VerticalScrollBarVisibility="Auto"
-                      HorizontalScrollBarVisibility="Disabled" Padding="42,14,34,8">
+        <ScrollViewer Name="ChatScroll" Grid.Row="2" VerticalScrollBarVisibility="Visible"
+                      HorizontalScrollBarVisibility="Disabled" Padding="42,14,32,8">
           <StackPanel Name="ChatPanel"/>
         </ScrollViewer>
 
@@ -187,21 +197,26 @@ $cardXaml
                 <ColumnDefinition Width="*"/>
                 <ColumnDefinition Width="56"/>
               </Grid.ColumnDefinitions>
-              <Button Name="VoiceBtn" Grid.Column="0" Style="{StaticResource RoundBtn}" Width="48" Height="48"
-                      Background="$(Get-ThemeColor 'Accent')" Foreground="$(Get-ThemeColor 'OnAccent')" ToolTip="Parler">
+              <Button Name="VoiceBtn" Grid.Column="0" Style="{StaticResource RoundBtn}" Width="48" Height="48" VerticalAlignment="Bottom"
+                      Background="$(Get-ThemeColor 'Accent')" Foreground="$(Get-ThemeColor 'OnAccent')" ToolTip="Parler"
+                      AutomationProperties.Name="Parler">
                 <Path Name="VoiceIcon" Width="22" Height="22" Stretch="Uniform" Stroke="$(Get-ThemeColor 'OnAccent')" StrokeThickness="1.9"
                       StrokeStartLineCap="Round" StrokeEndLineCap="Round"
                       Data="M12,3 a3,3 0 0 1 3,3 v5 a3,3 0 0 1 -6,0 V6 a3,3 0 0 1 3,-3 Z M5,11 a7,7 0 0 0 14,0 M12,18 v3"/>
               </Button>
               <Grid Grid.Column="1">
+                <!-- Shift+Enter adds a line: the box grows to four lines, then scrolls. -->
                 <TextBox Name="CmdBox" Background="Transparent" BorderThickness="0" Foreground="$(Get-ThemeColor 'TitleText')" FontSize="16"
                          CaretBrush="$(Get-ThemeColor 'BrandFrom')" SelectionBrush="$(Get-ThemeColor 'AccentDeep')" VerticalContentAlignment="Center"
-                         Padding="16,10"/>
+                         Padding="16,10" MinHeight="48" MaxHeight="$script:ComposerMaxHeight" AcceptsReturn="True" TextWrapping="Wrap"
+                         VerticalScrollBarVisibility="Auto" AutomationProperties.Name="Ta demande"
+                         AutomationProperties.HelpText="Entrée envoie, Maj+Entrée ajoute une ligne, Échap arrête ou efface"/>
                 <TextBlock Name="PlaceholderText" Text="Écris ta demande… ex : range mes téléchargements" FontSize="16"
                            Foreground="$(Get-ThemeColor 'HintText')" Margin="18,0,0,0" VerticalAlignment="Center" IsHitTestVisible="False"/>
               </Grid>
-              <Button Name="SendBtn" Grid.Column="2" Style="{StaticResource RoundBtn}" Width="48" Height="48"
-                      Background="$(Get-AccentBlue)" Foreground="$(Get-ThemeColor 'OnAccent')" ToolTip="Envoyer">
+              <Button Name="SendBtn" Grid.Column="2" Style="{StaticResource RoundBtn}" Width="48" Height="48" VerticalAlignment="Bottom"
+                      Background="$(Get-AccentBlue)" Foreground="$(Get-ThemeColor 'OnAccent')" ToolTip="Envoyer (Entrée)"
+                      AutomationProperties.Name="Envoyer">
                 <Path Width="20" Height="20" Stretch="Uniform" Fill="$(Get-ThemeColor 'OnAccent')"
                       Data="M12,3 L19,12 L14.5,12 L14.5,21 L9.5,21 L9.5,12 L5,12 Z"/>
               </Button>
@@ -229,6 +244,7 @@ function New-MainWindow {
     Set-ThemeFlag $true
     $built = Read-XamlWindow (Get-MainWindowXaml) 'la fenetre principale'
     Set-WindowIcon $built.Window
+    Set-WindowInWorkArea $built.Window
     $script:MainWindow = $built.Window
     $script:MainControls = $built.Controls
     $script:MainControls.UserLabelText.Text = Get-UserLabelText

@@ -3,6 +3,12 @@
 # Constants
 # The star of the app's mark, drawn in the assistant's avatar.
 $script:StarMark = 'M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z'
+# The composer grows with Shift+Enter up to four lines of its 16 px text, then scrolls.
+$script:ComposerMaxHeight = 108
+# How long after the last keystroke the composer still counts as being typed in.
+$script:ComposerTypingMs = 2500
+# A box the app opens by itself drops the keys of its first second.
+$script:UnpromptedBoxKeyGuardMs = 1000
 
 # The palette of theme.ps1, built on its first use (the splash's, before this file runs).
 $script:ThemePalette = $null
@@ -25,3 +31,14 @@ $script:ThemeTimer = $null
 $script:AskWindow = $null
 $script:AskControls = @{}
 $script:AskResult = $null
+# The last request sent from the composer, which Up brings back in an empty composer.
+$script:LastRequest = $null
+# When the composer last got a keystroke.
+$script:ComposerKeyAt = [datetime]::MinValue
+# The global shortcut as last registered: its tidy text, or why there is none
+# ('off', 'invalid', 'taken').
+$script:ShortcutState = 'off'
+$script:ShortcutText = ''
+# What waits for the user to stop typing before it may raise a box, and its timer.
+$script:IdleWaitAction = $null
+$script:IdleWaitTimer = $null

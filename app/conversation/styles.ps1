@@ -92,7 +92,7 @@ function Get-XamlStyleSet {
         @('SideText', 'SideText', $true), @('SideHover', 'SideHover', $true), @('ChipBg', 'ChipBg', $true),
         @('ChipBorder', 'ChipBorder', $true), @('ChipText', 'ChipText', $true), @('ChipHover', 'ChipHover', $true),
         @('DangerText', 'DangerText', $true), @('DangerHover', 'DangerHover', $false),
-        @('ScrollThumb', 'ScrollThumbStart', $true)
+        @('ScrollThumb', 'ScrollThumbStart', $true), @('CardNote', 'CardNote', $true)
     )
     $brushXaml = ($brushes | ForEach-Object {
             '    <SolidColorBrush x:Key="' + $_[0] + '" Color="' + (Get-ThemeColor $_[1] $_[2]) + '"/>' }) -join "`n"
@@ -102,6 +102,16 @@ function Get-XamlStyleSet {
     return @"
 <Window.Resources>
 $brushXaml
+    <Style x:Key="FocusRing">
+      <Setter Property="Control.Template">
+        <Setter.Value>
+          <ControlTemplate>
+            <Rectangle Margin="-4" RadiusX="17" RadiusY="17" StrokeThickness="2" Stroke="$(Get-ThemeColor 'FocusRing' $true)"
+                       SnapsToDevicePixels="True"/>
+          </ControlTemplate>
+        </Setter.Value>
+      </Setter>
+    </Style>
     <Style x:Key="SideBtn" TargetType="Button">
       <Setter Property="Background" Value="Transparent"/>
       <Setter Property="Foreground" Value="{DynamicResource SideText}"/>
@@ -121,6 +131,14 @@ $(& $sideTemplate 'DangerHover')
       <Setter Property="FontSize" Value="15"/>
       <Setter Property="Padding" Value="10,11"/>
       <Setter Property="Margin" Value="18,1"/>
+    </Style>
+    <Style x:Key="FoldBtn" TargetType="Button" BasedOn="{StaticResource SideBtn}">
+      <Setter Property="Foreground" Value="$(Get-ThemeColor 'HintText' $true)"/>
+      <Setter Property="FontSize" Value="11"/>
+      <Setter Property="FontWeight" Value="Bold"/>
+      <Setter Property="HorizontalContentAlignment" Value="Stretch"/>
+      <Setter Property="Padding" Value="14,7"/>
+      <Setter Property="Margin" Value="14,10,14,0"/>
     </Style>
     <Style x:Key="ChipBtn" TargetType="Button">
       <Setter Property="Background" Value="{DynamicResource ChipBg}"/>
@@ -194,6 +212,12 @@ $(& $scaleTemplate 'CornerRadius="22"' $roundShadow @(1.02, 0.94) @(0.96, 0.86) 
                 </Track.Thumb>
               </Track>
             </Grid>
+            <ControlTemplate.Triggers>
+              <!-- A bar kept in place while there is nothing to scroll shows no thumb. -->
+              <Trigger Property="IsEnabled" Value="False">
+                <Setter TargetName="PART_Track" Property="Visibility" Value="Hidden"/>
+              </Trigger>
+            </ControlTemplate.Triggers>
           </ControlTemplate>
         </Setter.Value>
       </Setter>

@@ -46,7 +46,8 @@ function Get-ThemeTable {
         @('Resources', 'ChipText', 'ChipText'),
         @('Resources', 'ChipHover', 'ChipHover'),
         @('Resources', 'DangerHover', 'DangerHover'),
-        @('Resources', 'ScrollThumb', 'ScrollThumb')
+        @('Resources', 'ScrollThumb', 'ScrollThumb'),
+        @('Resources', 'CardNote', 'CardNote')
     )
     foreach ($row in $rows) {
         [pscustomobject]@{ Target = $row[0]; Property = $row[1]; Key = $row[2]

@@ -39,7 +39,9 @@ function Get-ThemePalette {
         # Main window texts and badges.
         TitleText       = @('#FFFFFF', '#111827')
         SubtitleText    = @('#A9BAD6', '#5B6B84')
-        HintText        = @('#7C8DB0', '#8A97AB')
+        # Light values dark enough to read (4.5:1) on the light cards, composer and window.
+        CardNote        = @('#A9BAD6', '#4E6EA3')
+        HintText        = @('#7C8DB0', '#617087')
         UserLabel       = @('#8FA3C4', '#6B7280')
         ReadyText       = @('#6EE7B7', '#047857')
         ReadyBg         = @('#0B2B22', '#ECFDF5')
@@ -50,6 +52,8 @@ function Get-ThemePalette {
         RaisedBg        = @('#101E38', '#101E38')
         RaisedBorder    = @('#24365C', '#24365C')
         CardShadow      = @('#1E3A6E', '#1E3A6E')
+        # The keyboard focus ring drawn around the dark screens' buttons.
+        FocusRing       = @('#7DD3FC', '#7DD3FC')
         WarningText     = @('#B45309', '#B45309')
         # The assistant's bubbles; the user's are drawn in the accent, in both themes.
         BubbleBg        = @('#0B1730', '#FFFFFF')

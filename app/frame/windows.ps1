@@ -120,3 +120,27 @@ function New-CloseTimer {
             Invoke-BestEffort ('fermeture de la fenetre ' + [string]$sender.Tag.Title) { $sender.Tag.Close() }
         })
 }
+
+# The size of a window of Width by Height (at least MinWidth by MinHeight) in the
+# work area: its stated size where it fits, else the work area's. The minimum
+# shrinks with it, or the window would stick out of a small screen.
+function Get-FittedWindowSize {
+    param([double]$Width, [double]$Height, [double]$MinWidth, [double]$MinHeight, $Area)
+    $w = [Math]::Min($Width, [double]$Area.Width)
+    $h = [Math]::Min($Height, [double]$Area.Height)
+    [pscustomobject]@{ Width = $w; Height = $h; MinWidth = [Math]::Min($MinWidth, $w); MinHeight = [Math]::Min($MinHeight, $h) }
+}
+
+# Fits a window into the screen's work area (the taskbar excluded) before it shows;
+# WPF's centring then places it inside that area.
+function Set-WindowInWorkArea {
+    param($Window)
+    Invoke-BestEffort 'fenetre dans la zone de travail' {
+        $size = Get-FittedWindowSize $Window.Width $Window.Height $Window.MinWidth $Window.MinHeight `
+            ([System.Windows.SystemParameters]::WorkArea)
+        $Window.MinWidth = $size.MinWidth
+        $Window.MinHeight = $size.MinHeight
+        $Window.Width = $size.Width
+        $Window.Height = $size.Height
+    }
+}

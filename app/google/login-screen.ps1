@@ -10,55 +10,67 @@ function Get-LoginMarkup {
         SnapsToDevicePixels="True" UseLayoutRounding="True" Background="$(Get-ThemeColor 'MainBg' $true)">
 __STYLES__
   <Grid>
-    <Border Width="404" HorizontalAlignment="Center" VerticalAlignment="Center" CornerRadius="24"
+    <Border Width="404" HorizontalAlignment="Center" VerticalAlignment="Center" Margin="0,16" CornerRadius="24"
             Background="$(Get-ThemeColor 'CardBg' $true)" BorderBrush="$(Get-ThemeColor 'CardBorder' $true)" BorderThickness="1" Padding="42,42,42,36">
       <Border.Effect>
         <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'CardShadow' $true)"/>
       </Border.Effect>
-      <StackPanel x:Name="LoginStack">
-        <Border Width="58" Height="58" CornerRadius="17" HorizontalAlignment="Left">
-          <Border.Background>
-            <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
-              <GradientStop Color="$(Get-ThemeColor 'BrandFrom' $true)" Offset="0"/>
-              <GradientStop Color="$(Get-AccentBlue)" Offset="0.6"/>
-              <GradientStop Color="$(Get-ThemeColor 'BrandTo' $true)" Offset="1"/>
-            </LinearGradientBrush>
-          </Border.Background>
-          <Border.Effect>
-            <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-AccentBlue)"/>
-          </Border.Effect>
-          <Path Width="30" Height="30" Stretch="Uniform" Fill="$(Get-ThemeColor 'OnAccent' $true)" HorizontalAlignment="Center" VerticalAlignment="Center"
-                Data="M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z"/>
-        </Border>
-        <TextBlock Text="Norvane" FontFamily="Segoe UI Variable Display, Segoe UI" FontSize="33" FontWeight="SemiBold"
-                   Foreground="$(Get-ThemeColor 'TitleText' $true)" Margin="0,26,0,0"/>
-        <TextBlock Text="Ton PC, piloté pour toi." FontSize="16" Foreground="$(Get-ThemeColor 'SideText' $true)" Margin="0,6,0,0"/>
-        <TextBlock Text="Range, ouvre, nettoie et commande ton PC en parlant simplement." FontSize="14" Foreground="$(Get-ThemeColor 'SubtitleText' $true)"
-                   TextWrapping="Wrap" LineHeight="20" Margin="0,8,0,0"/>
-        <StackPanel x:Name="AccountsPanel" Margin="0,24,0,0"/>
-        <Button x:Name="GoogleBtn" Style="{StaticResource PillBtn}" Margin="0,14,0,0" Height="52" Background="$(Get-ThemeColor 'RaisedBg' $true)"
-                Foreground="$(Get-ThemeColor 'TitleText' $true)" FontWeight="SemiBold" BorderBrush="$(Get-ThemeColor 'FieldBorder' $true)" BorderThickness="1">
-          <StackPanel Orientation="Horizontal">
-            <TextBlock Text="G" FontSize="20" FontWeight="Bold" Foreground="#4285F4" Margin="0,0,12,0" VerticalAlignment="Center"/>
-            <TextBlock Text="Se connecter avec Google" VerticalAlignment="Center"/>
-          </StackPanel>
-        </Button>
-        <Button x:Name="GuestBtn" Style="{StaticResource PillBtn}" Margin="0,12,0,0" Height="52" Foreground="$(Get-ThemeColor 'OnAccent' $true)"
-                FontWeight="SemiBold" BorderThickness="0" Content="Continuer en invité">
-          <Button.Background>
-            <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
-              <GradientStop Color="$(Get-ThemeColor 'AccentLight' $true)" Offset="0"/>
-              <GradientStop Color="$(Get-ThemeColor 'AccentDeep' $true)" Offset="1"/>
-            </LinearGradientBrush>
-          </Button.Background>
-        </Button>
-        <TextBlock x:Name="StatusText" Text="" FontSize="13" Foreground="$(Get-ThemeColor 'WarningText' $true)" TextWrapping="Wrap" LineHeight="18"
-                   Margin="0,18,0,0" MinHeight="36"/>
-        <Button x:Name="CancelLoginBtn" Style="{StaticResource ChipBtn}" Content="Annuler la connexion"
-                HorizontalAlignment="Left" Margin="0,4,0,0" Visibility="Collapsed"/>
-        <TextBlock FontSize="12" Foreground="$(Get-ThemeColor 'HintText' $true)" TextWrapping="Wrap" LineHeight="17" Margin="0,4,0,0"
-                   Text="Ton mot de passe Google n'est jamais demandé dans l'app : la connexion se fait sur la page officielle de Google, dans ton navigateur."/>
-      </StackPanel>
+      <!-- On a short screen the remembered accounts scroll; the buttons stay in view. -->
+      <Grid x:Name="LoginStack">
+        <Grid.RowDefinitions>
+          <RowDefinition Height="Auto"/>
+          <RowDefinition Height="*"/>
+          <RowDefinition Height="Auto"/>
+        </Grid.RowDefinitions>
+        <StackPanel Grid.Row="0">
+          <Border Width="58" Height="58" CornerRadius="17" HorizontalAlignment="Left">
+            <Border.Background>
+              <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
+                <GradientStop Color="$(Get-ThemeColor 'BrandFrom' $true)" Offset="0"/>
+                <GradientStop Color="$(Get-AccentBlue)" Offset="0.6"/>
+                <GradientStop Color="$(Get-ThemeColor 'BrandTo' $true)" Offset="1"/>
+              </LinearGradientBrush>
+            </Border.Background>
+            <Border.Effect>
+              <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-AccentBlue)"/>
+            </Border.Effect>
+            <Path Width="30" Height="30" Stretch="Uniform" Fill="$(Get-ThemeColor 'OnAccent' $true)" HorizontalAlignment="Center" VerticalAlignment="Center"
+                  Data="M24,1 C26,13 35,22 47,24 C35,26 26,35 24,47 C22,35 13,26 1,24 C13,22 22,13 24,1 Z"/>
+          </Border>
+          <TextBlock Text="Norvane" FontFamily="Segoe UI Variable Display, Segoe UI" FontSize="33" FontWeight="SemiBold"
+                     Foreground="$(Get-ThemeColor 'TitleText' $true)" Margin="0,26,0,0"/>
+          <TextBlock Text="Ton PC, piloté pour toi." FontSize="16" Foreground="$(Get-ThemeColor 'SideText' $true)" Margin="0,6,0,0"/>
+          <TextBlock Text="Range, ouvre, nettoie et commande ton PC en parlant simplement." FontSize="14" Foreground="$(Get-ThemeColor 'SubtitleText' $true)"
+                     TextWrapping="Wrap" LineHeight="20" Margin="0,8,0,0"/>
+        </StackPanel>
+        <ScrollViewer Grid.Row="1" VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled" Focusable="False">
+          <StackPanel x:Name="AccountsPanel" Margin="0,24,0,0"/>
+        </ScrollViewer>
+        <StackPanel Grid.Row="2">
+          <Button x:Name="GoogleBtn" Style="{StaticResource PillBtn}" FocusVisualStyle="{StaticResource FocusRing}" Margin="0,14,0,0" Height="52" Background="$(Get-ThemeColor 'RaisedBg' $true)"
+                  Foreground="$(Get-ThemeColor 'TitleText' $true)" FontWeight="SemiBold" BorderBrush="$(Get-ThemeColor 'FieldBorder' $true)" BorderThickness="1">
+            <StackPanel Orientation="Horizontal">
+              <TextBlock Text="G" FontSize="20" FontWeight="Bold" Foreground="#4285F4" Margin="0,0,12,0" VerticalAlignment="Center"/>
+              <TextBlock Text="Se connecter avec Google" VerticalAlignment="Center"/>
+            </StackPanel>
+          </Button>
+          <Button x:Name="GuestBtn" Style="{StaticResource PillBtn}" FocusVisualStyle="{StaticResource FocusRing}" Margin="0,12,0,0" Height="52" Foreground="$(Get-ThemeColor 'OnAccent' $true)"
+                  FontWeight="SemiBold" BorderThickness="0" Content="Continuer en invité">
+            <Button.Background>
+              <LinearGradientBrush StartPoint="0,0" EndPoint="1,1">
+                <GradientStop Color="$(Get-ThemeColor 'AccentLight' $true)" Offset="0"/>
+                <GradientStop Color="$(Get-ThemeColor 'AccentDeep' $true)" Offset="1"/>
+              </LinearGradientBrush>
+            </Button.Background>
+          </Button>
+          <TextBlock x:Name="StatusText" Text="" FontSize="13" Foreground="$(Get-ThemeColor 'WarningText' $true)" TextWrapping="Wrap" LineHeight="18"
+                     Margin="0,18,0,0" MinHeight="36"/>
+          <Button x:Name="CancelLoginBtn" Style="{StaticResource ChipBtn}" FocusVisualStyle="{StaticResource FocusRing}" Content="Annuler la connexion"
+                  HorizontalAlignment="Left" Margin="0,4,0,0" Visibility="Collapsed"/>
+          <TextBlock FontSize="12" Foreground="$(Get-ThemeColor 'HintText' $true)" TextWrapping="Wrap" LineHeight="17" Margin="0,4,0,0"
+                     Text="Ton mot de passe Google n'est jamais demandé dans l'app : la connexion se fait sur la page officielle de Google, dans ton navigateur."/>
+        </StackPanel>
+      </Grid>
     </Border>
   </Grid>
 </Window>
@@ -210,6 +222,7 @@ function Update-LoginAccountsPanel {
 
     $pillStyle = $script:LoginWindow.FindResource('PillBtn')
     $chipStyle = $script:LoginWindow.FindResource('ChipBtn')
+    $ringStyle = $script:LoginWindow.FindResource('FocusRing')
     foreach ($item in $items) {
         $row = New-Object System.Windows.Controls.Grid
         $row.Margin = New-Object System.Windows.Thickness(0, 0, 0, 8)
@@ -232,6 +245,7 @@ function Update-LoginAccountsPanel {
         $card.BorderThickness = New-Object System.Windows.Thickness(1)
         $card.Content = $text
         $card.Tag = $item.Account
+        $card.FocusVisualStyle = $ringStyle
         $card.Add_Click({ param($src, $e) Invoke-LoginCardClick $src.Tag })
         [System.Windows.Controls.Grid]::SetColumn($card, 0)
         [void]$row.Children.Add($card)
@@ -242,6 +256,7 @@ function Update-LoginAccountsPanel {
         $forget.Margin = New-Object System.Windows.Thickness(8, 0, 0, 0)
         $forget.VerticalAlignment = [System.Windows.VerticalAlignment]::Center
         $forget.Tag = $item.Email
+        $forget.FocusVisualStyle = $ringStyle
         $forget.Add_Click({ param($src, $e) Invoke-LoginForgetClick ([string]$src.Tag) })
         [System.Windows.Controls.Grid]::SetColumn($forget, 1)
         [void]$row.Children.Add($forget)
@@ -264,6 +279,7 @@ function Show-Login {
 
     Start-Stagger $script:LoginControls.LoginStack 45
     Prepare-VisibleWindow $window 'de connexion'
+    Set-WindowInWorkArea $window
     [void]$window.ShowDialog()
     # Closed while the browser sign-in waits: the listener lets the port go.
     if ($null -ne $script:LoginWork) {

@@ -26,7 +26,17 @@ function Invoke-AutoOrganizeTick([datetime]$now) {
         $folder = [string]$s.dossierSurveille
         [void](Say ('Rangement automatique programme : je range ' + $folder + ' (confirmation demandee avant de deplacer).'))
         Show-Notification 'Norvane' "Rangement automatique : confirmation dans l'app."
-        [void](Organize-Folder $folder)
+        # Its confirmation box waits until the user is not typing a request.
+        $script:AutoTidyFolder = $folder
+        Invoke-WhenComposerIdle { Invoke-AutoOrganizeRun }
+    } catch {
+        Write-NorvaneLog ('Rangement auto refuse : ' + $_.Exception.Message)
+    }
+}
+
+function Invoke-AutoOrganizeRun {
+    try {
+        [void](Organize-Folder $script:AutoTidyFolder)
         Record-AgentAction 'rangement automatique'
     } catch {
         Write-NorvaneLog ('Rangement auto refuse : ' + $_.Exception.Message)

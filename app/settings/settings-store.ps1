@@ -16,6 +16,8 @@ function Get-SettingsDefaults {
         notifications      = $true
         confirmationsAgent = $true
         memoireActive      = $true
+        raccourciGlobal    = 'Ctrl+Alt+N'
+        sectionsOuvertes   = 'Actions rapides'
     }
 }
 
@@ -37,6 +39,8 @@ function Get-SettingsFields {
         notifications      = $flag
         confirmationsAgent = $flag
         memoireActive      = $flag
+        raccourciGlobal    = $text
+        sectionsOuvertes   = $text
     }
 }
 

@@ -13,6 +13,8 @@ $script:Synth = $null
 $script:NotifyIcon = $null
 # The timer that checks every minute for an automatic tidy.
 $script:AutoTimer = $null
+# The folder of the automatic tidy waiting for the user to stop typing.
+$script:AutoTidyFolder = $null
 # The settings window while it is open, its markup's controls by name, and the fields
 # its code builds: each setting's box by the setting's key, the status line as SettingsStatus.
 $script:SettingsWindow = $null

@@ -21,6 +21,16 @@ function Get-AutoFrequencyChoice($value) {
     return 'jamais'
 }
 
+# What the settings say of the global shortcut as last registered.
+function Get-ShortcutStateText([string]$state, [string]$text) {
+    switch ($state) {
+        'ok' { return ('Actif : ' + $text + '.') }
+        'taken' { return 'Il est déjà pris par une autre app : choisis-en un autre.' }
+        'invalid' { return 'Il est invalide : écris-le comme Ctrl+Alt+N.' }
+    }
+    return 'Aucun pour le moment.'
+}
+
 function New-SettingsItem([string]$kind, [string]$text, [string]$key, $value, [string]$action) {
     return [pscustomobject]@{ Kind = $kind; Text = $text; Key = $key; Value = $value; Action = $action }
 }
@@ -79,6 +89,11 @@ function Get-SettingsLayout {
     & $heading 'Apparence'
     & $add 'check' 'Thème sombre' 'sombre' ([bool]$script:Dark)
 
+    & $heading 'Raccourci clavier'
+    & $add 'text' ("Raccourci global qui ramène Norvane devant, prêt à écrire (vide = aucun). " + (Get-ShortcutStateText $script:ShortcutState $script:ShortcutText))
+    & $add 'box' '' 'raccourciGlobal' ([string]$s.raccourciGlobal)
+    & $add 'button' 'Désactiver le raccourci' $null $null 'shortcut-off'
+
     & $heading 'Démarrage'
     & $add 'check' 'Lancer Norvane au démarrage de Windows' 'demarrageWindows' (ConvertTo-SettingFlag $s.demarrageWindows)
 
@@ -124,6 +139,22 @@ function Close-SettingsWindow([string]$tag) {
 function Invoke-SettingsSave($form) {
     if (-not (Test-SettingsTime $form.rangementHeure)) { return 'Heure invalide : écris-la comme 18:00.' }
     $s = Get-Settings
+    $shortcut = [string]$s.raccourciGlobal
+    $shortcutAsked = $false
+    if ($form.Contains('raccourciGlobal')) {
+        $shortcut = ([string]$form.raccourciGlobal).Trim()
+        if ($shortcut) {
+            $parsed = ConvertFrom-ShortcutText $shortcut
+            if ($null -eq $parsed) { return 'Raccourci invalide : écris-le comme Ctrl+Alt+N, ou laisse vide pour aucun.' }
+            $shortcut = $parsed.Text
+        }
+        $shortcutAsked = ($shortcut -ne $script:ShortcutText)
+    }
+    # Windows says here whether another app holds it; the one in force stays if so.
+    if ($shortcutAsked -and (Set-GlobalShortcut $shortcut) -eq 'taken') {
+        $null = Set-GlobalShortcut ([string]$s.raccourciGlobal)
+        return ('Raccourci ' + $shortcut + ' déjà pris par une autre app : choisis-en un autre.')
+    }
     $before = [ordered]@{}
     foreach ($key in @((Get-SettingsDefaults).Keys)) { $before[$key] = $s.$key }
     $saved = $false
@@ -138,6 +169,7 @@ function Invoke-SettingsSave($form) {
         $s.confirmationsAgent = [bool]$form.confirmationsAgent
         $s.memoireActive = [bool]$form.memoireActive
         $s.sombre = [bool]$form.sombre
+        $s.raccourciGlobal = $shortcut
         # Saves the settings with the name; an empty name clears only the settings' one.
         Set-UserFirstName (([string]$form.prenom).Trim()) ([ref]$saved)
         [void](Apply-StartupSetting)
@@ -163,7 +195,7 @@ function Read-SettingsForm {
     foreach ($key in @('confirmationsAgent', 'memoireActive', 'voixReponses', 'sombre', 'demarrageWindows', 'notifications')) {
         $form[$key] = ($c[$key].IsChecked -eq $true)
     }
-    foreach ($key in @('prenom', 'voixVitesse', 'rangementHeure', 'dossierSurveille')) {
+    foreach ($key in @('prenom', 'voixVitesse', 'rangementHeure', 'dossierSurveille', 'raccourciGlobal')) {
         $form[$key] = [string]$c[$key].Text
     }
     $form['rangementAuto'] = [string]$c['rangementAuto'].SelectedItem
@@ -250,6 +282,22 @@ function Invoke-SettingsPickFolder {
     if (-not [string]::IsNullOrEmpty($chosen)) { $box.Text = $chosen }
 }
 
+# One click turns the global shortcut off, saved at once.
+function Invoke-SettingsShortcutOff {
+    $null = Set-GlobalShortcut ''
+    $s = Get-Settings
+    $s.raccourciGlobal = ''
+    try {
+        Save-Settings $s
+    } catch {
+        Set-SettingsStatus ('Enregistrement impossible : ' + $_.Exception.Message)
+        return
+    }
+    $box = $script:SettingsFields['raccourciGlobal']
+    if ($null -ne $box) { $box.Text = '' }
+    Set-SettingsStatus 'Raccourci global désactivé.'
+}
+
 function Invoke-SettingsAction([string]$action) {
     switch ($action) {
         'forget-accounts' { Invoke-SettingsForgetAccounts }
@@ -260,6 +308,7 @@ function Invoke-SettingsAction([string]$action) {
         'ai-settings' { Close-SettingsWindow 'ia' }
         'voice-test' { Invoke-SettingsVoiceTest }
         'pick-folder' { Invoke-SettingsPickFolder }
+        'shortcut-off' { Invoke-SettingsShortcutOff }
         'erase-memory' { Invoke-SettingsEraseMemory }
         'erase-key' { Invoke-SettingsEraseKey }
         'install' { Invoke-SettingsInstall }

@@ -8,15 +8,24 @@ function Get-SettingsXaml {
         FontFamily="Segoe UI Variable Text, Segoe UI" TextOptions.TextFormattingMode="Display"
         SnapsToDevicePixels="True" UseLayoutRounding="True" Background="$(Get-ThemeColor 'DialogBg')">
 __STYLES__
-    <ScrollViewer VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled">
-        <Border Margin="24" CornerRadius="20" Background="$(Get-ThemeColor 'DialogCard')" BorderBrush="$(Get-ThemeColor 'DialogBorder')"
-                BorderThickness="1" Padding="32,28,32,28">
-            <Border.Effect>
-                <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'DialogShadow')"/>
-            </Border.Effect>
-            <StackPanel x:Name="SettingsRoot"/>
-        </Border>
-    </ScrollViewer>
+    <Border Margin="24" CornerRadius="20" Background="$(Get-ThemeColor 'DialogCard')" BorderBrush="$(Get-ThemeColor 'DialogBorder')"
+            BorderThickness="1" Padding="32,28,32,24">
+        <Border.Effect>
+            <DropShadowEffect BlurRadius="4" ShadowDepth="1" Opacity="0.08" Color="$(Get-ThemeColor 'DialogShadow')"/>
+        </Border.Effect>
+        <Grid>
+            <Grid.RowDefinitions>
+                <RowDefinition Height="*"/>
+                <RowDefinition Height="Auto"/>
+            </Grid.RowDefinitions>
+            <!-- The settings scroll; the status line and the buttons under them stay in view. -->
+            <ScrollViewer Grid.Row="0" VerticalScrollBarVisibility="Auto" HorizontalScrollBarVisibility="Disabled"
+                          Margin="0,0,-22,0" Padding="0,0,22,0">
+                <StackPanel x:Name="SettingsRoot"/>
+            </ScrollViewer>
+            <StackPanel x:Name="SettingsFooter" Grid.Row="1" Margin="0,6,0,0"/>
+        </Grid>
+    </Border>
 </Window>
 "@
 }
@@ -115,7 +124,13 @@ function Build-SettingsContent($win, $controls, $fields, $items) {
                 [void]$el.Children.Add($save)
             }
         }
-        if ($null -ne $el) { [void]$root.Children.Add($el) }
+        if ($null -eq $el) { continue }
+        # The status line and the buttons stay under the scrolled settings.
+        if ($item.Kind -in 'status', 'actions' -and $null -ne $controls.SettingsFooter) {
+            [void]$controls.SettingsFooter.Children.Add($el)
+        } else {
+            [void]$root.Children.Add($el)
+        }
     }
 }
 
@@ -133,6 +148,7 @@ function Show-SettingsDialog {
         $null = Build-SettingsContent $win $script:SettingsControls $script:SettingsFields (Get-SettingsLayout)
         $null = Start-Stagger $script:SettingsControls.SettingsRoot 18
         $null = Prepare-VisibleWindow $win 'parametres'
+        Set-WindowInWorkArea $win
         $null = $win.ShowDialog()
     } finally {
         $script:SettingsWindow = $null

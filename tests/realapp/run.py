@@ -7,7 +7,9 @@ The checks follow one user through one run of the app, so each needs the
 ones before it: after the first failure the rest are counted as failed, not
 run. Prints one line a check and "realapp: N passed, N failed" (or one line
 saying why the machine skips them); exit status 0 only when all passed.
-On a failure the screen and the app's log are left in build/realapp/."""
+On a failure the screen and the app's log are left in build/realapp/.
+With --screen WxH (for instance 1366x768) the display has that size.
+"""
 import json
 import os
 import re
@@ -22,6 +24,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "realapp"))
+import driver  # noqa: E402
 import walk  # noqa: E402
 from driver import Session, skip_reason, wait_until  # noqa: E402
 
@@ -73,9 +76,54 @@ class Run:
         walk.start_portable(self.s)
         walk.wait_splash(self.s)
         login = walk.wait_login(self.s)
+        assert_on_screen(login)
+        # Tab reaches the Google button, ringed in light blue on the dark card.
+        assert ring_pixels(self.s.screenshot(login.box)) < 50, "the focus ring's colour shows before any key"
+        self.s.key("Tab")
+        wait_until("a visible focus ring on the login", lambda: ring_pixels(self.s.screenshot(login.box)) > 150 or None, 10)
         self.main = walk.enter_as_guest(self.s, login)
         self.s.wait_text("Bonjour ! Qu'est-ce que je fais pour ton PC ?", self.main.box)
         self.s.wait_text("Invite", walk.sidebar(self.main))
+        assert_on_screen(self.main)
+        self.s.wait_log(r"Raccourci global actif : Ctrl\+Alt\+N", 10)
+
+    def keyboard(self):
+        """Shift+Enter adds a line, Escape clears, Enter sends, Up brings the request back, Ctrl+N starts anew"""
+        s, main = self.s, self.main
+        at = walk.composer(s, main)
+        area = (main.x + 300, at[1] - 110, main.x + main.w - 60, at[1] + 40)
+        s.type("ligne un")
+        s.key("shift+Return")
+        s.type("ligne deux")
+        s.wait_text("ligne deux", area, 10)
+        assert s.find_text("ligne un", area), "Shift+Enter sent the first line or replaced it"
+        s.key("Escape")
+        s.wait_text("Écris ta demande", area, 10)
+        s.type("quelle heure est-il")
+        s.key("Return")
+        s.wait_text("Il est", main.box, 20)
+        s.key("Up")
+        s.wait_text("quelle heure est-il", area, 10)
+        s.key("Escape")
+        s.wait_text("Écris ta demande", area, 10)
+        s.key("ctrl+n")
+        s.wait_text("Range mes téléchargements", main.box, 10)
+        assert not s.find_text("Il est", main.box), "Ctrl+N left the chat as it was"
+
+    def timer(self):
+        """a timer ends while the user types: a bubble, and no box takes the keys"""
+        s, main = self.s, self.main
+        walk.send(s, main, "minuteur de 4 secondes")
+        s.wait_text("Minuteur", main.box, 10)
+        at = walk.composer(s, main)
+        area = (main.x + 300, at[1] - 110, main.x + main.w - 60, at[1] + 40)
+        # About eight seconds of typing, the end of the timer in the middle.
+        s.xdo("type", "--delay", "180", "je tape encore une phrase pendant la fin")
+        s.wait_text("Minuteur fini", main.box, 20)
+        boxes = [w for w in s.windows() if w.title != walk.MAIN]
+        assert not boxes, f"windows opened at the timer's end: {[w.title for w in boxes]}"
+        s.wait_text("pendant la fin", area, 10)
+        s.key("Escape")
 
     def pills(self):
         """the AI badge, the top bar's buttons and the suggestion chips are pills with half-circle ends"""
@@ -160,6 +208,8 @@ class Run:
         """the settings window opens, shows the guest account, its buttons are pills, and it closes"""
         win = walk.open_settings(self.s, self.main)
         self.s.wait_text("Connecté : Invite", win.box)
+        assert_on_screen(win)
+        assert self.s.find_text("Enregistrer", win.box), "the save button is not in view"
         faults = walk.pill_faults(self.s, win.box, ["Oublier les comptes Google", "Réglages IA"])
         walk.cancel(self.s, win)
         assert not faults, "not pills:\n  " + "\n  ".join(faults)
@@ -168,7 +218,10 @@ class Run:
         """the AI settings window opens on the configured Ollama, its buttons are pills, and it closes"""
         win = walk.open_ai_settings(self.s, self.main)
         self.s.wait_text(self.peer.url.split("//")[1], win.box)
-        walk.scroll_to_text(self.s, win, "Enregistrer")
+        assert_on_screen(win)
+        assert self.s.find_text("Enregistrer", win.box), "the save button is not in view"
+        # The fields scroll under the buttons, which stay where they are.
+        walk.scroll_to_text(self.s, win, "Tester")
         faults = walk.pill_faults(self.s, win.box, ["Tester", "Annuler", "Enregistrer"])
         walk.cancel(self.s, win)
         assert not faults, "not pills:\n  " + "\n  ".join(faults)
@@ -183,10 +236,24 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", ""))]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, settings, ai_settings, close]
+    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, settings, ai_settings,
+              close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
     LOOKS = {pills, settings, ai_settings}
+
+
+def assert_on_screen(win):
+    """The window lies inside the screen: nothing of it (its top bar first) is cut off."""
+    w, h = driver.SCREEN
+    assert win.x >= 0 and win.y >= 0 and win.x + win.w <= w and win.y + win.h <= h, \
+        f"{win.title} at {win.x},{win.y} {win.w}x{win.h} is not inside the {w}x{h} screen"
+
+
+def ring_pixels(image):
+    """How many pixels have the focus ring's colour, #7DD3FC."""
+    rgb = image.convert("RGB")
+    return sum(n for n, (r, g, b) in rgb.getcolors(1 << 20) if abs(r - 125) < 24 and abs(g - 211) < 24 and abs(b - 252) < 24)
 
 
 def luminance(image):
@@ -195,6 +262,8 @@ def luminance(image):
 
 
 def main():
+    if "--screen" in sys.argv:
+        driver.SCREEN = tuple(int(n) for n in sys.argv[sys.argv.index("--screen") + 1].split("x"))
     reason = skip_reason()
     if reason:
         print(f"realapp: skipped: {reason}, so the real app cannot run under Wine here")

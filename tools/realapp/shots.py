@@ -38,6 +38,7 @@ def main(out):
         walk.wait_bubble(s, main, "Il est")
         shot(main, "reply.png")
 
+        walk.open_group(s, main, "FICHIERS", "Créer un fichier texte")
         s.click_text("Créer un fichier texte", walk.sidebar(main))
         ask = s.wait_window("Norvane", walk.ASK_SIZE)
         s.wait_text("Nom du fichier", ask.box)

@@ -118,7 +118,22 @@ def close_main(s, main):
     s.key("alt+F4")
 
 
+def open_group(s, main, heading, item):
+    """Opens the sidebar group under heading, unless its item already shows
+    (the groups fold, and the app remembers which ones are open)."""
+    if not s.find_text(item, sidebar(main)):
+        # Below the quick actions, whose "Ranger mes fichiers" reads as "FICHIERS" too,
+        # and above the footer's "Télécharger Norvane"; the list scrolled to its top.
+        x0, _, x1, y1 = sidebar(main)
+        last = s.wait_text("Veille / extinction", sidebar(main), timeout=10)
+        s.xdo("mousemove", "--sync", str((x0 + x1) // 2), str((last[1] + y1) // 2))
+        s.xdo("click", "--repeat", "15", "4")
+        s.click_text(heading, (x0, last[1] + 20, x1, y1 - 60))
+        s.wait_text(item, sidebar(main), timeout=10)
+
+
 def open_ai_settings(s, main):
+    open_group(s, main, "NORVANE", "Réglages IA")
     s.click_text("Réglages IA", sidebar(main))
     win = s.wait_window(AI_SETTINGS)
     s.wait_text("Réglages IA", win.box)

@@ -229,7 +229,8 @@ Describe 'Countdown timer' {
         Invoke-TimerTick -Timer 'minuteur' -Now $start.AddMinutes(15)
         @(Get-Reactions).Count | Should -Be 0
         Invoke-TimerTick -Timer 'minuteur' -Now $start.AddMinutes(21)
-        (Get-Reactions) -join '|' | Should -Be 'TimerStop|Beep 880 600|Message Minuteur fini ! | Norvane|Say: Minuteur fini !|Notify Norvane Minuteur fini !'
+        # A bubble, a notification and a sound; no box that would take the user's typing.
+        (Get-Reactions) -join '|' | Should -Be 'TimerStop|Say: Minuteur fini !|Notify Norvane Minuteur fini !|Beep 880 600'
     }
 
     It 'never starts a countdown whose end cannot be a date' {

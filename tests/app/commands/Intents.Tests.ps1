@@ -148,7 +148,7 @@ Describe 'Timers, reminders and cancelling' {
         @(Get-Reactions)[-1] | Should -Match '^Say: Rappel (demain )?à \d\d:\d\d : appeler maman\.$'
         $script:Events.Clear()
         Invoke-TimerTick -Timer 'T' -Now $at.AddSeconds(1)
-        @(Get-Reactions) | Should -Be @('TimerStop', 'Beep 880 600', 'Message Rappel : appeler maman | Norvane', 'Say: Rappel : appeler maman', 'Notify Norvane Rappel : appeler maman')
+        @(Get-Reactions) | Should -Be @('TimerStop', 'Say: Rappel : appeler maman', 'Notify Norvane Rappel : appeler maman', 'Beep 880 600')
     }
 
     It 'a plain timer after a reminder ends with "Minuteur fini !"' {

@@ -85,7 +85,9 @@ Describe 'Settings store' {
         $s.notifications | Should -BeTrue
         $s.confirmationsAgent | Should -BeTrue
         $s.memoireActive | Should -BeTrue
-        $s.Count | Should -Be 11
+        $s.raccourciGlobal | Should -Be 'Ctrl+Alt+N'
+        $s.sectionsOuvertes | Should -Be 'Actions rapides'
+        $s.Count | Should -Be 13
         Test-Path (Get-SettingsFile) | Should -BeFalse
     }
 
@@ -102,7 +104,7 @@ Describe 'Settings store' {
         $script:LogLines.Count | Should -Be 0
         Save-Settings $s
         $saved = [IO.File]::ReadAllText((Get-SettingsFile)) | ConvertFrom-Json
-        @($saved.PSObject.Properties).Count | Should -Be 11
+        @($saved.PSObject.Properties).Count | Should -Be 13
         $saved.PSObject.Properties['ancienReglage'] | Should -BeNullOrEmpty
     }
 
@@ -507,6 +509,51 @@ Describe 'Settings window' {
         }
     }
 
+    Context 'the global shortcut' {
+        BeforeEach {
+            $script:Held = @()
+            $script:Taken = @()
+            function Unregister-PlatformHotKey { $script:Held = @() }
+            function Register-PlatformHotKey {
+                param([int]$Modifiers, [int]$Key, [string]$OnPress)
+                if ($script:Taken -contains $Key) { return $false }
+                $script:Held = @($Key)
+                return $true
+            }
+            $null = Set-GlobalShortcut 'Ctrl+Alt+N'
+            $script:SettingsFields = @{ raccourciGlobal = [pscustomobject]@{ Text = 'Ctrl+Alt+N' }; SettingsStatus = [pscustomobject]@{ Text = '' } }
+        }
+
+        It 'saves a new shortcut in its tidy form and holds it instead of the old one' {
+            $script:Form.raccourciGlobal = ' ctrl + alt + j '
+            Invoke-SettingsSave $script:Form | Should -BeNullOrEmpty
+            (Get-Settings).raccourciGlobal | Should -BeExactly 'Ctrl+Alt+J'
+            @($script:Held) | Should -Be @(0x4A)
+        }
+
+        It 'refuses <Why> and keeps the one in force' -TestCases @(
+            @{ Why = 'a text that is no shortcut'; Typed = 'Maj+J'; Status = 'Raccourci invalide*' }
+            @{ Why = 'a shortcut another app holds'; Typed = 'Ctrl+Alt+K'; Status = 'Raccourci Ctrl+Alt+K déjà pris*' }
+        ) {
+            $script:Taken = @(0x4B)
+            $fileBefore = [IO.File]::ReadAllBytes((Get-SettingsFile))
+            $script:Form.raccourciGlobal = $Typed
+            Invoke-SettingsSave $script:Form | Should -BeLike $Status
+            [IO.File]::ReadAllBytes((Get-SettingsFile)) | Should -Be $fileBefore
+            @($script:Held) | Should -Be @(0x4E)
+            $script:SettingsWindow.Closed | Should -BeFalse
+        }
+
+        It 'turns it off in one click, saved at once' {
+            Invoke-SettingsAction 'shortcut-off'
+            @($script:Held).Count | Should -Be 0
+            $script:SettingsFields['raccourciGlobal'].Text | Should -BeExactly ''
+            $script:SettingsFields['SettingsStatus'].Text | Should -BeExactly 'Raccourci global désactivé.'
+            $script:SettingsCache = $null
+            (Get-Settings).raccourciGlobal | Should -BeExactly ''
+        }
+    }
+
     Context 'contents' {
         It 'lists every section and control in order for a guest running portable' {
             $rows = @(Get-SettingsLayout | ForEach-Object { ($_.Kind, $_.Text, $_.Key, $_.Action | Where-Object { $_ }) -join ' | ' })
@@ -532,6 +579,10 @@ Describe 'Settings window' {
                 'button | Tester la voix | voice-test'
                 'heading | APPARENCE'
                 'check | Thème sombre | sombre'
+                'heading | RACCOURCI CLAVIER'
+                'text | Raccourci global qui ramène Norvane devant, prêt à écrire (vide = aucun). Aucun pour le moment.'
+                'box | raccourciGlobal'
+                'button | Désactiver le raccourci | shortcut-off'
                 'heading | DÉMARRAGE'
                 'check | Lancer Norvane au démarrage de Windows | demarrageWindows'
                 'heading | RANGEMENT AUTOMATIQUE'
