@@ -93,6 +93,21 @@ function Invoke-TimerTick {
     Invoke-PlatformBeep 880 600
 }
 
+# A reminder whose hour the request does not give: the hour is asked, and the answer
+# read with the day the request named.
+function Invoke-ReminderAtAskedHour {
+    param($Req)
+    $hour = Ask 'À quelle heure veux-tu que je te le rappelle ? (par exemple 18h30)' ''
+    if ([string]::IsNullOrWhiteSpace([string]$hour)) { return }
+    $words = New-Object System.Collections.Generic.List[string]
+    foreach ($w in $Req.Words) { $words.Add($w) }
+    $words.Add('a')
+    foreach ($w in $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace((Remove-Accents ([string]$hour).ToLower()), ' '))) { if ($w) { $words.Add($w) } }
+    $at = Get-RequestClock $words (Get-Date) -Bare
+    if ($null -eq $at) { $null = Say "Je n'ai pas compris l'heure : redis-moi le rappel avec une heure, par exemple « à 18h30 »."; return }
+    Start-Reminder $at (Get-ReminderText $Req.Text)
+}
+
 # A timer, a reminder at a time of day, or a reminder after a delay.
 function Invoke-TimerRule {
     param($Req)
@@ -104,20 +119,14 @@ function Invoke-TimerRule {
     $d = Get-RequestDuration $Req.Words
     # A reminder for "ce soir" or "demain" without an hour: asked, never set at a guess.
     if ($remind -and ($null -eq $d -or -not $d.Unit) -and $script:ReminderVagueDay.IsMatch(' ' + ($Req.Words -join ' ') + ' ')) {
-        $hour = Ask 'À quelle heure veux-tu que je te le rappelle ? (par exemple 18h30)' ''
-        if ([string]::IsNullOrWhiteSpace([string]$hour)) { return }
-        $words = New-Object System.Collections.Generic.List[string]
-        foreach ($w in $Req.Words) { $words.Add($w) }
-        $words.Add('a')
-        foreach ($w in $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace((Remove-Accents ([string]$hour).ToLower()), ' '))) { if ($w) { $words.Add($w) } }
-        $at = Get-RequestClock $words (Get-Date) -Bare
-        if ($null -eq $at) { $null = Say "Je n'ai pas compris l'heure : redis-moi le rappel avec une heure, par exemple « à 18h30 »."; return }
-        Start-Reminder $at (Get-ReminderText $Req.Text)
+        Invoke-ReminderAtAskedHour $Req
         return
     }
     $message = ''
     if ($remind) { $message = Get-ReminderText $Req.Text }
     if ($null -eq $d) {
+        # "réveille-moi", "rappelle-moi", "mets une alarme": when is asked, never guessed.
+        if ($remind -and -not $message) { Invoke-ReminderAtAskedHour $Req; return }
         if ($message) { Start-Timer -Seconds 300 -Message $message } else { Start-Timer -Minutes 5 }
         return
     }

@@ -41,6 +41,7 @@ function Invoke-VolumeRequest {
     if ($null -ne $how.Level) { Set-VolumeLevel $how.Level; return }
     if ($Req.Dir -eq 0) { return }
     $presses = $script:VolumePresses[$how.Size]
+    $script:LastAdjust = @{ Thing = 'volume'; Dir = $Req.Dir }
     if ($Req.Dir -gt 0) { Invoke-Volume Up $presses } else { Invoke-Volume Down $presses }
 }
 
@@ -50,7 +51,10 @@ function Invoke-BrightnessRequest {
     $how = Get-RequestIntensity $Req
     if ($null -ne $how.Level) { Set-BrightnessLevel $how.Level; return }
     $step = $script:BrightnessSteps[$how.Size]
-    if ($Req.Dir -gt 0) { Change-Brightness $step } else { Change-Brightness (-$step) }
+    $dir = -1
+    if ($Req.Dir -gt 0) { $dir = 1 }
+    $script:LastAdjust = @{ Thing = 'brightness'; Dir = $dir }
+    Change-Brightness ($dir * $step)
 }
 
 # A volume level through the media keys, which move it 2 % a press: all the way down,
@@ -73,4 +77,31 @@ function Set-BrightnessLevel {
     } catch {
         $null = Say 'Luminosité non réglable sur ce PC (souvent les portables seulement).'
     }
+}
+
+# A short follow-up of the last volume or brightness change: "encore", "un peu plus",
+# "moins", "c'est encore trop fort" move the same thing; "et le son ?", "pareil pour
+# l'écran" move the thing named the same way. Nothing when it is no follow-up.
+function Get-FollowUpRequest {
+    param($Req)
+    $last = $script:LastAdjust
+    if ($null -eq $last -or $Req.Negated -or $Req.Statement -or $Req.Clean.Count -gt 6) { return $null }
+    foreach ($g in $script:SentenceActionGroups) {
+        if ($script:FollowUpGroups -notcontains $g -and $Req.Hits.ContainsKey($g)) { return $null }
+    }
+    $thing = $null
+    if ($Req.Hits.ContainsKey('brightness') -or $Req.Hits.ContainsKey('screen')) { $thing = 'brightness' }
+    if ($Req.Hits.ContainsKey('volume')) { $thing = 'volume' }
+    $again = $Req.Hits.ContainsKey('again')
+    if ($null -ne $thing -and $Req.Dir -ne 0) { return $null }
+    if ($null -eq $thing -and $Req.Dir -eq 0 -and -not $again) { return $null }
+    if ($null -ne $thing -and $Req.Dir -eq 0 -and -not $again -and $Req.Words[0] -ne 'et') { return $null }
+    $follow = $Req.Clone()
+    # "plus" alone, "encore": more of the same; "moins", a verb or a complaint say their way.
+    $ownWay = $false
+    foreach ($g in 'up-verb', 'down-verb', 'up-adj', 'down-adj', 'up-complaint', 'down-complaint', 'down-word') { if ($Req.Hits.ContainsKey($g)) { $ownWay = $true } }
+    if ($Req.Dir -eq 0 -or -not $ownWay) { $follow.Dir = $last.Dir }
+    if ($null -eq $thing) { $thing = $last.Thing }
+    $follow.Thing = $thing
+    return $follow
 }

@@ -58,7 +58,11 @@ function New-Lexicon {
     }
     foreach ($w in $KnownWords) { [void]$known.Add($w) }
     $typos = New-TypoIndex $single $typoWords $noTypo
-    return [pscustomobject]@{ Single = $single; Phrase = $phrase; Known = $known; Typo = $typos.Typo; TypoGroups = $typos.TypoGroups }
+    # One typo adds one letter at most: a longer word is no keyword's typo, and is not
+    # searched (the search costs the square of the word's length).
+    $longest = 0
+    foreach ($w in $typoWords) { if ($w.Length -gt $longest) { $longest = $w.Length } }
+    return [pscustomobject]@{ Single = $single; Phrase = $phrase; Known = $known; Typo = $typos.Typo; TypoGroups = $typos.TypoGroups; TypoLongest = $longest + 1 }
 }
 
 # The request record. Text: as typed; Lower: lower-case and trimmed; N: Lower without
@@ -86,6 +90,8 @@ function New-CommandRequest {
     $single = $Lexicon.Single
     $phrase = $Lexicon.Phrase
     $count = $words.Count
+    $typoLongest = $Lexicon.TypoLongest
+    if ($null -eq $typoLongest) { $typoLongest = [int]::MaxValue }
     for ($i = 0; $i -lt $count; $i++) {
         $w = $words[$i]
         $groups = $single[$w]
@@ -94,7 +100,7 @@ function New-CommandRequest {
                 if (-not $hits.ContainsKey($g)) { $hits[$g] = $i } elseif ($typos.ContainsKey($g)) { $hits[$g] = $i; $typos.Remove($g) }
                 $last[$g] = $i
             }
-        } elseif ($i -lt $script:RequestTypoWords -and $w.Length -ge 4 -and -not $Lexicon.Known.Contains($w) -and -not [char]::IsDigit($w[0])) {
+        } elseif ($i -lt $script:RequestTypoWords -and $w.Length -ge 4 -and $w.Length -le $typoLongest -and -not $Lexicon.Known.Contains($w) -and -not [char]::IsDigit($w[0])) {
             $form = Find-TypoForm $w $Lexicon
             if ($null -ne $form) {
                 foreach ($g in $Lexicon.TypoGroups[$form]) {

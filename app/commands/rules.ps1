@@ -16,7 +16,7 @@ function Get-CommandLexicon {
         foreach ($key in $aliases.Keys) {
             if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
         }
-        $noTypo = @('filler', 'neg-phrase', 'must', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
+        $noTypo = @('filler', 'neg-phrase', 'must', 'again', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
         $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
     }
     return $script:CommandLexicon
@@ -263,7 +263,10 @@ function Get-ReminderText {
     $t = $script:RequestSpaces.Replace($t, ' ').Trim()
     $t = $script:ObjectEdge.Replace($t, '')
     $t = $script:ReminderStart.Replace($t, '')
-    return $script:ObjectEdge.Replace($t, '').Trim()
+    $t = $script:ObjectEdge.Replace($t, '').Trim()
+    # "rappel 10": the number was the delay, there is no text.
+    if ($script:ReminderOnlyNumber.IsMatch($t)) { return '' }
+    return $t
 }
 
 # ---------------------------------------------------------------- decisions
@@ -429,6 +432,11 @@ function Get-CommandRules {
             })
         (New-Rule 'recycle-bin' -On 'bin' -Guard -Meaning 'vider la corbeille' -Run { Empty-Recycle })
         (New-Rule 'temp-files' -On 'clean' -Guard -Meaning 'nettoyer les fichiers temporaires' -Run { Clean-Temp })
+        (New-Rule 'follow-up' -On 'again', 'up-word', 'down-word', 'up-adj', 'down-adj', 'up-complaint', 'down-complaint', 'volume', 'brightness', 'screen' -Test { param($r) $null -ne (Get-FollowUpRequest $r) } -Run {
+                param($r)
+                $follow = Get-FollowUpRequest $r
+                if ($follow.Thing -eq 'volume') { Invoke-VolumeRequest $follow } else { Invoke-BrightnessRequest $follow }
+            })
         (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-VolumeRequest $r })
         (New-Rule 'mute' -On 'mute' -Guard -Run { Invoke-Volume Mute })
         # Without a direction the brightness goes down, as it always did.

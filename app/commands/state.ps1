@@ -13,6 +13,9 @@ $script:CommandRules = $null
 $script:AgentRules = $null
 $script:AgentRuleGroups = $null
 $script:AgentPlans = $null
+# The last volume or brightness change (thing and direction), which a short follow-up
+# such as "encore" or "et le son ?" repeats.
+$script:LastAdjust = $null
 # Dictation listening in the background, and its bubble.
 $script:VoiceWork = $null
 $script:VoiceBubble = $null
@@ -106,12 +109,14 @@ $script:ReminderDay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![
 $script:ReminderWeekdays = @('dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi')
 # A reminder's moment that names no hour: the app asks for it rather than guess.
 $script:ReminderVagueDay = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:demain|lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche|soir|matin|apres midi|aprem|cet apres|plus tard|tout a l heure|bientot)(?![\p{L}])')
+$script:ReminderOnlyNumber = New-Object System.Text.RegularExpressions.Regex('(?i)^(?:\d+|min(?:utes?)?|mn|s(?:ec(?:ondes?)?)?|h(?:eures?)?|\s)*$')
 $script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|d\s+|que\s+|qu['’]|pour\s+|:\s*)+")
 
 # How much a step moves: the words of a small and of a large one, the media key
 # presses of each volume step (2 % a press) and each brightness step in percent.
 $script:IntensityLittle = [System.Collections.Generic.HashSet[string]]::new([string[]]@('legerement', 'chouia', 'poil', 'brin', 'ptit', 'petit'))
 $script:IntensityLot = [System.Collections.Generic.HashSet[string]]::new([string[]]@('beaucoup', 'bcp', 'enormement', 'carrement', 'grave'))
+$script:FollowUpGroups = @('up-verb', 'down-verb', 'volume', 'brightness', 'screen')
 $script:VolumePresses = @{ 'little' = 2; 'usual' = 5; 'lot' = 12 }
 $script:BrightnessSteps = @{ 'little' = 10; 'usual' = 20; 'lot' = 40 }
 

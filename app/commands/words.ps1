@@ -23,6 +23,7 @@ function Get-CommandWordGroups {
         'neg-phrase'    = 'pas la peine; pas besoin; inutile; evit(e|er|es|ez); hors de question; surtout pas; pas question; non merci; interdit'
         'not'           = 'pas; jamais'
         # Actions.
+        'again'         = 'encore; pareil; rebelote; idem; de nouveau; again; meme chose; la meme; recommence; refais; pareil pour'
         'as-before'     = 'comme avant; comme c etait; comme c etait avant'
         'undo'          = 'annul(e|er|es|ez); defai(s|re|t); comme avant; remet(|s|tre) comme avant; remettre en place; remets en place'
         'sort'          = 'rang(e|er|es|ez|ement|ements); tri; tri(e|er|es|ez); organis(e|er|es|ez); class(er|ez); mets de l ordre; mettre de l ordre; met de l ordre; de l ordre; du tri; un peu de tri; fais le tri; faire le tri; fait le tri'

@@ -206,7 +206,7 @@ $cardXaml
               </Button>
               <Grid Grid.Column="1">
                 <!-- Shift+Enter adds a line: the box grows to four lines, then scrolls. -->
-                <TextBox Name="CmdBox" Background="Transparent" BorderThickness="0" Foreground="$(Get-ThemeColor 'TitleText')" FontSize="16"
+                <TextBox Name="CmdBox" MaxLength="4000" Background="Transparent" BorderThickness="0" Foreground="$(Get-ThemeColor 'TitleText')" FontSize="16"
                          CaretBrush="$(Get-ThemeColor 'BrandFrom')" SelectionBrush="$(Get-ThemeColor 'AccentDeep')" VerticalContentAlignment="Center"
                          Padding="16,10" MinHeight="48" MaxHeight="$script:ComposerMaxHeight" AcceptsReturn="True" TextWrapping="Wrap"
                          VerticalScrollBarVisibility="Auto" AutomationProperties.Name="Ta demande"
