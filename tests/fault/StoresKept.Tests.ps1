@@ -58,34 +58,47 @@ Describe 'A store held by another program' {
     }
 
     It 'is left alone for the run when it stays held: defaults not cached, saves refused in French, the file kept, said once' {
+        $setPath = Join-Path $script:DataFolder 'parametres.json'
+        [IO.File]::WriteAllText($setPath, '{"prenom": "Zoé", "sombre": true}', $script:Utf8Bom)
         $before = Get-Bytes $script:MemPath
-        $holder = Start-Holder $script:MemPath 7000
+        $settingsBefore = Get-Bytes $setPath
+        $holders = @((Start-Holder $script:MemPath 9000), (Start-Holder $setPath 9000))
         try {
             $m = Get-AgentMemory
+            $s = Get-Settings
             $m.prenom | Should -BeExactly ''
+            $s.prenom | Should -BeExactly ''
             $script:MemoryCache | Should -BeNullOrEmpty -Because 'defaults never pass for the content of the file'
-            $script:LogLines.Count | Should -Be 1
+            $script:SettingsCache | Should -BeNullOrEmpty
+            $script:LogLines.Count | Should -Be 2
             $script:LogLines[0] | Should -BeLike 'Memoire illisible : *'
-            $script:Said.Count | Should -Be 1
+            $script:LogLines[1] | Should -BeLike 'Parametres illisibles, defauts : *'
+            $script:Said.Count | Should -Be 2
             $script:Said[0] | Should -BeLike "Je n'arrive pas à ouvrir le fichier de ta mémoire (memoire.json) : un autre programme garde le fichier ouvert. Je n'y touche pas*"
-        } finally { Stop-Holder $holder }
+            $script:Said[1] | Should -BeLike "Je n'arrive pas à ouvrir le fichier de tes paramètres (parametres.json) : *"
+        } finally { foreach ($h in $holders) { Stop-Holder $h } }
 
-        # Released now, but this run read defaults: it must not write them over the file.
+        # Released now, but this run read defaults: it must not write them over the files.
         $clock = [Diagnostics.Stopwatch]::StartNew()
         $null = Get-AgentMemory
+        $null = Get-Settings
         $clock.ElapsedMilliseconds | Should -BeLessThan 500 -Because 'a held store is not waited for twice'
         $script:LogLines.Clear(); $script:Said.Clear()
         { Run-Command 'retiens que le rendez-vous est mardi' } | Should -Not -Throw
-        $script:Said | Should -Be @("Je n'ai pas pu enregistrer ta note : je n'ai pas pu lire le fichier au démarrage (un autre programme le gardait ouvert), alors je ne l'écrase pas avant le prochain démarrage de Norvane.")
-        $script:LogLines.Count | Should -Be 1
+        { Run-Command "je m'appelle Léa" } | Should -Not -Throw
+        $refusal = "je n'ai pas pu lire le fichier au démarrage (un autre programme le gardait ouvert), alors je ne l'écrase pas avant le prochain démarrage de Norvane."
+        $script:Said | Should -Be @(("Je n'ai pas pu enregistrer ta note : " + $refusal), ("Je n'ai pas pu enregistrer ton prénom : " + $refusal))
+        $script:LogLines.Count | Should -Be 2
         Record-AgentAction "capture d'ecran"
         { Save-AgentMemory (Get-AgentMemory) } | Should -Throw
         Get-Bytes $script:MemPath | Should -Be $before
+        Get-Bytes $setPath | Should -Be $settingsBefore
 
-        # The next run reads it again.
+        # The next run reads them again.
         Reset-AppState
         $script:DataFolder = Split-Path -Parent $script:MemPath
         (Get-AgentMemory).prenom | Should -BeExactly 'Zoé'
+        (Get-Settings).sombre | Should -BeTrue
     }
 
     It 'keeps the accounts file when it is held during a sign-in' {
