@@ -118,13 +118,13 @@ Describe 'The claim on Windows' -Tag 'WindowsOnly: named memory sections exist o
         $name = New-ClaimName
         $first = Open-InstanceClaim $name $PID
         $child = {
-            param($Root, $Name)
-            . (Join-Path $Root 'tests/app/Load-App.ps1')
+            param($LoadApp, $Name)
+            . $LoadApp
             $found = Open-InstanceClaim $Name $PID
             [Console]::Out.WriteLine('other=' + $found.Other + ' claimed=' + [bool]$found.Claim)
         }
-        $root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
-        $command = '& {' + $child.ToString() + '} ''' + $root + ''' ''' + $name + ''''
+        $loadApp = Join-Path (Split-Path -Parent $PSScriptRoot) 'Load-App.ps1'
+        $command = '& {' + $child.ToString() + '} ''' + $loadApp + ''' ''' + $name + ''''
         $pwsh = (Get-Process -Id $PID).Path
         try {
             $out = & $pwsh -NoProfile -NonInteractive -Command $command
