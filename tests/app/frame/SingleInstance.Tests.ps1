@@ -118,9 +118,9 @@ Describe 'The claim on Windows' -Tag 'WindowsOnly: named memory sections exist o
         $name = New-ClaimName
         $first = Open-InstanceClaim $name $PID
         $child = {
-            param($LoadApp, $Name)
+            param($LoadApp, $ClaimName)
             . $LoadApp
-            $found = Open-InstanceClaim $Name $PID
+            $found = Open-InstanceClaim $ClaimName $PID
             [Console]::Out.WriteLine('other=' + $found.Other + ' claimed=' + [bool]$found.Claim)
         }
         $loadApp = Join-Path (Split-Path -Parent $PSScriptRoot) 'Load-App.ps1'
