@@ -80,7 +80,7 @@ function Save-AccountsStore {
         $protected = Protect-AccountText $json
         # Never replace the file with an empty one when protection fails.
         if (-not $protected) { throw (New-StoreError 'Windows a refusé de protéger le fichier') }
-        Write-StoreText (Get-AccountsFile) $protected
+        Write-StoreText (Get-AccountsFile) $protected -Secret
     } catch {
         Write-NorvaneLog ('Comptes Google non enregistres : ' + (Get-StoreFailureDetail $_))
         # Said in the chat once it exists: the sign-in goes on all the same.

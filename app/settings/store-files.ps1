@@ -358,15 +358,23 @@ function Assert-StoreWritable([string]$Path) {
 }
 
 # Before the first save over a file read with losses: a copy of it beside it,
-# "<name>.abime-<date>", the three latest kept; told once in the chat.
-function Save-DamagedStoreCopy([string]$Path) {
+# "<name>.abime-<date>", the three latest kept; told once in the chat. A $Secret
+# store's copy is protected whatever the file held, as a damaged file may still
+# show its tokens in the clear.
+function Save-DamagedStoreCopy([string]$Path, [switch]$Secret) {
     if ((Get-StoreState $Path) -ne 'damaged') { return }
     if (-not [IO.File]::Exists($Path)) { Set-StoreState $Path $null; return }
     $stamp = (Get-Date).ToString('yyyy-MM-dd-HHmmss', [Globalization.CultureInfo]::InvariantCulture)
     $aside = $Path + '.abime-' + $stamp
     for ($n = 2; [IO.File]::Exists($aside) -or [IO.Directory]::Exists($aside); $n++) { $aside = $Path + '.abime-' + $stamp + '-' + $n }
     try {
-        [IO.File]::Copy($Path, $aside)
+        if ($Secret) {
+            $protected = Protect-StoreText (ConvertFrom-StoreBytes ([IO.File]::ReadAllBytes($Path)))
+            if (-not $protected) { throw (New-StoreError 'Windows a refusé de protéger la copie') }
+            [IO.File]::WriteAllText($aside, $protected, (New-Object System.Text.UTF8Encoding($true)))
+        } else {
+            [IO.File]::Copy($Path, $aside)
+        }
     } catch {
         throw (New-StoreError ("je n'ai pas pu mettre de côté une copie du fichier abîmé, alors je ne l'écrase pas") $_)
     }
@@ -393,9 +401,9 @@ function Remove-OldDamagedCopies([string]$Path, [int]$Keep) {
 # Writes a store file: $Fill writes the content into a temporary file of the same
 # folder, which is flushed to the disk and then put in the store's place in one
 # step. Until then the old file stays whole; a failure is raised.
-function Write-StoreFile([string]$Path, [scriptblock]$Fill) {
+function Write-StoreFile([string]$Path, [scriptblock]$Fill, [switch]$Secret) {
     Assert-StoreWritable $Path
-    Save-DamagedStoreCopy $Path
+    Save-DamagedStoreCopy $Path -Secret:$Secret
     $dir = [IO.Path]::GetDirectoryName($Path)
     if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
     $temp = $Path + '.' + [guid]::NewGuid().ToString('N').Substring(0, 12) + '.tmp'
@@ -417,8 +425,8 @@ function Write-StoreFile([string]$Path, [scriptblock]$Fill) {
 }
 
 # Writes a store's whole text, UTF-8 with a byte-order mark.
-function Write-StoreText([string]$Path, [string]$Text) {
-    Write-StoreFile $Path {
+function Write-StoreText([string]$Path, [string]$Text, [switch]$Secret) {
+    Write-StoreFile $Path -Secret:$Secret {
         param($stream)
         $encoding = New-Object System.Text.UTF8Encoding($true)
         $mark = $encoding.GetPreamble()

@@ -136,6 +136,8 @@ Describe 'A damaged store' {
         @{ Store = 'memoire.json'; Case = 'a field of the wrong type'; Text = '{"prenom": "Zoé", "notes": {"a": 1}}'; Read = { Get-AgentMemory }; Save = { Save-AgentMemory (Get-AgentMemory) } }
         @{ Store = 'parametres.json'; Case = 'not JSON'; Text = 'prenom=Zoé'; Read = { Get-Settings }; Save = { Save-Settings (Get-Settings) } }
         @{ Store = 'comptes-google.json'; Case = 'neither protected nor JSON'; Text = 'zzzz'; Read = { Get-AccountsStore }; Save = { Save-AccountsStore (Get-AccountsStore) } }
+        # Its copy is protected: the damaged file shows a token in the clear.
+        @{ Store = 'comptes-google.json'; Case = 'truncated, a token in the clear'; Text = '{"accounts": [{"email": "zoe@example.com", "refreshToken": "rt-en-clair'; Read = { Get-AccountsStore }; Save = { Save-AccountsStore (Get-AccountsStore) } }
     ) {
         $path = Join-Path $script:DataFolder $Store
         [IO.File]::WriteAllText($path, $Text, $script:Utf8Bom)
@@ -148,9 +150,16 @@ Describe 'A damaged store' {
         $aside = @(Get-Aside $path)
         $aside.Count | Should -Be 1
         [IO.Path]::GetFileName($aside[0]) | Should -Match ('^' + [regex]::Escape($Store) + '\.abime-\d{4}-\d\d-\d\d-\d{6}$')
-        Get-Bytes $aside[0] | Should -Be $original
+        if ($Store -eq 'comptes-google.json') {
+            $copy = [IO.File]::ReadAllText($aside[0])
+            $copy | Should -Not -Match 'rt-en-clair|zoe@'
+            Unprotect-StoreText $copy.Trim() | Should -BeExactly $Text
+        } else {
+            Get-Bytes $aside[0] | Should -Be $original
+        }
         Get-Bytes $path | Should -Not -Be $original
-        $script:LogLines | Should -Be @('Fichier abime mis de cote : ' + $aside[0])
+        # The accounts store is read anew by its save, which logs the damage once more.
+        @($script:LogLines | Where-Object { -not $_.StartsWith('Comptes Google illisibles : ') }) | Should -Be @('Fichier abime mis de cote : ' + $aside[0])
         @($script:Said | Where-Object { $_ -like "*était abîmé*" }) | Should -Be @($script:Said)
         $script:Said.Count | Should -Be 1
         $script:Said[0] | Should -BeLike ('*' + $aside[0])
