@@ -99,7 +99,7 @@ function ConvertFrom-StoreBytes([byte[]]$Bytes) {
 # deleting, so another app can replace the file meanwhile; while Windows swaps
 # the files the name may be missing or refused for an instant: a few retries.
 # A file another program keeps open unshared is waited for longer, with a
-# growing pause, about four seconds in all; then it is "held", which is no
+# growing pause, some three seconds and a half in all; then it is "held", which is no
 # damage: the error says so, and nobody may save over it.
 function Read-StoreText([string]$Path) {
     $pauses = @(40, 60, 100, 150, 250, 400, 600, 800, 1000)
@@ -347,7 +347,7 @@ function Invoke-StoreSave([string]$What, [scriptblock]$Save) {
 # Refuses, with its French reason, a save that could only fail or lose data.
 function Assert-StoreWritable([string]$Path) {
     if (Test-StoreHeld $Path) {
-        throw (New-StoreError "je n'ai pas pu lire le fichier au démarrage (un autre programme le gardait ouvert), alors je ne l'écrase pas avant le prochain démarrage de Norvane")
+        throw (New-StoreError "je n'ai pas pu ouvrir le fichier tout à l'heure, alors je n'y écris rien avant le prochain démarrage de Norvane")
     }
     if ([IO.Directory]::Exists($Path)) {
         throw (New-StoreError ('un dossier porte le nom du fichier ' + [IO.Path]::GetFileName($Path)))

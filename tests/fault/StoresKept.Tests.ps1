@@ -86,7 +86,7 @@ Describe 'A store held by another program' {
         $script:LogLines.Clear(); $script:Said.Clear()
         { Run-Command 'retiens que le rendez-vous est mardi' } | Should -Not -Throw
         { Run-Command "je m'appelle Léa" } | Should -Not -Throw
-        $refusal = "je n'ai pas pu lire le fichier au démarrage (un autre programme le gardait ouvert), alors je ne l'écrase pas avant le prochain démarrage de Norvane."
+        $refusal = "je n'ai pas pu ouvrir le fichier tout à l'heure, alors je n'y écris rien avant le prochain démarrage de Norvane."
         $script:Said | Should -Be @(("Je n'ai pas pu enregistrer ta note : " + $refusal), ("Je n'ai pas pu enregistrer ton prénom : " + $refusal))
         $script:LogLines.Count | Should -Be 2
         Record-AgentAction "capture d'ecran"
