@@ -38,6 +38,9 @@ try {
     Write-NorvaneLog ('AppUserModelID refuse : ' + $_.Exception.Message)
 }
 
+# Another app of this session may run already (its launcher killed, or started by hand).
+if (-not (Enter-SingleInstance)) { exit 0 }
+
 Set-NorvaneFolders
 if (-not [IO.Directory]::Exists($script:DataFolder)) { [void][IO.Directory]::CreateDirectory($script:DataFolder) }
 
@@ -55,6 +58,7 @@ if (-not $loginChoice) { exit 0 }
 
 New-MainWindow
 Initialize-MainWindowActions
+Show-StoreNotices
 
 Update-OllamaDetected
 Update-AIBadge

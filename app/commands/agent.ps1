@@ -225,7 +225,7 @@ function Get-AgentRules {
         (New-Rule 'name' -On 'name' -Test { param($r) $script:AgentNamePattern.IsMatch($r.Text) } -Run {
                 param($r)
                 $name = $script:AgentNamePattern.Match($r.Text).Groups[1].Value
-                Set-UserFirstName $name
+                if (-not (Invoke-StoreSave 'ton prénom' { Set-UserFirstName $name })) { return }
                 $null = Say "Enchanté, $name ! Je retiens ton prénom sur ce PC. Tu peux me dire « oublie mon prénom » quand tu veux."
             })
         # Every form erases the whole memory and the settings' name; nothing brings it
@@ -236,7 +236,7 @@ function Get-AgentRules {
                     $null = Clear-AgentMemory
                 } catch {
                     # The file is still there and would come back at the next start: no "forgotten".
-                    Write-NorvaneLog ('Memoire non effacee : ' + $_.Exception.Message)
+                    Write-NorvaneLog ('Memoire non effacee : ' + (Get-StoreFailureDetail $_))
                     $null = Say ("Je n'ai pas pu effacer ma mémoire de ce PC : " + $_.Exception.Message + '. Réessaie, ou efface-la dans Paramètres → Confidentialité.')
                     return
                 }
@@ -246,7 +246,7 @@ function Get-AgentRules {
         (New-Rule 'remember' -On 'remember' -Test { param($r) $script:AgentNotePattern.IsMatch($r.Text) } -Run {
                 param($r)
                 $note = $script:AgentNotePattern.Match($r.Text).Groups[1].Value.Trim()
-                $null = Add-AgentNote $note
+                if (-not (Invoke-StoreSave 'ta note' { Add-AgentNote $note })) { return }
                 $null = Say ('Noté dans ma mémoire locale : ' + $note)
             })
         # The app's own settings, asked for by name alone (or with the app's name).
@@ -260,7 +260,7 @@ function Get-AgentRules {
         (New-Rule 'favorite-folder' -On 'favorite' -Test { param($r) $script:AgentFavoritePattern.IsMatch($r.Text) } -Run {
                 param($r)
                 $fav = $script:AgentFavoritePattern.Match($r.Text).Groups[1].Value.Trim().TrimEnd('.')
-                $null = Add-AgentFavoriteFolder $fav
+                if (-not (Invoke-StoreSave 'ton dossier favori' { Add-AgentFavoriteFolder $fav })) { return }
                 $null = Say "Dossier favori retenu : $fav"
             })
         (New-Rule 'ideas' -On 'ideas' -None 'search' -Run { $null = Say-AgentIdeas })

@@ -79,10 +79,12 @@ function Save-AccountsStore {
         $json = ConvertTo-Json -InputObject $data -Depth 10
         $protected = Protect-AccountText $json
         # Never replace the file with an empty one when protection fails.
-        if (-not $protected) { throw 'protection du fichier impossible.' }
-        Write-StoreText (Get-AccountsFile) $protected
+        if (-not $protected) { throw (New-StoreError 'Windows a refusé de protéger le fichier') }
+        Write-StoreText (Get-AccountsFile) $protected -Secret
     } catch {
-        Write-NorvaneLog ('Comptes Google non enregistres : ' + $_.Exception.Message)
+        Write-NorvaneLog ('Comptes Google non enregistres : ' + (Get-StoreFailureDetail $_))
+        # Said in the chat once it exists: the sign-in goes on all the same.
+        Send-StoreNotice $null ("Je n'ai pas pu enregistrer tes comptes Google : " + (Get-StoreFailureReason $_) + '.')
     }
 }
 
@@ -137,6 +139,7 @@ function Forget-AllGoogleAccounts {
     $path = Get-AccountsFile
     try {
         if (Test-Path -LiteralPath $path -PathType Leaf) { [IO.File]::Delete($path) }
+        Clear-StoreState $path
     } catch {
         Write-NorvaneLog ('Comptes Google non oublies : ' + $_.Exception.Message)
         return

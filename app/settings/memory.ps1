@@ -65,8 +65,14 @@ function Read-AgentMemoryFile {
     return (Read-StoreRecord -Path (Get-MemoryPath) -New ${function:New-AgentMemory} -Fields (Get-MemoryFields) -LogPrefix 'Memoire illisible : ')
 }
 
+# A file that another program kept closed to us gives defaults that are not
+# cached, so they never pass for its content.
 function Get-AgentMemory {
-    if ($null -eq $script:MemoryCache) { $script:MemoryCache = Read-AgentMemoryFile }
+    if ($null -eq $script:MemoryCache) {
+        $read = Read-AgentMemoryFile
+        if (Test-StoreHeld (Get-MemoryPath)) { return $read }
+        $script:MemoryCache = $read
+    }
     return $script:MemoryCache
 }
 
@@ -124,7 +130,8 @@ function Record-AgentAction($action) {
         $m.dernieresActions = @(@(ConvertTo-MemoryStringList $m.dernieresActions) + $line | Select-Object -Last 12)
         Save-AgentMemory $m
     } catch {
-        Write-NorvaneLog ('Memoire action refusee : ' + $_.Exception.Message)
+        Write-NorvaneLog ('Memoire action refusee : ' + (Get-StoreFailureDetail $_))
+        Send-StoreNotice $null ("Je n'ai pas pu enregistrer tes habitudes dans ma mémoire : " + (Get-StoreFailureReason $_) + '.')
     }
 }
 
@@ -155,7 +162,8 @@ function Clear-AgentMemory {
     try {
         $path = Get-MemoryPath
         if ([IO.File]::Exists($path)) { [IO.File]::Delete($path) }
-    } catch { $failure = $_ }
+        Clear-StoreState $path
+    } catch { $failure = New-StoreError (Get-StoreFailureReason $_) $_ }
     $script:MemoryCache = $null
     Set-UserFirstName ''
     if ($null -ne $failure) { throw $failure }

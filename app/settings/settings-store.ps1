@@ -71,8 +71,14 @@ function ConvertTo-SettingInteger($value, [int]$default) {
     return $n
 }
 
+# A file that another program kept closed to us gives defaults that are not
+# cached, so they never pass for its content.
 function Get-Settings {
-    if ($null -eq $script:SettingsCache) { $script:SettingsCache = Read-SettingsFile }
+    if ($null -eq $script:SettingsCache) {
+        $read = Read-SettingsFile
+        if (Test-StoreHeld (Get-SettingsPath)) { return $read }
+        $script:SettingsCache = $read
+    }
     return $script:SettingsCache
 }
 

@@ -8,6 +8,13 @@ if ($script:AppVersion.Length -eq 0) { $script:AppVersion = '1.0.0' }
 # The two stores as read (or last saved), each read once.
 $script:SettingsCache = $null
 $script:MemoryCache = $null
+# Per store file (full path), what this run knows of it: "held" when it could not be
+# opened (nothing is saved over it), "damaged" when it was read with losses (a copy is
+# kept aside before the first save over it).
+$script:StoreStates = @{}
+# The stores' news for the chat that came before the chat existed, and the news said once.
+$script:StoreNotices = New-Object System.Collections.Generic.List[string]
+$script:StoreNoticesSaid = @{}
 # Made at their first use: the speech synthesizer, the tray icon.
 $script:Synth = $null
 $script:NotifyIcon = $null

@@ -215,7 +215,7 @@ function Invoke-SettingsEraseMemory {
         Clear-AgentMemory
     } catch {
         # The file is still there and would come back at the next start: no "effacée".
-        Write-NorvaneLog ('Memoire non effacee : ' + $_.Exception.Message)
+        Write-NorvaneLog ('Memoire non effacee : ' + (Get-StoreFailureDetail $_))
         Set-SettingsStatus ('Effacement impossible : ' + $_.Exception.Message)
         return
     }
@@ -234,7 +234,7 @@ function Invoke-SettingsEraseKey {
     } catch {
         # The key is still in the file: the live record keeps it too, and nothing says it is gone.
         $cfg.apiKeyEncrypted = $previous
-        Write-NorvaneLog ('Cle API non effacee : ' + $_.Exception.Message)
+        Write-NorvaneLog ('Cle API non effacee : ' + (Get-StoreFailureDetail $_))
         Set-SettingsStatus ('Effacement impossible : ' + $_.Exception.Message)
         return
     }

@@ -15,6 +15,8 @@ BeforeDiscovery {
         @{ Case = 'a 5 MB file'; Kind = 'Values' }
         @{ Case = 'no byte-order mark'; Kind = 'Values' }
         @{ Case = 'UTF-16 with its byte-order mark'; Kind = 'Either' }
+        # An older editor's Windows-1252: the accents are kept, not turned into U+FFFD.
+        @{ Case = 'Windows-1252 without a byte-order mark'; Kind = 'Values' }
     )
     $stores = @(
         # The accounts store cannot tell a file of another Windows user from one that is no JSON object:
@@ -170,6 +172,10 @@ BeforeAll {
                 return $utf8Bom.GetPreamble() + $utf8.GetBytes('{' + $padding + $valid.Substring(1))
             }
             'no byte-order mark' { return $utf8.GetBytes($valid) }
+            'Windows-1252 without a byte-order mark' {
+                # The valid records hold only Latin-1 letters, whose Windows-1252 byte is their code.
+                return [byte[]]@($valid.ToCharArray() | ForEach-Object { [byte][int]$_ })
+            }
             'UTF-16 with its byte-order mark' { return [Text.Encoding]::Unicode.GetPreamble() + [Text.Encoding]::Unicode.GetBytes($valid) }
         }
         throw "unknown case $Case"

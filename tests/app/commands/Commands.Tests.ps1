@@ -256,6 +256,15 @@ Describe 'Test-SafeChildName' {
         @{ Name = 'rapport.'; Why = 'a refusal' }
         @{ Name = 'rapport '; Why = 'a refusal' }
         @{ Name = "tab`there"; Why = 'a refusal' }
+        # Format characters hide part of a name or turn it round; a combining accent is no format character.
+        @{ Name = "Photos`u{200B}"; Why = 'a refusal' }
+        @{ Name = "fac`u{202E}txt.exe"; Why = 'a refusal' }
+        @{ Name = "`u{2066}rapport`u{2069}"; Why = 'a refusal' }
+        @{ Name = "`u{FEFF}notes"; Why = 'a refusal' }
+        @{ Name = "mi`u{00AD}lieu"; Why = 'a refusal' }
+        @{ Name = "dra`u{E0066}`u{E0072}peau"; Why = 'a refusal' }
+        @{ Name = "del`u{007F}"; Why = 'a refusal' }
+        @{ Name = "cafe`u{0301}"; Why = 'nothing' }
     ) {
         $refusal = Test-SafeChildName $Name
         if ($Why -eq 'nothing') { $refusal | Should -BeNullOrEmpty } else { $refusal | Should -Match "rien n'a été créé" }
@@ -285,7 +294,8 @@ Describe 'Notes and folders on the Desktop' {
 
     It 'refuses a folder name that would leave the Desktop or that Windows refuses: <Name>' -ForEach @(
         @{ Name = '..\x' }, @{ Name = '../x' }, @{ Name = 'C:\x' }, @{ Name = 'C:x' }, @{ Name = 'a/b' }, @{ Name = '/tmp/x' },
-        @{ Name = 'CON' }, @{ Name = 'nul.txt' }, @{ Name = 'Lpt1' }, @{ Name = 'a*b' }, @{ Name = 'a?b' }, @{ Name = 'a|b' }, @{ Name = 'a"b' }, @{ Name = 'a<b>' }
+        @{ Name = 'CON' }, @{ Name = 'nul.txt' }, @{ Name = 'Lpt1' }, @{ Name = 'a*b' }, @{ Name = 'a?b' }, @{ Name = 'a|b' }, @{ Name = 'a"b' }, @{ Name = 'a<b>' },
+        @{ Name = "fac`u{202E}txt.exe" }, @{ Name = "Vacances`u{200B}" }
     ) {
         $before = @(Get-ChildItem -LiteralPath $script:Root -Recurse -Force | ForEach-Object FullName)
         Invoke-Requests "crée un dossier $Name"
