@@ -1,6 +1,17 @@
 ﻿# Platform values for the whole process.
 
+# The system queries still waited for, oldest first, and the main window's timer that looks at them.
+$script:SystemQueries = New-Object System.Collections.ArrayList
+$script:SystemQueryTimer = $null
+# True in a host whose system is simulated in this session (Use-SystemQueryInSession).
+$script:SystemQueryInSession = $false
+
 # Constants
+# How long a system query (CIM, WMI) may take before the app stops waiting for it, and
+# how often the window looks at the running ones.
+$script:SystemQueryLimitMs = 6000
+$script:SystemQueryPollMs = 100
+$script:SystemQueryWaitMs = 20
 # WPF's names of the buttons, icons and answer the app's message boxes use. The box
 # takes them as text, so that its callers need no WPF type.
 $script:BoxButtonsOk = 'OK'
