@@ -184,7 +184,7 @@ function Change-Brightness {
 
 function Complete-Brightness {
     param($Outcome)
-    if ($Outcome.Kind -eq 'done') {
+    if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {
         $null = Say "Luminosité : $([int]$Outcome.Value) %"
     } elseif ($Outcome.Kind -eq 'late') {
         $null = Say "Je n'ai pas pu régler la luminosité (Windows n'a pas répondu à temps)."
@@ -230,7 +230,7 @@ function Show-PCInfo {
 # The system's own error text goes to the log only: it is English, and says nothing to the user.
 function Complete-PCInfo {
     param($Outcome)
-    if ($Outcome.Kind -eq 'done') {
+    if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {
         foreach ($line in @($Outcome.Value.Lines)) { $null = Say ([string]$line) }
     } elseif ($Outcome.Kind -eq 'late') {
         $null = Say "Je n'ai pas pu lire les informations du PC (Windows n'a pas répondu à temps)."

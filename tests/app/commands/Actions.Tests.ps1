@@ -156,8 +156,7 @@ Describe 'Recycle bin, screenshot, volume' {
 }
 
 Describe 'Change-Brightness' {
-    # The stand-ins' answers live in this session: the queries run here.
-    BeforeEach { Reset-Standins; Use-SystemQueryInSession }
+    BeforeEach { Reset-Standins }
 
     It 'goes from <Current> by <Step> to <New>' -ForEach @(
         @{ Current = 50; Step = 20; New = 70 }
@@ -183,7 +182,7 @@ Describe 'Change-Brightness' {
 }
 
 Describe 'Show-PCInfo' {
-    BeforeEach { Reset-Standins; Use-SystemQueryInSession }
+    BeforeEach { Reset-Standins }
 
     It 'prints <Bytes> bytes as <Shown>' -ForEach @(
         @{ Bytes = 17179869184; Shown = '16' }
@@ -242,7 +241,11 @@ Describe 'System queries on their own thread' {
             "Win32_Processor" { @([pscustomobject]@{ Name = "Intel Core i5" }) }
         }'
     }
-    BeforeEach { Reset-Standins; $script:SystemQueryLimitMs = 1500 }
+    BeforeEach {
+        Reset-Standins
+        $script:SystemQueryInSession = $false
+        $script:SystemQueryLimitMs = 1500
+    }
     AfterEach { $script:MainWindowLive = $false }
 
     It 'answers as before when the system answers' {
