@@ -12,6 +12,19 @@ $script:SystemQueryInSession = $false
 $script:SystemQueryLimitMs = 6000
 $script:SystemQueryPollMs = 100
 $script:SystemQueryWaitMs = 20
+# The query thread: runs one function, reports its value (the last thing it output) or its error.
+$script:SystemQueryScript = @'
+param($Sink, $Control, $Argument)
+try {
+    if ($null -eq $Argument.Argument) { $out = @(& $Argument.Function) } else { $out = @(& $Argument.Function $Argument.Argument) }
+    $value = $null
+    if ($out.Count -gt 0) { $value = $out[$out.Count - 1] }
+    $Sink.Enqueue(@{ kind = 'done'; value = $value })
+} catch {
+    $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
+}
+'@
+
 # WPF's names of the buttons, icons and answer the app's message boxes use. The box
 # takes them as text, so that its callers need no WPF type.
 $script:BoxButtonsOk = 'OK'

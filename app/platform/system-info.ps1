@@ -7,19 +7,6 @@ function Get-PlatformCim {
     @(Get-CimInstance -Namespace $Namespace -ClassName $ClassName -ErrorAction Stop)
 }
 
-# The query thread: runs one function, reports its value (the last thing it output) or its error.
-$script:SystemQueryScript = @'
-param($Sink, $Control, $Argument)
-try {
-    if ($null -eq $Argument.Argument) { $out = @(& $Argument.Function) } else { $out = @(& $Argument.Function $Argument.Argument) }
-    $value = $null
-    if ($out.Count -gt 0) { $value = $out[$out.Count - 1] }
-    $Sink.Enqueue(@{ kind = 'done'; value = $value })
-} catch {
-    $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
-}
-'@
-
 # Runs the function $Function (with $Argument, when there is one) on a query thread and
 # hands what came of it to the function $Complete, on this thread, as one record: Kind
 # 'done' (Value), 'failed' (Message, the system's text, for the log only) or 'late' (no
