@@ -1,6 +1,8 @@
 ﻿# What the PC says about itself through WMI and CIM. Every query runs on a thread of
-# its own, within a time limit: a WMI service that hangs or a query layer that is broken
-# (a COM or CIM object that blocks its thread) must never hold the window.
+# its own, within a time limit: a WMI service that hangs must never hold the window.
+# The CIM cmdlets are never loaded on the window's thread either: where their native
+# layer is broken (Wine), merely importing them there left that thread stuck in a wait
+# about a minute later, with no error; loaded on a query thread they fail harmlessly.
 
 function Get-PlatformCim {
     param([string]$Namespace, [string]$ClassName)

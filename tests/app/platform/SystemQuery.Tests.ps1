@@ -87,5 +87,7 @@ Describe 'The system of this machine' {
             $said[-1] | Should -Match "^Say: (Luminosité non réglable|Je n'ai pas pu régler la luminosité)"
         }
         $said -join "`n" | Should -Not -Match 'exception|initializer|not recognized'
+        # Loaded on the window's thread, the CIM cmdlets can leave it stuck (Wine): only a query thread may load them.
+        Get-Module CimCmdlets | Should -BeNullOrEmpty
     }
 }
