@@ -227,7 +227,7 @@ function Show-PCInfo {
     Start-SystemQuery 'Read-PCInfo' $null 'Complete-PCInfo'
 }
 
-# The system's own error text goes to the log only: it is English, and says nothing to the user.
+# The system's own error text goes to the log only (often English, and meaningless to the user).
 function Complete-PCInfo {
     param($Outcome)
     if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {
