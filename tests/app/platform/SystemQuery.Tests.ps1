@@ -87,7 +87,28 @@ Describe 'The system of this machine' {
             $said[-1] | Should -Match "^Say: (Luminosité non réglable|Je n'ai pas pu régler la luminosité)"
         }
         $said -join "`n" | Should -Not -Match 'exception|initializer|not recognized'
-        # Loaded on the window's thread, the CIM cmdlets can leave it stuck (Wine): only a query thread may load them.
-        Get-Module CimCmdlets | Should -BeNullOrEmpty
+    }
+
+    # Loaded on the window's thread, the CIM cmdlets can leave it stuck (Wine): only the
+    # query functions reach them, and those run only through Start-SystemQuery.
+    It 'reaches CIM and WMI only from the query functions, which nothing calls directly' {
+        $appRoot = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) 'app'
+        $system = '^((Get|Invoke|New|Set|Remove|Register)-Cim|Get-WmiObject$|Invoke-WmiMethod$|Get-PlatformCim$|Set-PlatformBrightness$)'
+        $queries = @('Update-Brightness', 'Read-PCInfo')
+        $allowed = @('Get-PlatformCim', 'Set-PlatformBrightness') + $queries
+        $faults = @()
+        foreach ($file in Get-ChildItem -LiteralPath $appRoot -Recurse -Filter '*.ps1') {
+            $ast = [System.Management.Automation.Language.Parser]::ParseFile($file.FullName, [ref]$null, [ref]$null)
+            foreach ($call in $ast.FindAll({ param($n) $n -is [System.Management.Automation.Language.CommandAst] }, $true)) {
+                $name = [string]$call.GetCommandName()
+                $owner = $call.Parent
+                while ($null -ne $owner -and $owner -isnot [System.Management.Automation.Language.FunctionDefinitionAst]) { $owner = $owner.Parent }
+                $ownerName = ''
+                if ($null -ne $owner) { $ownerName = $owner.Name }
+                if ($name -match $system -and $allowed -notcontains $ownerName) { $faults += "$($file.Name): $ownerName calls $name" }
+                if ($queries -contains $name) { $faults += "$($file.Name): $ownerName calls $name on its own thread" }
+            }
+        }
+        $faults | Should -BeNullOrEmpty
     }
 }
