@@ -119,6 +119,8 @@ foreach ($name in 'chrome', 'chrome', 'chrome', 'notepad', 'explorer', 'discord'
     $simId += 12
 }
 $script:SimGiB = [decimal]1073741824
+# The simulated PC lives in this session: its queries run here.
+Use-SystemQueryInSession
 
 function Get-PlatformCim {
     param([string]$Namespace, [string]$ClassName)

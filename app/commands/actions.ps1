@@ -164,16 +164,31 @@ function Get-ClampedPercent {
     return $Value
 }
 
+# On the query thread: reads the first display's brightness, moves it by $Step within
+# 0..100 and sets it. The new value.
+function Update-Brightness {
+    param([int]$Step)
+    $monitors = @(Get-PlatformCim 'root/WMI' 'WmiMonitorBrightness')
+    if ($monitors.Count -eq 0 -or $null -eq $monitors[0].CurrentBrightness) { throw 'WmiMonitorBrightness absent' }
+    $new = Get-ClampedPercent ([int]$monitors[0].CurrentBrightness + $Step)
+    Set-PlatformBrightness $new
+    return $new
+}
+
+# The reply comes when the query has answered (Complete-Brightness).
 function Change-Brightness {
     param([int]$Step)
     Show-ActionAnimation 'luminosite' 'Luminosité...'
-    try {
-        $monitors = @(Get-PlatformCim 'root/WMI' 'WmiMonitorBrightness')
-        if ($monitors.Count -eq 0 -or $null -eq $monitors[0].CurrentBrightness) { throw 'WmiMonitorBrightness absent' }
-        $new = Get-ClampedPercent ([int]$monitors[0].CurrentBrightness + $Step)
-        Set-PlatformBrightness $new
-        $null = Say "Luminosité : $new %"
-    } catch {
+    Start-SystemQuery 'Update-Brightness' $Step 'Complete-Brightness'
+}
+
+function Complete-Brightness {
+    param($Outcome)
+    if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {
+        $null = Say "Luminosité : $([int]$Outcome.Value) %"
+    } elseif ($Outcome.Kind -eq 'late') {
+        $null = Say "Je n'ai pas pu régler la luminosité (Windows n'a pas répondu à temps)."
+    } else {
         $null = Say 'Luminosité non réglable sur ce PC (souvent les portables seulement).'
     }
 }
@@ -185,28 +200,43 @@ function Format-GiB {
     return $value.ToString('0.#', [Globalization.CultureInfo]::InvariantCulture)
 }
 
+# On the query thread: the four lines of the PC summary, as plain text (no system
+# object crosses back to the window's thread).
+function Read-PCInfo {
+    $cs = @(Get-PlatformCim 'root/cimv2' 'Win32_ComputerSystem')[0]
+    $os = @(Get-PlatformCim 'root/cimv2' 'Win32_OperatingSystem')[0]
+    $cpu = @(Get-PlatformCim 'root/cimv2' 'Win32_Processor')[0]
+    $drive = Get-PlatformDriveSpace 'C'
+    if ($null -eq $cs -or $null -eq $os -or $null -eq $drive) { throw 'informations systeme absentes' }
+    $ram = Format-GiB $cs.TotalPhysicalMemory
+    $free = Format-GiB $drive.Free
+    $total = Format-GiB ([decimal]$drive.Free + [decimal]$drive.Used)
+    $cpuName = ''
+    if ($null -ne $cpu) { $cpuName = [string]$cpu.Name }
+    $lines = [string[]]@(
+        ([string]$cs.Name + ' — ' + [string]$os.Caption),
+        ('   Processeur : ' + $cpuName),
+        ('   RAM : ' + $ram + ' Go'),
+        ('   Disque C: : ' + $free + ' Go libres sur ' + $total + ' Go')
+    )
+    return [pscustomobject]@{ Lines = $lines }
+}
+
+# The reply comes when the query has answered (Complete-PCInfo).
 function Show-PCInfo {
-    try {
-        $cs = @(Get-PlatformCim 'root/cimv2' 'Win32_ComputerSystem')[0]
-        $os = @(Get-PlatformCim 'root/cimv2' 'Win32_OperatingSystem')[0]
-        $cpu = @(Get-PlatformCim 'root/cimv2' 'Win32_Processor')[0]
-        $drive = Get-PlatformDriveSpace 'C'
-        if ($null -eq $cs -or $null -eq $os -or $null -eq $drive) { throw 'informations systeme absentes' }
-        $ram = Format-GiB $cs.TotalPhysicalMemory
-        $free = Format-GiB $drive.Free
-        $total = Format-GiB ([decimal]$drive.Free + [decimal]$drive.Used)
-        $cpuName = if ($null -ne $cpu) { [string]$cpu.Name } else { '' }
-        $lines = @(
-            ([string]$cs.Name + ' — ' + [string]$os.Caption),
-            ('   Processeur : ' + $cpuName),
-            ('   RAM : ' + $ram + ' Go'),
-            ('   Disque C: : ' + $free + ' Go libres sur ' + $total + ' Go')
-        )
-    } catch {
-        $null = Say ('Infos PC impossibles : ' + $_.Exception.Message)
-        return
+    Start-SystemQuery 'Read-PCInfo' $null 'Complete-PCInfo'
+}
+
+# The system's own error text goes to the log only (often English, and meaningless to the user).
+function Complete-PCInfo {
+    param($Outcome)
+    if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {
+        foreach ($line in @($Outcome.Value.Lines)) { $null = Say ([string]$line) }
+    } elseif ($Outcome.Kind -eq 'late') {
+        $null = Say "Je n'ai pas pu lire les informations du PC (Windows n'a pas répondu à temps)."
+    } else {
+        $null = Say "Je n'ai pas pu lire les informations du PC (Windows ne me les a pas données)."
     }
-    foreach ($line in $lines) { $null = Say $line }
 }
 
 function Search-Web {

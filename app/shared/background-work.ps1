@@ -127,3 +127,30 @@ function Close-BackgroundWork {
     }
     return $failure
 }
+
+# Lets go of a work that has not ended (a query past its time limit): asks it to stop
+# and returns at once. Nothing here waits for it: a call stuck in the system would hold
+# the window. Its thread is freed by Close-AbandonedBackgroundWork once it has ended.
+function Abandon-BackgroundWork {
+    param($Work)
+    if ($Work.Closed) { return }
+    $Work.Closed = $true
+    Stop-BackgroundWork $Work
+    # BeginStop stops the pipeline on a thread of its own; Stop and Dispose would wait here.
+    Invoke-BestEffort 'abandon du travail en arriere-plan' { [void]$Work.PowerShell.BeginStop($null, $null) }
+    [void]$script:BackgroundAbandoned.Add($Work)
+    Close-AbandonedBackgroundWork
+}
+
+# Frees the abandoned work that has ended since; the rest stays abandoned.
+function Close-AbandonedBackgroundWork {
+    for ($i = $script:BackgroundAbandoned.Count - 1; $i -ge 0; $i--) {
+        $work = $script:BackgroundAbandoned[$i]
+        if (-not $work.Handle.IsCompleted) { continue }
+        $script:BackgroundAbandoned.RemoveAt($i)
+        Invoke-BestEffort 'fin du travail abandonne' {
+            $work.PowerShell.Dispose()
+            $work.Runspace.Dispose()
+        }
+    }
+}

@@ -3,6 +3,9 @@
 # Idle background runspaces by function set, reused: opening one costs more than a short request.
 $script:BackgroundIdle = @{}
 
+# Work let go of before it ended: its thread is freed once it has ended, never waited for.
+$script:BackgroundAbandoned = New-Object System.Collections.ArrayList
+
 # Constants
 # Built once: every request goes through Remove-Accents.
 $script:TextNonAscii = New-Object System.Text.RegularExpressions.Regex('[^\u0000-\u007F]')

@@ -38,6 +38,8 @@ PEER_REPLY = "Les volcans islandais dorment sous la glace."
 SLOW_PIECES = ["Les ", "geysers ", "islandais ", "jaillissent ", "souvent, ", "parfois ", "très ", "haut, ", "sous ",
                "un ", "ciel ", "froid."]
 
+# How the app's log lines about a failed system query begin.
+SYSTEM_QUERY = "Requete systeme"
 # Lines of the app's log that say something went wrong. The launcher's last
 # line carries "erreur=<nil>" when nothing did.
 ERROR_LINE = re.compile(r"(?i)erreur|echec|exception|refus|illisible|impossible|introuvable|non (ecrit|supprime|"
@@ -204,6 +206,22 @@ class Run:
         walk.toggle_theme(s, main, "Sombre")
         wait_until("a light main window again", lambda: luminance(s.screenshot(main.box)) > 150 or None, 20)
 
+    def brightness_then_later(self):
+        """"baisse la luminosité" is answered, and a request two minutes later still is"""
+        s, main = self.s, self.main
+        walk.send(s, main, "baisse la luminosité")
+        wait_any(s, main, ["non réglable", "régler la luminosité", "Luminosité :"])
+        wait_answered_later(s, main, "combien font 12 x 3", "36")
+
+    def pc_info_then_later(self):
+        """"donne-moi les infos du pc" is answered in French, and a request two minutes later still is"""
+        s, main = self.s, self.main
+        walk.send(s, main, "donne-moi les infos du pc")
+        # Under Wine the system's query layer is broken: the French failure, never .NET's text.
+        wait_any(s, main, ["Processeur", "informations du PC"])
+        assert not s.find_text("initializer", main.box), "the chat shows .NET's error text"
+        wait_answered_later(s, main, "combien font 7 x 8", "56")
+
     def settings(self):
         """the settings window opens, shows the guest account, its buttons are pills, and it closes"""
         win = walk.open_settings(self.s, self.main)
@@ -233,11 +251,12 @@ class Run:
         assert code == 0, f"the exe ended with code {code}"
         lines = self.s.log_lines()
         assert any("Fenetre fermee normalement" in l for l in lines), "the log does not say the window closed"
-        errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", ""))]
+        # CIM does not work under Wine: the system queries' own lines say so and are expected.
+        errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", "")) and SYSTEM_QUERY not in l]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, settings, ai_settings,
-              close]
+    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, brightness_then_later,
+              pc_info_then_later, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
     LOOKS = {pills, settings, ai_settings}
@@ -254,6 +273,19 @@ def ring_pixels(image):
     """How many pixels have the focus ring's colour, #7DD3FC."""
     rgb = image.convert("RGB")
     return sum(n for n, (r, g, b) in rgb.getcolors(1 << 20) if abs(r - 125) < 24 and abs(g - 211) < 24 and abs(b - 252) < 24)
+
+
+def wait_any(s, main, phrases, timeout=30):
+    """Waits until one of the phrases shows in the chat."""
+    return wait_until(f"one of {phrases!r} on screen",
+                      lambda: next((p for p in phrases if s.find_text(p, main.box)), None), timeout)
+
+
+def wait_answered_later(s, main, request, answer, later=120):
+    """Waits, then sends a request: the window must still take input and answer it."""
+    time.sleep(later)
+    walk.send(s, main, request)
+    walk.wait_bubble(s, main, answer, 30)
 
 
 def luminance(image):

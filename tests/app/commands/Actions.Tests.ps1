@@ -174,7 +174,10 @@ Describe 'Change-Brightness' {
     ) {
         $script:FakeCim['root/WMI/WmiMonitorBrightness'] = $Cim
         Change-Brightness 20
-        (Get-Reactions) -join '|' | Should -Be 'Anim luminosite Luminosité...|Say: Luminosité non réglable sur ce PC (souvent les portables seulement).'
+        $r = @(Get-Reactions)
+        $r[0] | Should -Be 'Anim luminosite Luminosité...'
+        $r[-1] | Should -Be 'Say: Luminosité non réglable sur ce PC (souvent les portables seulement).'
+        @($r | Where-Object { $_ -like 'SetBrightness*' }) | Should -BeNullOrEmpty
     }
 }
 
@@ -203,10 +206,80 @@ Describe 'Show-PCInfo' {
         Get-Said | Should -Be @('PC-SALON — Microsoft Windows 11 Famille', '   Processeur : Intel Core i5', '   RAM : 15.9 Go', '   Disque C: : 0.2 Go libres sur 1.2 Go')
     }
 
-    It 'says only the failure when the system cannot be read' {
-        $script:FakeCim['root/cimv2/Win32_ComputerSystem'] = 'Service WMI arrete'
+    It 'says in French that it could not read the PC, and logs the system text' -ForEach @(
+        @{ Case = 'the query layer is broken'; Cim = "The type initializer for 'Microsoft.Management.Infrastructure.Native.ApplicationMethods' threw an exception." }
+        @{ Case = 'the WMI service is stopped'; Cim = 'Service WMI arrete' }
+    ) {
+        $script:FakeCim['root/cimv2/Win32_ComputerSystem'] = $Cim
         Show-PCInfo
-        (Get-Reactions) -join '|' | Should -Be 'Say: Infos PC impossibles : Service WMI arrete'
+        (Get-Reactions) -join '|' | Should -Be ("Log: Requete systeme Read-PCInfo en echec : $Cim|Say: Je n'ai pas pu lire les informations du PC (Windows ne me les a pas données).")
+    }
+}
+
+# The road a request takes in the app: the query on a thread of its own, which sees
+# only the text of the functions it needs; these stand-ins carry their answers in it.
+Describe 'System queries on their own thread' {
+    BeforeAll {
+        # Dot-sourced: the stand-ins hold for the test that sets them.
+        function Set-QueryThreadPC {
+            param([string]$Cim, [string]$Brightness = '')
+            Set-Item -Path function:Get-PlatformCim -Value ([scriptblock]::Create('param($Namespace, $ClassName) ' + $Cim))
+            Set-Item -Path function:Set-PlatformBrightness -Value ([scriptblock]::Create('param($Value) ' + $Brightness))
+            Set-Item -Path function:Get-PlatformDriveSpace -Value { param($Letter) [pscustomobject]@{ Free = [uint64]53687091200; Used = [uint64]53687091200 } }
+        }
+        # The window's timer, ticked by the test.
+        function New-PollingTimer {
+            param($Milliseconds, $Topic, $Step)
+            $timer = [pscustomobject]@{ Topic = $Topic; Step = $Step; IsEnabled = $false }
+            $timer | Add-Member ScriptMethod Start { $this.IsEnabled = $true }
+            return $timer
+        }
+        $script:QuietPC = 'switch ($ClassName) {
+            "WmiMonitorBrightness" { @([pscustomobject]@{ CurrentBrightness = 50 }) }
+            "Win32_ComputerSystem" { @([pscustomobject]@{ Name = "PC-SALON"; TotalPhysicalMemory = 17179869184 }) }
+            "Win32_OperatingSystem" { @([pscustomobject]@{ Caption = "Microsoft Windows 11 Famille" }) }
+            "Win32_Processor" { @([pscustomobject]@{ Name = "Intel Core i5" }) }
+        }'
+    }
+    BeforeEach {
+        Reset-Standins
+        $script:SystemQueryInSession = $false
+        $script:SystemQueryLimitMs = 1500
+    }
+    AfterEach { $script:MainWindowLive = $false }
+
+    It 'answers as before when the system answers' {
+        . Set-QueryThreadPC $script:QuietPC
+        Change-Brightness -20
+        Show-PCInfo
+        Get-Said | Should -Be @('Luminosité : 30 %', 'PC-SALON — Microsoft Windows 11 Famille', '   Processeur : Intel Core i5', '   RAM : 16 Go', '   Disque C: : 50 Go libres sur 100 Go')
+    }
+
+    It 'gives up on a system that does not answer within the limit, and says so in French' {
+        . Set-QueryThreadPC 'Start-Sleep -Seconds 60'
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        Show-PCInfo
+        Change-Brightness 20
+        $clock.ElapsedMilliseconds | Should -BeLessThan 8000
+        Get-Said | Should -Be @("Je n'ai pas pu lire les informations du PC (Windows n'a pas répondu à temps).", "Je n'ai pas pu régler la luminosité (Windows n'a pas répondu à temps).")
+        @(Get-Reactions) | Should -Contain 'Log: Requete systeme Read-PCInfo sans reponse apres 1500 ms'
+    }
+
+    It 'with the window up, returns at once; the window''s timer gives the reply, a hung query does not hold a quick one' {
+        . Set-QueryThreadPC $script:QuietPC 'if ($Value -gt 50) { Start-Sleep -Seconds 60 }'
+        $script:MainWindowLive = $true
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        Change-Brightness 20
+        Change-Brightness -20
+        $clock.ElapsedMilliseconds | Should -BeLessThan 1500
+        Get-Said | Should -BeNullOrEmpty
+        $script:SystemQueries.Count | Should -Be 2
+        $script:SystemQueryTimer.IsEnabled | Should -BeTrue
+        while (& $script:SystemQueryTimer.Step) {
+            if ($clock.ElapsedMilliseconds -gt 10000) { throw 'the queries did not end' }
+            Start-Sleep -Milliseconds 20
+        }
+        Get-Said | Should -Be @('Luminosité : 30 %', "Je n'ai pas pu régler la luminosité (Windows n'a pas répondu à temps).")
     }
 }
 

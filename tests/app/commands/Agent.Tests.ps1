@@ -331,7 +331,8 @@ Describe 'Plans' {
                 'Open https://discord.com/app',
                 'Say: Discord ouvert.',
                 "Say: Te montrer l'état de ton PC…",
-                'Say: Infos PC impossibles : informations systeme absentes',
+                'Log: Requete systeme Read-PCInfo en echec : informations systeme absentes',
+                "Say: Je n'ai pas pu lire les informations du PC (Windows ne me les a pas données).",
                 "Say: Terminé. Ce que j'ai fait : Nettoyer les fichiers temporaires · Monter le volume · Ouvrir Discord · Te montrer l'état de ton PC.",
                 'Notify Norvane Plan terminé : préparer ton PC pour jouer') -join "`n")
         $r[0] | Should -Be 'Anim jeu Mode jeu...'
