@@ -182,6 +182,21 @@ function Change-Brightness {
     Start-SystemQuery 'Update-Brightness' $Step 'Complete-Brightness'
 }
 
+# On the query thread: sets the first display's brightness to a level. The level.
+function Set-BrightnessTo {
+    param([int]$Percent)
+    $p = Get-ClampedPercent $Percent
+    Set-PlatformBrightness $p
+    return $p
+}
+
+# A brightness level ("à 30 %", "à fond"); the reply comes as for a step.
+function Set-BrightnessLevel {
+    param([int]$Percent)
+    Show-ActionAnimation 'luminosite' 'Luminosité...'
+    Start-SystemQuery 'Set-BrightnessTo' (Get-ClampedPercent $Percent) 'Complete-Brightness'
+}
+
 function Complete-Brightness {
     param($Outcome)
     if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {

@@ -66,17 +66,6 @@ function Set-VolumeLevel {
     Send-PlatformKeys (([string][char]174) * 50 + ([string][char]175) * [int][Math]::Round($p / 2))
     $null = Say "Volume : $p %"
 }
-
-function Set-BrightnessLevel {
-    param([int]$Percent)
-    $p = Get-ClampedPercent $Percent
-    Show-ActionAnimation 'luminosite' 'Luminosité...'
-    try {
-        Set-PlatformBrightness $p
-        $null = Say "Luminosité : $p %"
-    } catch {
-        $null = Say 'Luminosité non réglable sur ce PC (souvent les portables seulement).'
-    }
 }
 
 # A short follow-up of the last volume or brightness change: "encore", "un peu plus",

@@ -94,7 +94,7 @@ Describe 'The system of this machine' {
     It 'reaches CIM and WMI only from the query functions, which nothing calls directly' {
         $appRoot = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) 'app'
         $system = '^((Get|Invoke|New|Set|Remove|Register)-Cim|Get-WmiObject$|Invoke-WmiMethod$|Get-PlatformCim$|Set-PlatformBrightness$)'
-        $queries = @('Update-Brightness', 'Read-PCInfo')
+        $queries = @('Update-Brightness', 'Set-BrightnessTo', 'Read-PCInfo')
         $allowed = @('Get-PlatformCim', 'Set-PlatformBrightness') + $queries
         $faults = @()
         foreach ($file in Get-ChildItem -LiteralPath $appRoot -Recurse -Filter '*.ps1') {
