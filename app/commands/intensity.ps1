@@ -66,7 +66,6 @@ function Set-VolumeLevel {
     Send-PlatformKeys (([string][char]174) * 50 + ([string][char]175) * [int][Math]::Round($p / 2))
     $null = Say "Volume : $p %"
 }
-}
 
 # A short follow-up of the last volume or brightness change: "encore", "un peu plus",
 # "moins", "c'est encore trop fort" move the same thing; "et le son ?", "pareil pour
