@@ -178,11 +178,11 @@ function Change-Brightness {
     }
 }
 
-# Bytes in units of 2^30, one decimal, exact ties to even, point, no needless decimal.
+# Bytes in units of 2^30, one decimal, exact ties to even, French comma, no needless decimal.
 function Format-GiB {
     param($Bytes)
     $value = [Math]::Round([decimal]$Bytes / [decimal]1073741824, 1, [MidpointRounding]::ToEven)
-    return $value.ToString('0.#', [Globalization.CultureInfo]::InvariantCulture)
+    return (Format-FrenchNumber $value)
 }
 
 function Show-PCInfo {

@@ -256,8 +256,8 @@ combien fait 3 fois 4                                  => = 3 * 4 = 12
 douze plus sept                                        => = 12 + 7 = 19
 combien font vingt moins huit                          => = 20 - 8 = 12
 calcule 2 + 2                                          => = 2 + 2 = 4
-12,5 + 1                                               => = 12.5 + 1 = 13.5
-7 / 2                                                  => = 7 / 2 = 3.5
+12,5 + 1                                               => = 12,5 + 1 = 13,5
+7 / 2                                                  => = 7 / 2 = 3,5
 06-12-34-56-78                                         => not understood
 06 12 34 56 78                                         => not understood
 combien de fichiers ?                                  => not understood
@@ -408,7 +408,7 @@ BeforeAll {
     # Bubbles that only confirm what a recorded step already shows.
     $script:Echoes = @('Essaie : ', 'Noté sur ton Bureau', 'Enchanté, ', 'Noté dans ma mémoire', 'Dossier favori retenu', "C'est oublié")
     function Get-CorpusSteps {
-        $today = (Get-Date).ToString('dddd dd MMMM yyyy')
+        $today = (Get-Date).ToString('dddd d MMMM yyyy', [Globalization.CultureInfo]::GetCultureInfo('fr-FR'))
         $steps = @()
         foreach ($e in @(Get-Reactions)) {
             if ($e -like 'Anim *' -or $e -eq 'Say-AIStatus' -or $e -like 'Confirm: *' -or $e -like 'Record-AgentAction *') { continue }
