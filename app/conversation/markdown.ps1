@@ -54,8 +54,8 @@ function ConvertFrom-MarkdownBlocks {
         } elseif ($block -is [Markdig.Syntax.ParagraphBlock]) {
             [pscustomobject]@{ Kind = 'paragraph'; Inlines = @(ConvertFrom-MarkdownInlines $block.Inline) }
         } elseif ($block -is [Markdig.Syntax.ListBlock]) {
-            $start = 1
-            [void][int]::TryParse([string]$block.OrderedStart, [ref]$start)
+            $start = 0
+            if (-not [int]::TryParse([string]$block.OrderedStart, [ref]$start)) { $start = 1 }
             $items = New-Object System.Collections.ArrayList
             foreach ($item in $block) { [void]$items.Add(@(ConvertFrom-MarkdownBlocks $item)) }
             [pscustomobject]@{ Kind = 'list'; Ordered = [bool]$block.IsOrdered; Start = $start; Items = $items.ToArray() }
