@@ -139,14 +139,22 @@ function Copy-ChatText {
     Invoke-BestEffort 'copie du texte' { [System.Windows.Clipboard]::SetText([string]$Text) }
 }
 
+# The small buttons' look: their text alone, on a surface that takes the click.
+function Get-ChatButtonTemplateXaml {
+    return @'
+<ControlTemplate xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation" TargetType="Button">
+  <Border Background="Transparent" Padding="6,1,6,1" CornerRadius="6">
+    <ContentPresenter VerticalAlignment="Center"/>
+  </Border>
+</ControlTemplate>
+'@
+}
+
 # A small flat button (copy), drawn in the bubble's secondary colour; its caller
 # wires its click, which finds what to copy in the Tag.
 function New-ChatSmallButton {
     param([string]$Text, [string]$ToolTip, [string]$Color, $Tag)
-    if ($null -eq $script:ChatButtonTemplate) {
-        $script:ChatButtonTemplate = ConvertFrom-Xaml ('<ControlTemplate xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation" TargetType="Button">' +
-            '<Border Background="Transparent" Padding="6,1,6,1" CornerRadius="6"><ContentPresenter VerticalAlignment="Center"/></Border></ControlTemplate>')
-    }
+    if ($null -eq $script:ChatButtonTemplate) { $script:ChatButtonTemplate = ConvertFrom-Xaml (Get-ChatButtonTemplateXaml) }
     $button = New-Object System.Windows.Controls.Button
     $button.Template = $script:ChatButtonTemplate
     $button.Content = $Text
