@@ -110,7 +110,7 @@ function New-BubbleHead {
     [void]$row.Children.Add($label)
     # Copies the reply as it reads now: the record is the one the stream updates.
     $copy = New-ChatSmallButton 'Copier' 'Copier la réponse' $Look.SenderColor $Record
-    $copy.Add_Click({ param($sender, $e) Copy-ChatText ([string]$sender.Tag.Text) })
+    $copy.Add_Click({ param($sender, $e) Copy-ChatText (Get-BubbleCopyText $sender.Tag) })
     $copy.HorizontalAlignment = [System.Windows.HorizontalAlignment]::Right
     $copy.VerticalAlignment = [System.Windows.VerticalAlignment]::Center
     $copy.Margin = New-Object System.Windows.Thickness(14, 0, 0, 0)

@@ -121,6 +121,58 @@ function Test-MarkdownPlain {
     return $true
 }
 
+# The text of the blocks as it reads, for the clipboard: no Markdown marks, a bullet
+# or a number before each list item, a link's address after its text.
+function ConvertTo-MarkdownPlainText {
+    param($Blocks, [string]$Indent = '')
+    $parts = foreach ($block in @($Blocks)) {
+        switch ($block.Kind) {
+            'list' {
+                $n = [int]$block.Start
+                $lines = foreach ($item in @($block.Items)) {
+                    $mark = [string][char]0x2022 + ' '
+                    if ($block.Ordered) { $mark = [string]$n + '. '; $n++ }
+                    $Indent + $mark + (ConvertTo-MarkdownPlainText $item ($Indent + '   ')).TrimStart()
+                }
+                $lines -join "`n"
+            }
+            'quote' { ConvertTo-MarkdownPlainText $block.Blocks $Indent }
+            'code' { $block.Text }
+            'rule' { '---' }
+            default { $Indent + (ConvertTo-MarkdownInlineText $block.Inlines) }
+        }
+    }
+    return (@($parts) -join "`n`n")
+}
+
+function ConvertTo-MarkdownInlineText {
+    param($Inlines)
+    $parts = foreach ($inline in @($Inlines)) {
+        switch ($inline.Kind) {
+            'text' { $inline.Text }
+            'code' { $inline.Text }
+            'break' { "`n" }
+            'link' {
+                $label = ConvertTo-MarkdownInlineText $inline.Inlines
+                if ($label -eq $inline.Url) { $label } else { $label + ' (' + $inline.Url + ')' }
+            }
+            default { ConvertTo-MarkdownInlineText $inline.Inlines }
+        }
+    }
+    return (@($parts) -join '')
+}
+
+# What the copy button of a reply copies: its text as it reads.
+function Get-BubbleCopyText {
+    param($Record)
+    $text = ConvertTo-BubbleText $Record.Text
+    if (-not $Record.Markdown) { return $text }
+    $blocks = $null
+    try { $blocks = ConvertFrom-MarkdownText $text } catch { $blocks = $null }
+    if ($null -eq $blocks) { return $text }
+    return (ConvertTo-MarkdownPlainText $blocks)
+}
+
 # Only web and mail addresses open from a reply: a link the AI wrote must not start
 # a program or open a file.
 function Test-MarkdownLinkSafe {

@@ -60,6 +60,16 @@ Describe 'Markdown replies' {
         }
     }
 
+    It 'copies a reply as it reads: no marks, bullets and numbers, a link''s address' {
+        $text = "Trois **geysers** :`n`n- *Strokkur*`n- Geysir`n`n3. un`n4. deux`n`nVoir [le site](https://exemple.fr).`n`n```````n`$x = 1`n``````"
+        $record = New-BubbleRecord 'Norvane' $text $false $true $true
+        Get-BubbleCopyText $record | Should -BeExactly ("Trois geysers :`n`n$([char]0x2022) Strokkur`n$([char]0x2022) Geysir`n`n3. un`n4. deux`n`n" +
+            "Voir le site (https://exemple.fr).`n`n`$x = 1")
+        # Not a Markdown reply, or no library: the text itself.
+        $record.Markdown = $false
+        Get-BubbleCopyText $record | Should -BeExactly $text
+    }
+
     It 'opens only web and mail links: <Url> is <Safe>' -TestCases @(
         @{ Url = 'https://exemple.fr/a?b=c'; Safe = $true }
         @{ Url = 'http://exemple.fr'; Safe = $true }
