@@ -12,5 +12,5 @@ $script:TextMarks = New-Object System.Text.RegularExpressions.Regex('\p{Mn}+')
 # number shown is written in, and the spaces that keep French punctuation on its word.
 $script:FrenchCulture = [Globalization.CultureInfo]::GetCultureInfo('fr-FR')
 $script:FrenchNumbers = $null
-$script:FrenchSpaceBefore = New-Object System.Text.RegularExpressions.Regex('[ \t]+(?=[:;?!\u00BB])')
+$script:FrenchSpaceBefore = New-Object System.Text.RegularExpressions.Regex('[ \t]+(?=[:;?!%\u00BB])')
 $script:FrenchSpaceAfter = New-Object System.Text.RegularExpressions.Regex('(?<=\u00AB)[ \t]+')

@@ -67,7 +67,7 @@ function Format-FrenchTime {
     return $Time.ToString('HH:mm', $script:FrenchCulture)
 }
 
-# French spacing of a text shown to the user: the space before : ; ? ! and » and the one
+# French spacing of a text shown to the user: the space before : ; ? ! % and » and the one
 # after « become no-break spaces, so that the sign never starts a line on its own.
 function Format-FrenchSpacing {
     param([string]$Text)

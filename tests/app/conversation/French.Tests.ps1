@@ -57,6 +57,7 @@ Describe 'French spacing' {
     It 'keeps punctuation on its word: <Case>' -TestCases @(
         @{ Case = 'before : ; ? !'; Text = 'Ça va ? Oui ! Note : rien ; fin'; Shown = "Ça va$([char]0xA0)? Oui$([char]0xA0)! Note$([char]0xA0): rien$([char]0xA0); fin" }
         @{ Case = 'inside « »'; Text = 'dis « ouvre discord »'; Shown = "dis «$([char]0xA0)ouvre discord$([char]0xA0)»" }
+        @{ Case = 'before a percent sign'; Text = 'Volume : 70 %'; Shown = "Volume$([char]0xA0): 70$([char]0xA0)%" }
         @{ Case = 'several spaces become one'; Text = 'Quoi  ?'; Shown = "Quoi$([char]0xA0)?" }
         @{ Case = 'no space, nothing added'; Text = 'https://exemple.fr 14:05 «x»'; Shown = 'https://exemple.fr 14:05 «x»' }
         @{ Case = 'line breaks stay'; Text = "Ligne 1 :`nLigne 2"; Shown = "Ligne 1$([char]0xA0):`nLigne 2" }
