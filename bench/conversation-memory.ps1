@@ -50,7 +50,7 @@ function Get-Mark {
     $p = [Diagnostics.Process]::GetCurrentProcess()
     $p.Refresh()
     $mark = [ordered]@{
-        bubbles      = $script:MainControls.ChatPanel.Children.Count
+        bubbles      = Get-ChatBubbleCount
         # Wine reports 0 here; Windows gives the private bytes.
         privateBytes = $p.PrivateMemorySize64
         workingSet   = $p.WorkingSet64
@@ -69,13 +69,14 @@ $taken = New-Object System.Collections.ArrayList
 $replies = [ordered]@{}
 $i = 0
 foreach ($target in ($Marks | Sort-Object)) {
-    while ($script:MainControls.ChatPanel.Children.Count -lt $target) {
+    while ((Get-ChatBubbleCount) -lt $target) {
         $text = $requests[$i % $requests.Count]
-        $before = $script:MainControls.ChatPanel.Children.Count
+        $before = Get-ChatBubbleCount
         Run-Command $text
         Invoke-Pump
         if (-not $replies.Contains($text)) {
-            $added = @($script:MainControls.ChatPanel.Children)[$before..($script:MainControls.ChatPanel.Children.Count - 1)]
+            # The bubbles just added are the last ones laid out (older ones are let go).
+            $added = @($script:MainControls.ChatPanel.Children) | Select-Object -Last ((Get-ChatBubbleCount) - $before)
             $replies[$text] = @($added | ForEach-Object { [string]$_.Child.Children[$_.Child.Children.Count - 1].Text })
         }
         $i++

@@ -152,6 +152,33 @@ if ($memory -and $memory.marks) {
     Add-Target 'memory across a long conversation, real window under Wine' "not measured: $why" 'a figure in this table' $null
 }
 
+# ---------------------------------------------------------------- long chat
+$chat = $null
+if (Test-Record 'long-chat.json') { $chat = Read-Record 'long-chat.json' }
+if ($chat -and $chat.marks) {
+    $mb = { param([double]$Bytes) ($Bytes / 1MB).ToString('0.0', $inv) + ' MiB' }
+    $marks = @($chat.marks)
+    $rows = foreach ($m in $marks) {
+        , @(((Format-Int $m.from) + ' to ' + (Format-Int $m.bubbles)), ([double]$m.msPerBubble).ToString('0.0', $inv) + ' ms',
+            ([double]$m.medianMs).ToString('0.0', $inv) + ' ms', (& $mb $m.workingSet), (Format-Int $m.laidOut))
+    }
+    Write-Table "A long chat: the real main window under Wine (PowerShell $($chat.powershell), WPF), $(Format-Int $chat.requests) requests for built-in replies, each timed with its layout and drawing" @('Bubbles', 'Mean a bubble', 'Median', 'Working set after', 'Laid out') $rows
+    'Scrolled to the top: ' + $chat.checks.scrolledBack + ' older bubbles back, count kept: ' + $chat.checks.countKept + ', view kept: ' + $chat.checks.viewKept + '.'
+    $first = $marks[0]
+    $last = $marks[$marks.Count - 1]
+    $ratio = [double]$last.msPerBubble / [double]$first.msPerBubble
+    Add-Target 'time to add a bubble, last marks against the first 100, real window under Wine' (([double]$last.msPerBubble).ToString('0.0', $inv) + ' ms against ' +
+        ([double]$first.msPerBubble).ToString('0.0', $inv) + ' ms (x' + $ratio.ToString('0.00', $inv) + ')') 'at most x1.5' ($ratio -le 1.5)
+    # The slope from the second mark on: the first bubbles also pay first-use costs.
+    $from = if ($marks.Count -ge 3) { $marks[1] } else { $first }
+    $slope = ([double]$last.workingSet - [double]$from.workingSet) / ($last.bubbles - $from.bubbles) * 1000
+    Add-Target 'working set per 1,000 bubbles of a long chat, real window under Wine' ((& $mb $slope) + ' from ' + (Format-Int $from.bubbles) + ' to ' + (Format-Int $last.bubbles)) 'at most 10 MiB' ($slope -le 10MB)
+} else {
+    $why = if ($chat -and $chat.skipped) { $chat.skipped } elseif ($chat -and $chat.failed) { 'failed: ' + $chat.failed } else { 'longchat section not run or failed' }
+    Add-Target 'time to add a bubble, last marks against the first 100, real window under Wine' "not measured: $why" 'at most x1.5' $null
+    Add-Target 'working set per 1,000 bubbles of a long chat, real window under Wine' "not measured: $why" 'at most 10 MiB' $null
+}
+
 # ---------------------------------------------------------------- window
 $window = $null
 if (Test-Record 'organizer-window.json') { $window = Read-Record 'organizer-window.json' }

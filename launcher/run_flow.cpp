@@ -10,6 +10,11 @@ namespace norvane {
 namespace {
 
 constexpr std::string_view kLogName = "Norvane-log.txt";
+// The Markdown library the app shows the AI's replies with, and what its .NET
+// Framework build needs. Best effort: without them the app shows plain text.
+constexpr std::string_view kLibraryNames[] = {"Markdig.dll", "System.Memory.dll", "System.Buffers.dll",
+                                              "System.Numerics.Vectors.dll",
+                                              "System.Runtime.CompilerServices.Unsafe.dll"};
 
 // Who runs and the folder it works in.
 struct RunPlace {
@@ -76,6 +81,10 @@ Result<AppFiles> writeAppFiles(const RunPlace& place) {
   }
   logf("Script ecrit : %s (%d octets)", files.script, script.value().size());
   if (const auto icon = asset("Norvane.ico")) (void)sys::writeFile(files.icon, icon.value(), 0644);
+  for (std::string_view name : kLibraryNames) {
+    if (const auto library = asset(name))
+      (void)sys::writeFile(joinSys({place.workFolder, std::string(name)}), library.value(), 0644);
+  }
   for (std::string_view name : copyConfigFiles(place.identity.exeDir, place.workFolder))
     logf("Config copiee : %s", name);
   return files;

@@ -208,11 +208,11 @@ function Complete-Brightness {
     }
 }
 
-# Bytes in units of 2^30, one decimal, exact ties to even, point, no needless decimal.
+# Bytes in units of 2^30, one decimal, exact ties to even, French comma, no needless decimal.
 function Format-GiB {
     param($Bytes)
     $value = [Math]::Round([decimal]$Bytes / [decimal]1073741824, 1, [MidpointRounding]::ToEven)
-    return $value.ToString('0.#', [Globalization.CultureInfo]::InvariantCulture)
+    return (Format-FrenchNumber $value)
 }
 
 # On the query thread: the four lines of the PC summary, as plain text (no system

@@ -145,7 +145,7 @@ function Get-AgentIdeas {
         $drive = Get-PlatformDriveSpace 'C'
         if ($null -ne $drive -and $null -ne $drive.Free) {
             $freeGo = Format-GiB $drive.Free
-            if ([decimal]::Parse($freeGo, [Globalization.CultureInfo]::InvariantCulture) -lt 20) {
+            if ([decimal]::Parse($freeGo, [Globalization.NumberStyles]::Number, (Get-FrenchNumberFormat)) -lt 20) {
                 $ideas += "Il ne reste que $freeGo Go libres sur C: : dis « nettoie les temporaires » pour libérer de la place."
             }
         }

@@ -38,16 +38,16 @@ function Get-CalculationReply {
     } catch {
         return $failed
     }
-    $inv = [Globalization.CultureInfo]::InvariantCulture
     if ($null -eq $value -or $value -is [DBNull]) { return $failed }
     if ($value -is [double] -or $value -is [single]) {
         $d = [double]$value
         if ([double]::IsNaN($d) -or [double]::IsInfinity($d)) { return $failed }
-        $shown = $d.ToString('G15', $inv)
+        $shown = Format-FrenchNumber $d
     } else {
-        $shown = [Convert]::ToString($value, $inv)
+        $shown = Format-FrenchNumber $value
     }
-    return $expr + ' = ' + $shown
+    # Written back with the French decimal comma the user typed.
+    return $expr.Replace('.', ',') + ' = ' + $shown
 }
 
 # One of the replies, each as likely.

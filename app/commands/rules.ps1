@@ -461,8 +461,8 @@ function Get-CommandRules {
                 return $false
             })
         (New-Rule 'open' -On 'open' -None 'ai-settings' -Guard -Run { param($r) Invoke-OpenRule $r })
-        (New-Rule 'time' -On 'hour' -Run { $null = Say ('Il est ' + (Get-Date).ToString('HH:mm')) })
-        (New-Rule 'date' -On 'date' -Run { $null = Say ((Get-Date).ToString('dddd dd MMMM yyyy', [Globalization.CultureInfo]::CurrentCulture)) })
+        (New-Rule 'time' -On 'hour' -Run { $null = Say ('Il est ' + (Format-FrenchTime (Get-Date))) })
+        (New-Rule 'date' -On 'date' -Run { $null = Say (Format-FrenchDate (Get-Date)) })
         (New-Rule 'ai-settings' -On 'ai-settings', 'activate', 'connect' -Test {
                 param($r)
                 $r.Hits.ContainsKey('ai-settings') -or (Test-HitOrder $r 'activate' 'ia') -or (Test-HitOrder $r 'connect' 'ia')

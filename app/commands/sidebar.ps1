@@ -64,7 +64,7 @@ function Invoke-QuickApp {
 
 # Empty chat and welcome cards again; the AI history and a pending question stay.
 function Invoke-NewRequest {
-    Invoke-BestEffort 'vider la conversation' { $script:MainControls.ChatPanel.Children.Clear() }
+    Invoke-BestEffort 'vider la conversation' { Clear-Chat }
     Invoke-BestEffort 'cartes d''accueil' { $script:MainControls.WelcomePanel.Visibility = 'Visible' }
     Invoke-BestEffort 'vider la saisie' {
         $script:MainControls.CmdBox.Text = ''

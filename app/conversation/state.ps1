@@ -10,6 +10,16 @@ $script:ComposerTypingMs = 2500
 # A box the app opens by itself drops the keys of its first second.
 $script:UnpromptedBoxKeyGuardMs = 1000
 
+# The chat: how many bubbles stay laid out, how many come back at a time when the
+# user scrolls up to older ones, and how often a streamed reply is drawn again.
+$script:ChatLiveMax = 200
+$script:ChatRestoreBatch = 50
+$script:ChatStreamRenderMs = 250
+$script:ChatCodeFont = 'Cascadia Mono, Consolas, Courier New'
+# What Markdig's .NET Framework build needs, loaded before it on Windows PowerShell.
+$script:MarkdownDependencies = @('System.Runtime.CompilerServices.Unsafe.dll', 'System.Buffers.dll',
+    'System.Numerics.Vectors.dll', 'System.Memory.dll')
+
 # The palette of theme.ps1, built on its first use (the splash's, before this file runs).
 $script:ThemePalette = $null
 # The shared style set of the windows' markups, built by the first window that asks
@@ -42,3 +52,18 @@ $script:ShortcutText = ''
 # What waits for the user to stop typing before it may raise a box, and its timer.
 $script:IdleWaitAction = $null
 $script:IdleWaitTimer = $null
+# The chat's older bubbles, as records, oldest first; the scroll viewer the chat's
+# handlers are on; true while older bubbles are on their way back.
+$script:ChatArchive = New-Object System.Collections.Generic.List[object]
+$script:ChatScrollHooked = ''
+$script:ChatRestorePending = $false
+# Frozen brushes and shadows shared by the bubbles, the star of the avatar, and the
+# template of the small copy buttons.
+$script:ChatBrushes = @{}
+$script:StarGeometry = $null
+$script:ChatButtonTemplate = $null
+# Markdig: loaded or not (nothing until first asked), its pipeline, and the folder it
+# is loaded from when not the app script's (the tests').
+$script:MarkdownLoaded = $null
+$script:MarkdownPipeline = $null
+$script:MarkdownLibraryDir = $null

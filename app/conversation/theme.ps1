@@ -61,6 +61,12 @@ function Get-ThemePalette {
         BubbleText      = @('#F3F4F6', '#171A21')
         BubbleSender    = @('#9CA3AF', '#6B7280')
         BubbleShadow    = @('#1E3A6E', '#1E3A6E')
+        # Inside a reply written in Markdown: code, links, quotes.
+        CodeBg          = @('#081126', '#F4F7FC')
+        CodeBorder      = @('#1E2F52', '#DDE6F2')
+        CodeText        = @('#E6EDF9', '#171A21')
+        LinkText        = @('#38BDF8', '#2563EB')
+        QuoteBar        = @('#24365C', '#CBD5E1')
         # The light dialogs.
         DialogBg        = @('#EEF3FB', '#EEF3FB')
         DialogCard      = @('#FFFFFF', '#FFFFFF')

@@ -11,3 +11,9 @@ $script:BackgroundAbandoned = New-Object System.Collections.ArrayList
 $script:TextNonAscii = New-Object System.Text.RegularExpressions.Regex('[^\u0000-\u007F]')
 $script:TextBrokenUnicode = New-Object System.Text.RegularExpressions.Regex('[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|[\uFFFE\uFFFF]')
 $script:TextMarks = New-Object System.Text.RegularExpressions.Regex('\p{Mn}+')
+# French for the user whatever the Windows language: the culture every date, time and
+# number shown is written in, and the spaces that keep French punctuation on its word.
+$script:FrenchCulture = [Globalization.CultureInfo]::GetCultureInfo('fr-FR')
+$script:FrenchNumbers = $null
+$script:FrenchSpaceBefore = New-Object System.Text.RegularExpressions.Regex('[ \t]+(?=[:;?!%\u00BB])')
+$script:FrenchSpaceAfter = New-Object System.Text.RegularExpressions.Regex('(?<=\u00AB)[ \t]+')

@@ -160,8 +160,8 @@ Describe 'tools/chat' -Tag 'LinuxOnly: tools/chat is a bash tool of this Linux m
         $said[0..3] | Should -Be @('Norvane: Luminosité : 70 %', 'Norvane: Luminosité : 50 %', 'Norvane: Luminosité : 30 %', 'Norvane [oui/non]: Fermer chrome (3 processus) ?')
         @($said | Where-Object { $_ -like '`[simulé`] arrêt de chrome*' }).Count | Should -Be 3
         $said | Should -Contain 'Norvane: App introuvable ou déjà fermée : chrome'
-        $said | Should -Contain 'Norvane:    Disque C: : 120.4 Go libres sur 476 Go'
-        $said[-1] | Should -Be ('Norvane: ' + (Get-Date).ToString('dddd dd MMMM yyyy', [Globalization.CultureInfo]::GetCultureInfo('fr-FR')))
+        $said | Should -Contain 'Norvane:    Disque C: : 120,4 Go libres sur 476 Go'
+        $said[-1] | Should -Be ('Norvane: ' + (Get-Date).ToString('dddd d MMMM yyyy', [Globalization.CultureInfo]::GetCultureInfo('fr-FR')))
     }
 
     It 'says that nothing handles requests while there is no command handler' {

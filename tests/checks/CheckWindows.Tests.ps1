@@ -1,4 +1,4 @@
-# tools/check-windows against its fixtures. Each fixture under bad/ marks the
+﻿# tools/check-windows against its fixtures. Each fixture under bad/ marks the
 # lines that hold a fault with "expect: <rule>"; the command must report that
 # rule on each marked line and nothing else. The fixtures under good/ hold the
 # corrected forms and must pass without a finding.
@@ -42,6 +42,7 @@ Describe 'check-windows' -Tag 'LinuxOnly: tools/check-windows is a bash tool of 
         @{ Name = 'xaml.ps1' }
         @{ Name = 'csharp.ps1' }
         @{ Name = 'members.ps1' }
+        @{ Name = 'library.ps1' }
     ) {
         $expected = @(Get-Expected (Join-Path $fixtures "bad/$Name") | Sort-Object -Unique)
         $expected.Count | Should -BeGreaterThan 0

@@ -107,6 +107,10 @@ TEST_F(RunFlowTest, NormalEndLogsTheWholeFlow) {
 
   EXPECT_TRUE(readAll(script) == source("Ostrelle.ps1"));
   EXPECT_TRUE(readAll(work() + "/Norvane.ico") == source("Norvane.ico"));
+  // The Markdown library and its .NET Framework dependencies, beside the script.
+  for (const char* name : {"Markdig.dll", "System.Memory.dll", "System.Buffers.dll", "System.Numerics.Vectors.dll",
+                           "System.Runtime.CompilerServices.Unsafe.dll"})
+    EXPECT_TRUE(readAll(work() + "/" + name) == source(name)) << name;
   EXPECT_EQ(messages(readAll(record)), (std::vector<std::string>{
                                            "arg=-NoProfile",
                                            "arg=-STA",

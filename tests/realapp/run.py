@@ -26,7 +26,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "realapp"))
 import driver  # noqa: E402
 import walk  # noqa: E402
-from driver import Session, skip_reason, wait_until  # noqa: E402
+from driver import Session, ocr_words, skip_reason, wait_until  # noqa: E402
 
 FAILURES = os.path.join(ROOT, "build", "realapp")
 DOWNLOADS = {
@@ -34,6 +34,8 @@ DOWNLOADS = {
     "devoir.pdf": "Documents", "photos.zip": "Archives", "installeur.msi": "Programmes",
 }
 PEER_REPLY = "Les volcans islandais dorment sous la glace."
+# A reply in Markdown: bold and a list.
+MARKDOWN_REPLY = "Trois **geysers** célèbres :\n\n- Strokkur\n- Geysir\n- Litli Geysir"
 # A reply that takes 18 seconds to come, one piece every 1.5 s.
 SLOW_PIECES = ["Les ", "geysers ", "islandais ", "jaillissent ", "souvent, ", "parfois ", "très ", "haut, ", "sous ",
                "un ", "ciel ", "froid."]
@@ -177,6 +179,26 @@ class Run:
         sent = chats[-1].get("json") or json.loads(chats[-1].get("body") or "{}")
         assert sent["messages"][-1]["content"] == question, f"the peer got {sent['messages'][-1]}"
 
+    def markdown_reply(self):
+        """an AI reply in Markdown shows without its marks, and its copy button copies it as it reads"""
+        s, main = self.s, self.main
+        self.peer.post("/_reset", {"reply": MARKDOWN_REPLY})
+        walk.send(s, main, "quels geysers voir ?")
+        text = s.wait_text_box("Trois geysers célèbres", main.box)
+        s.wait_text("Litli Geysir", main.box)
+        marks = [w.text for w in ocr_words(s.screenshot(main.box)) if "*" in w.text]
+        assert not marks, f"Markdown marks on screen: {marks}"
+        # The reply's copy button, at the right of its head row, then a paste in the composer.
+        s.click_text("Copier", (main.x, text[1] - 60, main.x + main.w, text[1]), 10)
+        x, y = walk.composer(s, main)
+        s.key("ctrl+v")
+        line = (main.x, y - 25, main.x + main.w, y + 25)
+        s.wait_text("Trois geysers célèbres", line, 10)
+        pasted = [w.text for w in ocr_words(s.screenshot(line)) if "*" in w.text]
+        s.key("ctrl+a", "BackSpace")
+        assert not pasted, f"the copy holds Markdown marks: {pasted}"
+        self.peer.post("/_reset", {"reply": PEER_REPLY})
+
     def theme(self):
         """the theme button darkens the main window and brings it back"""
         s, main = self.s, self.main
@@ -255,8 +277,8 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", "")) and SYSTEM_QUERY not in l]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, brightness_then_later,
-              pc_info_then_later, settings, ai_settings, close]
+    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, ollama_reply, markdown_reply, theme, slow_reply,
+              brightness_then_later, pc_info_then_later, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
     LOOKS = {pills, settings, ai_settings}

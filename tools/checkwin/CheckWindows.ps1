@@ -17,7 +17,10 @@ function Write-Timing([string]$what) {
 $root = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
 $refDir = Join-Path $root '.deps/nuget/microsoft.netframework.referenceassemblies.net48/1.0.3/build/.NETFramework/v4.8'
 . (Join-Path $PSScriptRoot 'Helper.ps1')
-$Helper = Start-Helper $Tool $refDir
+# The libraries the launcher carries (Markdig's .NET Framework build and what it
+# needs, put there by tools/setup): the app's calls into them are checked too.
+$libraries = @(Get-ChildItem -LiteralPath (Join-Path $root 'launcher/assets') -Filter '*.dll' -File | ForEach-Object FullName)
+$Helper = Start-Helper $Tool $refDir $libraries
 
 . (Join-Path $PSScriptRoot 'Surface51.ps1')
 foreach ($part in 'Scripts', 'Commands', 'Encoding', 'Syntax', 'Cmdlets', 'Types', 'Members', 'CSharp', 'Sandbox', 'Xaml', 'FindName') {

@@ -2,10 +2,10 @@
 # scripts are parsed so that it reads the reference assemblies meanwhile; it
 # gets every question in one JSON document on standard input at the end.
 
-function Start-Helper([string]$Tool, [string]$RefDir) {
+function Start-Helper([string]$Tool, [string]$RefDir, [string[]]$Libraries = @()) {
     $p = [Diagnostics.Process]::new()
     $p.StartInfo.FileName = 'dotnet'
-    foreach ($a in @($Tool, $RefDir)) { $p.StartInfo.ArgumentList.Add($a) }
+    foreach ($a in @($Tool, $RefDir) + $Libraries) { $p.StartInfo.ArgumentList.Add($a) }
     $p.StartInfo.RedirectStandardInput = $true
     $p.StartInfo.RedirectStandardOutput = $true
     $p.StartInfo.UseShellExecute = $false

@@ -12,14 +12,14 @@ public static class Program
 {
     public static int Main(string[] args)
     {
-        if (args.Length != 1)
+        if (args.Length < 1)
         {
-            Console.Error.WriteLine("usage: checkwin <reference-assembly-folder> < request.json");
+            Console.Error.WriteLine("usage: checkwin <reference-assembly-folder> [carried-library.dll...] < request.json");
             return 2;
         }
         // Index the assemblies and warm the compiler while the caller is still
         // collecting its questions.
-        using var surface = new Surface(args[0]);
+        using var surface = new Surface(args[0], args.Skip(1));
         CSharpCheck.Warm(surface);
         var request = JsonNode.Parse(Console.In.ReadToEnd())!.AsObject();
         var result = new JsonObject();

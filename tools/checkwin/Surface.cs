@@ -23,17 +23,23 @@ public sealed class Surface : IDisposable
     // Resolution order when two assemblies hold the same name.
     static readonly string[] Preferred = { "mscorlib", "System", "System.Core", "WindowsBase", "PresentationCore", "PresentationFramework" };
 
-    public Surface(string refDir)
+    // libraries: the .NET Framework builds of the libraries the app carries and
+    // loads itself (Markdig and its dependencies), checked like the framework.
+    public Surface(string refDir, IEnumerable<string> libraries = null)
     {
         RefDir = refDir;
         var files = Directory.GetFiles(refDir, "*.dll").ToList();
         var facades = Path.Combine(refDir, "Facades");
         var all = new List<string>(files);
         if (Directory.Exists(facades)) all.AddRange(Directory.GetFiles(facades, "*.dll"));
+        var carried = (libraries ?? Enumerable.Empty<string>()).Where(File.Exists).ToList();
+        // A carried library replaces the framework's facade of the same name.
+        foreach (var f in carried) pathByName[Path.GetFileNameWithoutExtension(f)] = f;
         foreach (var f in all) pathByName.TryAdd(Path.GetFileNameWithoutExtension(f), f);
-        mlc = new MetadataLoadContext(new PathAssemblyResolver(all), "mscorlib");
+        mlc = new MetadataLoadContext(new PathAssemblyResolver(pathByName.Values), "mscorlib");
         var ordered = files.OrderBy(f => { var i = Array.IndexOf(Preferred, Path.GetFileNameWithoutExtension(f)); return i < 0 ? 99 : i; });
         foreach (var f in ordered) IndexFile(f);
+        foreach (var f in carried) IndexFile(f);
     }
 
     void IndexFile(string file)

@@ -186,24 +186,24 @@ Describe 'Show-PCInfo' {
 
     It 'prints <Bytes> bytes as <Shown>' -ForEach @(
         @{ Bytes = 17179869184; Shown = '16' }
-        @{ Bytes = 17072495821; Shown = '15.9' }
-        @{ Bytes = 268435456; Shown = '0.2' }
-        @{ Bytes = 805306368; Shown = '0.8' }
-        @{ Bytes = 1342177280; Shown = '1.2' }
+        @{ Bytes = 17072495821; Shown = '15,9' }
+        @{ Bytes = 268435456; Shown = '0,2' }
+        @{ Bytes = 805306368; Shown = '0,8' }
+        @{ Bytes = 1342177280; Shown = '1,2' }
         @{ Bytes = 0; Shown = '0' }
     ) {
         Format-GiB ([uint64]$Bytes) | Should -Be $Shown
     }
 
-    It 'says four lines with a point, whatever the culture' {
+    It 'says four lines with a French comma, whatever the culture' {
         $script:FakeCim['root/cimv2/Win32_ComputerSystem'] = [pscustomobject]@{ Name = 'PC-SALON'; TotalPhysicalMemory = [uint64]17072495821 }
         $script:FakeCim['root/cimv2/Win32_OperatingSystem'] = [pscustomobject]@{ Caption = 'Microsoft Windows 11 Famille' }
         $script:FakeCim['root/cimv2/Win32_Processor'] = @([pscustomobject]@{ Name = 'Intel Core i5' }, [pscustomobject]@{ Name = 'autre' })
         $script:FakeDrive = [pscustomobject]@{ Free = [uint64]268435456; Used = [uint64]1073741824 }
         $old = [Threading.Thread]::CurrentThread.CurrentCulture
-        [Threading.Thread]::CurrentThread.CurrentCulture = 'fr-FR'
+        [Threading.Thread]::CurrentThread.CurrentCulture = 'en-US'
         try { Show-PCInfo } finally { [Threading.Thread]::CurrentThread.CurrentCulture = $old }
-        Get-Said | Should -Be @('PC-SALON — Microsoft Windows 11 Famille', '   Processeur : Intel Core i5', '   RAM : 15.9 Go', '   Disque C: : 0.2 Go libres sur 1.2 Go')
+        Get-Said | Should -Be @('PC-SALON — Microsoft Windows 11 Famille', '   Processeur : Intel Core i5', '   RAM : 15,9 Go', '   Disque C: : 0,2 Go libres sur 1,2 Go')
     }
 
     It 'says in French that it could not read the PC, and logs the system text' -ForEach @(

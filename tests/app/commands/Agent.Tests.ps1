@@ -394,7 +394,7 @@ Describe 'Ideas' {
         @{ Case = 'every idea in order, with the name'; Files = 10; FreeGiB = 7.25; Habits = [ordered]@{ 'routine du soir' = 2; "capture d'ecran" = 4 }; AI = $false; Installed = $null; Name = 'Léa'
             Expect = @('Mes idées pour toi, Léa :',
                 'Tu as 10 fichiers en vrac dans Téléchargements : dis « range mes téléchargements » et je trie tout.',
-                'Il ne reste que 7.2 Go libres sur C: : dis « nettoie les temporaires » pour libérer de la place.',
+                'Il ne reste que 7,2 Go libres sur C: : dis « nettoie les temporaires » pour libérer de la place.',
                 "Tu me demandes souvent : capture d'ecran. Je peux le refaire quand tu veux, ou le programmer dans Paramètres.",
                 'Active la vraie IA dans Réglages IA (Ollama gratuit sur ton PC) et je répondrai à toutes tes questions.',
                 'Installe-moi depuis Paramètres : tu me trouveras ensuite en tapant « Norvane » dans la recherche Windows.') }

@@ -92,9 +92,9 @@ Describe 'Run-Command routing' {
         @{ Req = 'aide'; Expect = @("Say: Je suis Norvane, ton assistant personnel. Je sais ranger tes fichiers, ouvrir tes applis et sites, nettoyer, régler volume et luminosité, minuteur, capture d'écran, éteindre ou redémarrer (avec confirmation), et répondre à tes questions.", 'Say-AIStatus', 'Say: Essaie : « range mes téléchargements », « ouvre youtube », « combien font 45 x 12 », « raconte une blague ».') }
         @{ Req = 'au revoir'; Expect = @('Say: À plus ! Je reste là quand tu auras besoin de moi.') }
         @{ Req = 'combien font 45 x 12'; Expect = @('Say: 45 * 12 = 540') }
-        @{ Req = '12,5 + 1'; Expect = @('Say: 12.5 + 1 = 13.5') }
+        @{ Req = '12,5 + 1'; Expect = @('Say: 12,5 + 1 = 13,5') }
         @{ Req = 'calcule (2+3)*4'; Expect = @('Say: (2+3)*4 = 20') }
-        @{ Req = '7 / 2'; Expect = @('Say: 7 / 2 = 3.5') }
+        @{ Req = '7 / 2'; Expect = @('Say: 7 / 2 = 3,5') }
         @{ Req = 'calcule 1/0'; Expect = @("Say: Je n'ai pas réussi ce calcul. Essaie comme ça : « combien font 45 x 12 ».") }
         @{ Req = 'calcule 2 +'; Expect = @("Say: Je n'ai pas réussi ce calcul. Essaie comme ça : « combien font 45 x 12 ».") }
         @{ Req = 'combien de fichiers ?'; Expect = @('{NOT-UNDERSTOOD}') }
@@ -138,7 +138,7 @@ Describe 'Run-Command routing' {
         (Get-Reactions) | Should -Match '^Say: Il est \d\d:\d\d$'
         Reset-Standins
         Invoke-Requests 'on est quel jour'
-        $today = (Get-Date).ToString('dddd dd MMMM yyyy')
+        $today = (Get-Date).ToString('dddd d MMMM yyyy', [Globalization.CultureInfo]::GetCultureInfo('fr-FR'))
         (Get-Reactions) | Should -Be "Say: $today"
     }
 

@@ -256,8 +256,8 @@ combien fait 3 fois 4                                  => = 3 * 4 = 12
 douze plus sept                                        => = 12 + 7 = 19
 combien font vingt moins huit                          => = 20 - 8 = 12
 calcule 2 + 2                                          => = 2 + 2 = 4
-12,5 + 1                                               => = 12.5 + 1 = 13.5
-7 / 2                                                  => = 7 / 2 = 3.5
+12,5 + 1                                               => = 12,5 + 1 = 13,5
+7 / 2                                                  => = 7 / 2 = 3,5
 06-12-34-56-78                                         => not understood
 06 12 34 56 78                                         => not understood
 combien de fichiers ?                                  => not understood
