@@ -215,26 +215,20 @@ function Format-GiB {
     return (Format-FrenchNumber $value)
 }
 
-# On the query thread: the four lines of the PC summary, as plain text (no system
-# object crosses back to the window's thread).
+# On the query thread: what the PC summary says, as plain values (no system object
+# crosses back to the window's thread; the numbers are written there, in French).
 function Read-PCInfo {
     $cs = @(Get-PlatformCim 'root/cimv2' 'Win32_ComputerSystem')[0]
     $os = @(Get-PlatformCim 'root/cimv2' 'Win32_OperatingSystem')[0]
     $cpu = @(Get-PlatformCim 'root/cimv2' 'Win32_Processor')[0]
     $drive = Get-PlatformDriveSpace 'C'
     if ($null -eq $cs -or $null -eq $os -or $null -eq $drive) { throw 'informations systeme absentes' }
-    $ram = Format-GiB $cs.TotalPhysicalMemory
-    $free = Format-GiB $drive.Free
-    $total = Format-GiB ([decimal]$drive.Free + [decimal]$drive.Used)
     $cpuName = ''
     if ($null -ne $cpu) { $cpuName = [string]$cpu.Name }
-    $lines = [string[]]@(
-        ([string]$cs.Name + ' — ' + [string]$os.Caption),
-        ('   Processeur : ' + $cpuName),
-        ('   RAM : ' + $ram + ' Go'),
-        ('   Disque C: : ' + $free + ' Go libres sur ' + $total + ' Go')
-    )
-    return [pscustomobject]@{ Lines = $lines }
+    return [pscustomobject]@{
+        Name = [string]$cs.Name; Caption = [string]$os.Caption; Cpu = $cpuName; Ram = [decimal]$cs.TotalPhysicalMemory
+        Free = [decimal]$drive.Free; Total = ([decimal]$drive.Free + [decimal]$drive.Used)
+    }
 }
 
 # The reply comes when the query has answered (Complete-PCInfo).
@@ -246,7 +240,11 @@ function Show-PCInfo {
 function Complete-PCInfo {
     param($Outcome)
     if ($Outcome.Kind -eq 'done' -and $null -ne $Outcome.Value) {
-        foreach ($line in @($Outcome.Value.Lines)) { $null = Say ([string]$line) }
+        $info = $Outcome.Value
+        $null = Say ($info.Name + ' — ' + $info.Caption)
+        $null = Say ('   Processeur : ' + $info.Cpu)
+        $null = Say ('   RAM : ' + (Format-GiB $info.Ram) + ' Go')
+        $null = Say ('   Disque C: : ' + (Format-GiB $info.Free) + ' Go libres sur ' + (Format-GiB $info.Total) + ' Go')
     } elseif ($Outcome.Kind -eq 'late') {
         $null = Say "Je n'ai pas pu lire les informations du PC (Windows n'a pas répondu à temps)."
     } else {

@@ -80,7 +80,10 @@ function New-CommandRequest {
         $n = $script:TextBrokenUnicode.Replace($n, [string][char]0xFFFD).Normalize([Text.NormalizationForm]::FormD)
         $n = $script:TextMarks.Replace($n, '').Normalize([Text.NormalizationForm]::FormC)
     }
-    $split = $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace($n, ' '))
+    # "1/4 d'heure" is a quarter of an hour, not 1 and 4.
+    $spoken = $n
+    if ($n.IndexOf('/') -ge 0) { $spoken = $script:RequestHourFraction.Replace($n, { param($m) ' ' + $script:RequestFractionWords[$m.Groups[1].Value + '/' + $m.Groups[2].Value] + ' ' }) }
+    $split = $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace($spoken, ' '))
     $words = [System.Collections.Generic.List[string]]::new($split.Length)
     foreach ($w in $split) { if ($w.Length -gt 0) { $words.Add($w) } }
     $hits = @{}

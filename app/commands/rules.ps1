@@ -556,7 +556,7 @@ function Invoke-CompoundRequest {
         $piece = ($pending + ' ' + $piece).Trim()
         $pending = ''
         $part = New-CommandRequest $piece $Lexicon
-        if ($null -ne $verb -and (Test-CompoundBare $part) -and (Test-CompoundAction $part)) {
+        if ($null -ne $verb -and (Test-CompoundBare $part) -and (Test-CompoundObject $part)) {
             $shared = New-CommandRequest ($verb + ' ' + $piece) $Lexicon
             if (Test-CompoundAction $shared) { $part = $shared }
         }
@@ -588,6 +588,16 @@ function Invoke-CompoundRequest {
 function Test-CompoundAction {
     param($Part, [string[]]$Except = @())
     foreach ($g in $script:CommandActionGroups) { if ($Except -notcontains $g -and $Part.Hits.ContainsKey($g)) { return $true } }
+    return $false
+}
+
+# True when a part names a thing to act on: a site, a program, a folder, the sound or
+# the screen (not a delay alone: "dans 30 minutes" belongs to its neighbour).
+function Test-CompoundObject {
+    param($Part)
+    foreach ($k in $Part.Hits.Keys) {
+        if ($k.StartsWith('site:') -or $k.StartsWith('app:') -or $script:CommandThingGroups -contains $k) { return $true }
+    }
     return $false
 }
 

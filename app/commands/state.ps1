@@ -80,6 +80,9 @@ $script:RequestDigits = [char[]]'0123456789'
 $script:RequestDirections = @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))
 # Typos are looked for only in the first words: a long pasted text is not a command.
 $script:RequestTypoWords = 64
+# A fraction of an hour written with a slash, and how it is said.
+$script:RequestHourFraction = New-Object System.Text.RegularExpressions.Regex("(?<![\d/])([13])\s*/\s*([24])(?![\d/])(?=\s*(?:d['’ ]?\s*)?h)")
+$script:RequestFractionWords = @{ '1/4' = 'un quart'; '3/4' = 'trois quarts'; '1/2' = 'une demie'; '3/2' = 'une heure et demie' }
 
 # Numbers and durations written in words.
 $script:NumberWords = @{
@@ -162,7 +165,7 @@ $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([
 
 # The interpreter's rules: a note, a folder, a "oui" to a pending question, a question
 # for the AI, the place of a weather question, and an open question.
-$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:prends?|prenez|prendre|fais|fait|faites|faire|[ée]cri[rst]e?|[ée]crivez|[ée]crire|inscri(?:s|vez|re))(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|notez|noter|notiez)(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
+$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:prends?|prenez|prendre|fais|fait|faites|faire|[ée]cri[rst]e?|[ée]crivez|[ée]crire|inscri(?:s|vez|re))(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|notez|noter|notiez)(?:\s+(?:[çc]a|cela|ceci))?(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
 $script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)(?:(?:cr[ée]e[rsz]?|cr[ée]ez|cr[ée]iez|fai[st]|faire|faites|ajoute[rsz]?)(?:[- ]moi)?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?|^(?:(?:euh|bon|alors)\s+)?nouveau\s+)dossier(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+(?:nomm[ée]e?|appel[ée]e?|qui\s+s['’ ]?appelle|avec\s+(?:le\s+)?nom|intitul[ée]e?|de\s+nom))?\s*:?\s*(.*)$")
 $script:CommandFolderTail = New-Object System.Text.RegularExpressions.Regex("(?i)^[\s«\"“']+|[\s»\"”']+$|(?:\s+(?:sur|dans)\s+(?:le|mon)\s+bureau|\s+(?:stp|svp|s['’ ]il\s+te\s+pla[iî]t|merci))+\s*[.!?]*\s*$|\s*[.!?]+\s*$")
 $script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
@@ -176,6 +179,7 @@ $script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capt
 # The groups that name what an action acts on, not the action: a part holding only
 # them takes the verb of the list.
 $script:CommandObjectGroups = @('volume', 'not-pc', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')
+$script:CommandThingGroups = @('volume', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures')
 # The groups whose word is the verb a list shares.
 $script:CommandVerbGroups = @('close', 'open', 'up-verb', 'down-verb', 'visit', 'sort', 'stop')
 $script:CommandClauseSplit = New-Object System.Text.RegularExpressions.Regex('\s*(?:[,;!.]+|\battends\b)\s+')

@@ -1,0 +1,147 @@
+﻿# How the interpreter reads a sentence before its rules: orders, statements, questions
+# and negations; the amounts, delays and days it takes out; lists, follow-ups and the
+# questions it asks when something is missing. Every action is a recorder (the corpus
+# harness), so a row fails as soon as a request does anything else.
+
+BeforeAll {
+    . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
+    ${function:Try-AgentCommand} = $script:RealTryAgentCommand
+    $script:Root = New-TestHome
+    . "$PSScriptRoot/../fixtures/commands/CorpusHarness.ps1"
+    . "$PSScriptRoot/../fixtures/commands/CorpusScoring.ps1"
+    function Get-StepsOf { param([string[]]$Requests) Reset-Standins; $script:ChoiceAsked = $false; foreach ($q in $Requests) { $script:Events.Clear(); Run-Command $q }; Get-CorpusSteps }
+}
+
+AfterAll { Remove-Item -LiteralPath $script:Root -Recurse -Force -ErrorAction SilentlyContinue }
+
+Describe 'Reading the sentence before the rules' {
+    # Statements and refusals that hold an action word never act.
+    It '« <Req> » does nothing' -ForEach @(
+        @{ Req = 'mon fils a éteint la télé' }
+        @{ Req = 'la corbeille du bureau est pleine de papiers' }
+        @{ Req = "j'ai vidé la poubelle de la cuisine" }
+        @{ Req = 'le minuteur du four a sonné' }
+        @{ Req = "hier j'ai oublié d'éteindre l'ordi" }
+        @{ Req = 'ma fille ferme toujours chrome' }
+        @{ Req = 'eteins pas le pc' }
+        @{ Req = 'ferme pas discord jsuis en appel' }
+        @{ Req = 'pas la peine de vider la corbeille' }
+        @{ Req = 'évite de nettoyer les fichiers temporaires' }
+        @{ Req = 'hors de question de redémarrer' }
+        @{ Req = 'surtout ne la ferme pas' }
+        @{ Req = 'ça sert à quoi la corbeille ?' }
+        @{ Req = "c'est quoi la veille prolongée ?" }
+        @{ Req = 'le pc est éteint ?' }
+        @{ Req = 'ca consomme combien un pc en veille' }
+    ) {
+        $steps = ConvertTo-CorpusSteps (Get-StepsOf $Req)
+        @($steps | Where-Object { Test-CorpusAction $_ }) | Should -BeNullOrEmpty
+    }
+
+    It '« <Req> » does <Expect>' -ForEach @(
+        # Polite orders phrased as questions still act; a leading "quand tu peux" is politeness.
+        @{ Req = "ça te dérange de fermer word ?"; Expect = 'close [winword]' }
+        @{ Req = "auriez-vous l'amabilité de vider la corbeille"; Expect = 'bin' }
+        @{ Req = 'quand tu peux, range mes téléchargements'; Expect = 'sort DL' }
+        @{ Req = 'je cherche un bon film'; Expect = 'search [un bon film]' }
+        # A statement clause is context; the order beside it still acts.
+        @{ Req = 'les enfants dorment, baisse le son'; Expect = 'volume down' }
+        @{ Req = 'ne range pas le bureau et vide la corbeille'; Expect = 'bin' }
+        # Amounts and levels.
+        @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
+        @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
+        @{ Req = 'mets le son à 30 %'; Expect = 'volume to 30' }
+        @{ Req = 'volume au minimum'; Expect = 'volume to 0' }
+        @{ Req = 'luminosité à fond'; Expect = 'brightness to 100' }
+        @{ Req = 'mets la luminosité à moitié'; Expect = 'brightness to 50' }
+        @{ Req = "rends l'écran un peu plus clair"; Expect = 'brightness up little' }
+        # Delays: a fraction with a slash, the article "un" that is no number.
+        @{ Req = "éteins le pc dans 1/4 d'heure"; Expect = 'power eteindre in 900' }
+        @{ Req = "éteins le pc dans trois quarts d'heure"; Expect = 'power eteindre in 2700' }
+        @{ Req = 'éteins tout dans une heure et demie'; Expect = 'power eteindre in 5400' }
+        @{ Req = 'mets un minuteur'; Expect = 'timer 5' }
+        @{ Req = 'rappel 10'; Expect = 'timer 10' }
+        # Lists share their verb; a delay alone belongs to its neighbour.
+        @{ Req = 'lance word, excel et paint'; Expect = 'app winword.exe ; app excel.exe ; app mspaint.exe' }
+        @{ Req = 'ferme spotify et discord'; Expect = 'close [spotify] ; close [discord]' }
+        @{ Req = 'baisse la luminosité et le son'; Expect = 'brightness down ; volume down' }
+        @{ Req = 'éteins le pc, dans 30 minutes'; Expect = 'power eteindre in 1800' }
+        # Texts without their trigger words and end punctuation.
+        @{ Req = 'note ça : appeler le garage'; Expect = 'note [appeler le garage]' }
+        @{ Req = 'crée un dossier Projets ?'; Expect = 'new folder [Projets]' }
+        @{ Req = 'fais un nouveau dossier qui s''appelle « Factures 2024 »'; Expect = 'new folder [Factures 2024]' }
+        @{ Req = 'cherche sur internet pharmacie de garde'; Expect = 'search [pharmacie de garde]' }
+        # What is missing is asked for.
+        @{ Req = "ferme l'application"; Expect = 'ask program' }
+        @{ Req = 'crée un dossier'; Expect = 'ask folder name' }
+        @{ Req = 'prends une note'; Expect = 'ask note text' }
+        @{ Req = 'ouvre'; Expect = 'ask program' }
+        @{ Req = 'réveille-moi'; Expect = 'ask time' }
+        @{ Req = "rappelle-moi ce soir d'appeler maman"; Expect = 'ask time' }
+    ) {
+        Get-StepsOf $Req | Should -BeExactly $Expect
+    }
+
+    It 'sets a reminder on the day it names, its text without the day' -ForEach @(
+        @{ Req = 'rappelle-moi après-demain à 10h de poster le colis'; Days = 2; Text = 'poster le colis' }
+        @{ Req = 'rappel demain 9h reunion compta'; Days = 1; Text = 'reunion compta' }
+    ) {
+        $script:Reminder = $null
+        function Start-Reminder { param($At, $Message) $script:Reminder = @($At, $Message) }
+        $null = Get-StepsOf $Req
+        ($script:Reminder[0].Date - (Get-Date).Date).Days | Should -Be $Days
+        $script:Reminder[1] | Should -BeExactly $Text
+    }
+
+    It 'sets a weekday reminder on the next such day' {
+        $script:Reminder = $null
+        function Start-Reminder { param($At, $Message) $script:Reminder = @($At, $Message) }
+        $day = (Get-Date).AddDays(3)
+        $name = @('dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi')[[int]$day.DayOfWeek]
+        $null = Get-StepsOf "rappelle-moi $name à 14h de payer le loyer"
+        $script:Reminder[0] | Should -Be $day.Date.AddHours(14)
+        $script:Reminder[1] | Should -BeExactly 'payer le loyer'
+    }
+
+    # Two requests in a row: the second follows the first.
+    It 'after « <First> », « <Then> » does <Expect>' -ForEach @(
+        @{ First = 'monte le son'; Then = 'encore'; Expect = 'volume up' }
+        @{ First = 'baisse la luminosité'; Then = 'un peu plus'; Expect = 'brightness down little' }
+        @{ First = 'monte le son'; Then = 'et la luminosité ?'; Expect = 'brightness up' }
+        @{ First = 'baisse le son'; Then = "pareil pour l'écran"; Expect = 'brightness down' }
+        @{ First = 'monte le son'; Then = "c'est encore trop fort"; Expect = 'volume down' }
+        @{ First = 'ouvre youtube'; Then = 'encore'; Expect = 'not understood' }
+    ) {
+        Get-StepsOf @($First, $Then) | Should -BeExactly $Expect
+    }
+
+    It 'asks the hour of a reminder it cannot place, and sets it at the hour answered' {
+        $script:Reminder = $null
+        function Start-Reminder { param($At, $Message) $script:Reminder = @($At, $Message) }
+        Reset-Standins
+        $script:AskAnswers.Enqueue('18h30')
+        Run-Command "rappelle-moi demain d'appeler le garage"
+        $script:Reminder[0] | Should -Be (Get-Date).Date.AddDays(1).AddHours(18).AddMinutes(30)
+        $script:Reminder[1] | Should -BeExactly 'appeler le garage'
+    }
+
+    It 'names the folder with the answer when the request gave none' {
+        Reset-Standins
+        $script:AskAnswers.Enqueue('Vacances')
+        Run-Command 'crée un nouveau dossier'
+        Get-CorpusSteps | Should -BeExactly 'ask folder name ; new folder [Vacances]'
+    }
+}
+
+Describe 'Reading a long request' {
+    # A word longer than every keyword is no typo of one, and is not searched.
+    It 'reads a word longer than any keyword as no keyword' {
+        $lexicon = Get-CommandLexicon
+        $script:TypoSearched = 0
+        $real = ${function:Find-TypoForm}
+        function Find-TypoForm { param($Word, $Lexicon) $script:TypoSearched++; & $real $Word $Lexicon }
+        $req = New-CommandRequest (('a' * 100000) + ' ' + 'etein') $lexicon
+        $script:TypoSearched | Should -Be 1
+        $req.Hits.ContainsKey('off') | Should -BeTrue
+    }
+}
