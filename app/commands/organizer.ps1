@@ -109,6 +109,10 @@ function Get-LeftFilesText {
 
 function Organize-Folder {
     param([string]$Folder)
+    if ($null -ne $script:OrganizerWork) {
+        $null = Say $script:OrganizerBusyText
+        return
+    }
     if ([string]::IsNullOrEmpty($Folder) -or -not [IO.Directory]::Exists($Folder)) {
         $null = Say "Dossier introuvable : $Folder"
         return
@@ -132,23 +136,45 @@ function Organize-Folder {
         if ($keptText) { $null = Say $keptText }
         return
     }
+    # The moves' thread opens while the question is read.
+    if ($script:MainWindowLive) { Invoke-BestEffort 'ouverture du fil du rangement' { Open-BackgroundAhead (Get-OrganizerFunctions) } }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
 
-    $table = Get-CategoryTable
-    $move = $script:OrganizerMove
+    $plan = @{ Root = $root; Files = $files; Table = (Get-CategoryTable); Journal = $script:Journal; KeptText = $keptText }
+    if ($script:MainWindowLive) {
+        Start-OrganizerWork @{ Kind = 'sort'; Plan = $plan } $files.Count
+        return
+    }
+    foreach ($text in (Get-SortTexts $plan (Invoke-SortMoves $plan $script:OrganizerMove))) { $null = Say $text }
+}
+
+# The moves of a sort and its journal, without a word: on the interface thread
+# without the window, on the organizer's own with it. Control.Stop, set by the
+# stop button, ends it after the file being moved; Control.Done counts the files
+# done. If the journal cannot be written, every file goes back at once.
+function Invoke-SortMoves {
+    param($Plan, $Move, $Control)
+    if ($null -eq $Control) { $Control = @{ Stop = $false; Done = 0 } }
+    $root = $Plan.Root
+    $files = $Plan.Files
+    $table = $Plan.Table
     # The longest full path that Windows PowerShell's file calls accept.
     $maxPath = 259
-    # Up to 40 files, one bubble each; beyond, the first 30 and a count.
-    $shown = if ($files.Count -gt 40) { 30 } else { $files.Count }
     $folders = @{}  # category -> its folder, '' when it cannot be made
     $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
     $left = @{}
     foreach ($kind in 'utilise', 'long', 'autre') { $left[$kind] = New-Object 'System.Collections.Generic.List[string]' }
     $moves = New-OrganizerMoves $root $files
+    $result = @{ Moves = $moves; Left = $left; Blocked = $blocked; Stopped = $false; JournalFailed = $false; Back = 0 }
 
     for ($i = 0; $i -lt $files.Count; $i++) {
+        if ($Control.Stop) {
+            $result.Stopped = $true
+            break
+        }
+        $Control.Done = $i
         $name = $files[$i]
         $category = $null
         if (-not $table.TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { $category = 'Autres' }
@@ -184,7 +210,7 @@ function Organize-Folder {
             continue
         }
         try {
-            $move.Invoke($from, $dest)
+            $Move.Invoke($from, $dest)
         } catch {
             # The file stays where it was and is left out of the journal; the sort goes on.
             $e = Get-MoveError $_
@@ -195,43 +221,66 @@ function Organize-Folder {
         $moves.Index.Add($i)
         $moves.Folder.Add($category)
         if ($renamed) { $moves.Renamed[$i] = [IO.Path]::GetFileName($dest) }
-        if ($moves.Index.Count -le $shown) { $null = Say ("   " + $name + " → " + $category + "/") }
     }
-    $moved = $moves.Index.Count
-    if ($moved -gt $shown) {
-        $null = Say ("   … et $($moved - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
-    }
+    if (-not $result.Stopped) { $Control.Done = $files.Count }
 
     try {
-        Write-OrganizerJournal $script:Journal $moves
+        Write-OrganizerJournal $Plan.Journal $moves
     } catch {
         # Without its journal the sort could never be undone: every file goes back at once.
         Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)
         $paths = Get-OrganizerMovePaths $moves
-        $back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour '
-        $null = Say "Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $back fichier(s) à leur place."
-        return
+        $result.JournalFailed = $true
+        $result.Back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour ' $Move
     }
-    $leftText = Get-LeftFilesText $left $blocked
-    if ($leftText) { $null = Say $leftText }
-    if ($keptText) { $null = Say $keptText }
-    $null = Say "$moved fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
+    return $result
+}
+
+# What the sort says once its moves are done, one text per bubble: up to 40
+# files one each, beyond, the first 30 and a count; the files left and why;
+# the summary.
+function Get-SortTexts {
+    param($Plan, $Result)
+    $texts = New-Object 'System.Collections.Generic.List[string]'
+    $moves = $Result.Moves
+    if ($Result.JournalFailed) {
+        $texts.Add("Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $($Result.Back) fichier(s) à leur place.")
+        return , $texts
+    }
+    $moved = $moves.Index.Count
+    $shown = if ($Plan.Files.Count -gt 40) { 30 } else { $Plan.Files.Count }
+    if ($shown -gt $moved) { $shown = $moved }
+    for ($k = 0; $k -lt $shown; $k++) {
+        $texts.Add("   " + $Plan.Files[$moves.Index[$k]] + " → " + $moves.Folder[$k] + "/")
+    }
+    if ($moved -gt $shown) {
+        $texts.Add("   … et $($moved - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
+    }
+    $leftText = Get-LeftFilesText $Result.Left $Result.Blocked
+    if ($leftText) { $texts.Add($leftText) }
+    if ($Plan.KeptText) { $texts.Add($Plan.KeptText) }
+    if ($Result.Stopped) {
+        $texts.Add("Rangement arrêté : $moved fichier(s) rangé(s) sur $($Plan.Files.Count), les autres sont restés à leur place. Bouton « Annuler le rangement » si tu changes d'avis.")
+    } else {
+        $texts.Add("$moved fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis.")
+    }
+    return , $texts
 }
 
 # Moves files back, last first, only where the file still exists and its old
 # place is free; returns how many went back. $From and $To are the paths of
 # the sort: each file goes from $To[i] back to $From[i].
 function Restore-OrganizedMoves {
-    param($From, $To, [string]$FailurePrefix)
+    param($From, $To, [string]$FailurePrefix, $Move)
+    if ($null -eq $Move) { $Move = $script:OrganizerMove }
     $count = 0
-    $move = $script:OrganizerMove
     for ($i = $From.Count - 1; $i -ge 0; $i--) {
         $now = $To[$i]
         $back = $From[$i]
         # An empty or missing path is no file: Exists says false for it.
         if (-not [IO.File]::Exists($now) -or $back.Length -eq 0 -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
         try {
-            $move.Invoke($now, $back)
+            $Move.Invoke($now, $back)
             $count++
         } catch {
             $e = Get-MoveError $_
@@ -239,4 +288,115 @@ function Restore-OrganizedMoves {
         }
     }
     return $count
+}
+
+# ---- The sort and the undo on their own thread, with the window up.
+
+# What the organizer's thread runs, and every function they call.
+function Get-OrganizerFunctions {
+    return (Get-BackgroundFunctions @('Invoke-SortMoves', 'Invoke-JournalUndo', 'Write-NorvaneLog'))
+}
+
+# Starts a sort or an undo on the organizer's thread; a polling timer follows
+# it, shows its progress above a few hundred files and says its outcome.
+function Start-OrganizerWork {
+    param($Argument, [int]$Total)
+    $Argument.Log = $script:NorvaneLog
+    $functions = Get-OrganizerFunctions
+    $script:OrganizerWork = @{
+        Kind = $Argument.Kind; Argument = $Argument; Functions = $functions; Key = (Get-BackgroundKey $functions 'MTA')
+        Work = $null; Total = $Total; Progress = $false; Shown = -1; Said = $null
+    }
+    if ($Total -ge $script:OrganizerProgressFrom) {
+        Show-ActionProgress $Total
+        $script:OrganizerWork.Progress = $true
+    }
+    Add-OrganizerCloseGuard
+    [void](Step-OrganizerWork)
+    $timer = New-PollingTimer $script:OrganizerPollMs 'Rangement' { Step-OrganizerWork } { Skip-OrganizerWorkAfterFault }
+    $timer.Start()
+}
+
+# One tick: starts the work once its thread is open (opening it would hold the
+# window), shows how far it is, then says its outcome a few bubbles per tick.
+# True while there is more to do.
+function Step-OrganizerWork {
+    $state = $script:OrganizerWork
+    if ($null -eq $state) { return $false }
+    if ($null -ne $state.Said) {
+        $end = [Math]::Min($state.Said.Count, $state.SaidAt + $script:OrganizerBubblesPerTick)
+        for (; $state.SaidAt -lt $end; $state.SaidAt++) { $null = Say $state.Said[$state.SaidAt] }
+        if ($state.SaidAt -lt $state.Said.Count) { return $true }
+        $script:OrganizerWork = $null
+        return $false
+    }
+    if ($null -eq $state.Work) {
+        $idle = $script:BackgroundIdle[$state.Key]
+        if ($idle -and $idle.Count -gt 0 -and [string]$idle[$idle.Count - 1].RunspaceStateInfo.State -eq 'Opening') { return $true }
+        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument
+        if ($state.Stop) { Stop-BackgroundWork $state.Work }
+    }
+    $work = $state.Work
+    $ended = Test-BackgroundWorkEnded $work
+    if ($state.Progress) {
+        $done = [int]$work.Control.Done
+        if ($done -ne $state.Shown) {
+            $state.Shown = $done
+            Set-ActionProgress $done $state.Total
+        }
+    }
+    if (-not $ended) { return $true }
+    $outcome = $null
+    foreach ($report in (Receive-BackgroundWork $work)) { $outcome = $report }
+    $broken = Close-BackgroundWork $work
+    if ($state.Progress) { Close-ActionAnimWindow }
+    if ($null -eq $outcome -or $outcome.kind -ne 'done') {
+        $why = [string]$broken
+        if ($null -ne $outcome) { $why = [string]$outcome.message }
+        $script:OrganizerWork = $null
+        Write-NorvaneLog ('Rangement interrompu : ' + $why)
+        $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
+        return $false
+    }
+    # Said a few bubbles per tick: all at once would hold the window as long as the moves did.
+    if ($state.Kind -eq 'sort') { $state.Said = Get-SortTexts $state.Argument.Plan $outcome.result } else { $state.Said = Get-UndoTexts $outcome.result }
+    $state.SaidAt = 0
+    return (Step-OrganizerWork)
+}
+
+# A tick that failed: the work is stopped and forgotten, so a next sort can start.
+function Skip-OrganizerWorkAfterFault {
+    $state = $script:OrganizerWork
+    $script:OrganizerWork = $null
+    if ($null -ne $state -and $null -ne $state.Work) {
+        Invoke-BestEffort 'arret du rangement' { Stop-BackgroundWork $state.Work }
+    }
+    Close-ActionAnimWindow
+    return $false
+}
+
+# The stop button: the work ends after the file it is moving.
+function Stop-OrganizerWork {
+    $state = $script:OrganizerWork
+    if ($null -eq $state) { return }
+    $state.Stop = $true
+    if ($null -ne $state.Work) { Stop-BackgroundWork $state.Work }
+}
+
+# Closing the window during a sort stops it after the current file and waits
+# for its journal: the files it moved can be put back at the next start.
+function Add-OrganizerCloseGuard {
+    if ($script:OrganizerCloseGuard -or $null -eq $script:MainWindow) { return }
+    Invoke-BestEffort 'garde du rangement a la fermeture' {
+        $script:MainWindow.Add_Closing({
+                param($sender, $e)
+                $state = $script:OrganizerWork
+                if ($null -eq $state -or $null -eq $state.Work -or $null -ne $state.Said) { return }
+                Invoke-BestEffort 'fin du rangement a la fermeture' {
+                    Stop-BackgroundWork $state.Work
+                    [void]$state.Work.Handle.AsyncWaitHandle.WaitOne(30000)
+                }
+            })
+        $script:OrganizerCloseGuard = $true
+    }
 }

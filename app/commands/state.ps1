@@ -7,6 +7,13 @@ $script:TimerEnd = $null
 $script:TimerMessage = $null
 $script:CountdownTimer = $null
 $script:ActionAnimWindow = $null
+$script:ActionAnimControls = $null
+# The timer that closes that overlay, stopped when it shows a long sort's progress.
+$script:ActionAnimCloser = $null
+# The sort or undo running on the organizer's thread, and whether closing the
+# window waits for it.
+$script:OrganizerWork = $null
+$script:OrganizerCloseGuard = $false
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
 $script:CommandLexicon = $null
 $script:CommandRules = $null
@@ -61,6 +68,28 @@ $script:Apps = [ordered]@{
 # How the organizer moves one file: File.Move, held as a delegate so that its loops
 # call it as a method; a function call would cost more than the move itself.
 $script:OrganizerMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+# From this many files the overlay stays up with the count and a stop button.
+$script:OrganizerProgressFrom = 300
+$script:OrganizerPollMs = 100
+# The outcome's bubbles said per tick once the work is over.
+$script:OrganizerBubblesPerTick = 4
+$script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
+# The sort or the undo on the organizer's thread: its own move delegate, its log.
+$script:OrganizerScript = @'
+param($Sink, $Control, $Argument)
+$global:NorvaneLog = $Argument.Log
+$move = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+try {
+    if ($Argument.Kind -eq 'sort') {
+        $result = Invoke-SortMoves $Argument.Plan $move $Control
+    } else {
+        $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
+    }
+    $Sink.Enqueue(@{ kind = 'done'; result = $result })
+} catch {
+    $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
+}
+'@
 
 # Reading a request: the patterns and the words every request goes through.
 # None of these patterns can backtrack over the text: each runs in time linear in its length.
