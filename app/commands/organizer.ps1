@@ -292,9 +292,13 @@ function Restore-OrganizedMoves {
 
 # ---- The sort and the undo on their own thread, with the window up.
 
-# What the organizer's thread runs, and every function they call.
+# What the organizer's thread runs, and every function they call: found once
+# per process, since walking them costs a tenth of a second.
 function Get-OrganizerFunctions {
-    return (Get-BackgroundFunctions @('Invoke-SortMoves', 'Invoke-JournalUndo', 'Write-NorvaneLog'))
+    if ($null -eq $script:OrganizerFunctions) {
+        $script:OrganizerFunctions = Get-BackgroundFunctions @('Invoke-SortMoves', 'Invoke-JournalUndo', 'Write-NorvaneLog')
+    }
+    return , $script:OrganizerFunctions
 }
 
 # Starts a sort or an undo on the organizer's thread; a polling timer follows
@@ -313,6 +317,10 @@ function Start-OrganizerWork {
     }
     Add-OrganizerCloseGuard
     [void](Step-OrganizerWork)
+    Start-OrganizerTimer
+}
+
+function Start-OrganizerTimer {
     $timer = New-PollingTimer $script:OrganizerPollMs 'Rangement' { Step-OrganizerWork } { Skip-OrganizerWorkAfterFault }
     $timer.Start()
 }

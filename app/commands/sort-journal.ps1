@@ -391,6 +391,8 @@ function Undo-Organize {
     }
     $categories = @($script:Categories.Keys) + 'Autres'
     if ($script:MainWindowLive) {
+        # The moves' thread opens while the animation plays.
+        Invoke-BestEffort 'ouverture du fil du rangement' { Open-BackgroundAhead (Get-OrganizerFunctions) }
         Show-ActionAnimation 'generique' 'Je remets tout en place...'
         Start-OrganizerWork @{ Kind = 'undo'; Journal = $script:Journal; Categories = $categories } (Read-JournalHead $script:Journal).Total
         return

@@ -14,6 +14,8 @@ $script:ActionAnimCloser = $null
 # window waits for it.
 $script:OrganizerWork = $null
 $script:OrganizerCloseGuard = $false
+# The functions that thread needs, found at its first use.
+$script:OrganizerFunctions = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
 $script:CommandLexicon = $null
 $script:CommandRules = $null

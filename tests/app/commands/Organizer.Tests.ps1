@@ -356,3 +356,94 @@ Describe 'Organize-Folder and Undo-Organize' {
         $r[0] | Should -Match '^Log: Journal de rangement illisible : '
     }
 }
+
+Describe 'The sort and its undo with the window up' {
+    BeforeAll {
+        function Start-OrganizerTimer { }
+        function Show-ActionProgress { param($Total) Add-Event "Progress $Total" }
+        function Set-ActionProgress { param($Done, $Total) }
+        # Steps the work as the window's timer would; Until, when given, runs at each step.
+        function Wait-Organizer {
+            param([scriptblock]$Until)
+            $clock = [Diagnostics.Stopwatch]::StartNew()
+            while (Step-OrganizerWork) {
+                if ($Until) { & $Until }
+                if ($clock.ElapsedMilliseconds -gt 60000) { throw 'the organizer did not end' }
+                Start-Sleep -Milliseconds 5
+            }
+        }
+        function Get-Said { @(Get-Reactions | Where-Object { $_ -like 'Say: *' } | ForEach-Object { $_.Substring(5) }) }
+    }
+    BeforeEach {
+        Reset-Standins
+        $script:Root = New-TestHome
+        $script:Dir = $script:Downloads
+        $script:MainWindowLive = $true
+    }
+    AfterEach {
+        $script:MainWindowLive = $false
+        Remove-Item -LiteralPath $script:Root -Recurse -Force -ErrorAction SilentlyContinue
+    }
+
+    It 'moves on the organizer''s thread, shows the progress from a few hundred files, and says what it says without the window' {
+        $names = @(1..400 | ForEach-Object { 'f{0:D3}.{1}' -f $_, @('txt', 'png', 'xyz')[$_ % 3] })
+        New-Files $script:Dir $names
+        Organize-Folder $script:Dir
+        Wait-Organizer
+        $inWindow = Get-Said
+        @(Get-Reactions)[1..2] | Should -Be @('Anim ranger Je range tes fichiers...', 'Progress 400')
+        @([IO.Directory]::GetFiles($script:Dir)).Count | Should -Be 0
+        @((Read-Journal).moves).Count | Should -Be 400
+
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer
+        @(Get-Said) | Should -Be @('↩ 400 fichier(s) remis à leur place.')
+        @(Get-Tree $script:Dir) | Should -Be @($names | Sort-Object)
+        Test-Path $script:Journal | Should -BeFalse
+
+        # The same folder sorted on this thread says the same, bubble for bubble.
+        $script:MainWindowLive = $false
+        $script:Events.Clear()
+        Organize-Folder $script:Dir
+        Get-Said | Should -Be $inWindow
+    }
+
+    It 'stops after the current file, journals what moved and says how many; the undo stops the same way and a second one puts back the rest' {
+        $names = @(1..3000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
+        New-Files $script:Dir $names
+        Organize-Folder $script:Dir
+        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Done -ge 100) { Stop-OrganizerWork } }
+        $moved = @([IO.Directory]::GetFiles((Join-Path $script:Dir 'Documents'))).Count
+        $moved | Should -BeGreaterOrEqual 100
+        $moved | Should -BeLessThan 3000
+        @((Read-Journal).moves).Count | Should -Be $moved
+        @(Get-Said)[-1] | Should -Be "Rangement arrêté : $moved fichier(s) rangé(s) sur 3000, les autres sont restés à leur place. Bouton « Annuler le rangement » si tu changes d'avis."
+
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Done -ge 20) { Stop-OrganizerWork } }
+        $back = @([IO.Directory]::GetFiles($script:Dir)).Count - (3000 - $moved)
+        $back | Should -BeGreaterOrEqual 20
+        $back | Should -BeLessThan $moved
+        @(Get-Said)[-1] | Should -Be "Annulation arrêtée : $back fichier(s) remis à leur place. Les autres sont encore rangés : redemande l'annulation pour les remettre aussi."
+        Test-Path $script:Journal | Should -BeTrue
+
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer
+        @(Get-Said)[-1] | Should -Be "↩ $($moved - $back) fichier(s) remis à leur place."
+        @(Get-Tree $script:Dir) | Should -Be $names
+    }
+
+    It 'refuses a second sort or an undo while one runs' {
+        New-Files $script:Dir @(1..2000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
+        Organize-Folder $script:Dir
+        $script:Events.Clear()
+        Organize-Folder $script:Dir
+        Undo-Organize
+        @(Get-Reactions) | Should -Be @("Say: $($script:OrganizerBusyText)", "Say: $($script:OrganizerBusyText)")
+        Wait-Organizer
+        @(Get-Said)[-1] | Should -BeLike '2000 fichier(s) rangé(s).*'
+    }
+}
