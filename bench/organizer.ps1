@@ -3,6 +3,10 @@
 #   sort: Organize-Folder on -Folder, the confirmation answered yes
 #   undo: Undo-Organize on the journal the sort left in -DataDir
 #   idle: only loads the app (what a phase costs before it does anything)
+# After the app's phase, in the same process and on the same files, its floor:
+# the phase's moves undone untimed, then done again by a bare loop of
+# [IO.File]::Move over paths worked out beforehand, so the folder ends as the
+# app left it. The app goes first, cold, as it runs for the user.
 # Writes one JSON record of what it measured to -Out.
 param(
     [Parameter(Mandatory)][ValidateSet('sort', 'undo', 'idle')][string]$Phase,
@@ -29,6 +33,18 @@ $script:Downloads = $Folder
 $script:DataFolder = $DataDir
 $script:Journal = Join-Path $DataDir 'journal.json'
 
+# The moves of the journal, from -> to as the sort made them.
+function Read-JournalPairs {
+    $from = New-Object 'System.Collections.Generic.List[string]'
+    $to = New-Object 'System.Collections.Generic.List[string]'
+    if ([IO.File]::Exists($script:Journal)) {
+        foreach ($m in ([IO.File]::ReadAllText($script:Journal) | ConvertFrom-Json).moves) { $from.Add($m.de); $to.Add($m.vers) }
+    }
+    return @{ From = $from.ToArray(); To = $to.ToArray() }
+}
+
+$pairs = $null
+if ($Phase -eq 'undo') { $pairs = Read-JournalPairs }
 $watch = [Diagnostics.Stopwatch]::StartNew()
 switch ($Phase) {
     'sort' { Organize-Folder $Folder }
@@ -36,6 +52,23 @@ switch ($Phase) {
     'idle' { }
 }
 $watch.Stop()
+
+$floorMs = $null
+$floorMoves = 0
+if ($Phase -ne 'idle') {
+    if ($Phase -eq 'sort') {
+        $pairs = Read-JournalPairs
+        $src = $pairs.From; $dst = $pairs.To
+    } else {
+        $src = $pairs.To; $dst = $pairs.From
+    }
+    for ($i = $src.Length - 1; $i -ge 0; $i--) { [IO.File]::Move($dst[$i], $src[$i]) }
+    $floor = [Diagnostics.Stopwatch]::StartNew()
+    for ($i = 0; $i -lt $src.Length; $i++) { [IO.File]::Move($src[$i], $dst[$i]) }
+    $floor.Stop()
+    $floorMs = $floor.Elapsed.TotalMilliseconds
+    $floorMoves = $src.Length
+}
 
 # VmHWM: this process's peak resident set, in kB.
 $peakKb = 0
@@ -46,6 +79,8 @@ $summary = if ($script:Said.Count -gt 0) { $script:Said[$script:Said.Count - 1] 
 $record = [ordered]@{
     phase    = $Phase
     ms       = $watch.Elapsed.TotalMilliseconds
+    floorMs  = $floorMs
+    moves    = $floorMoves
     bubbles  = $script:Said.Count
     confirms = $script:Confirms.Count
     logLines = $script:LogLines.Count

@@ -1,9 +1,9 @@
 ﻿# The file organizer: sorts a folder into category subfolders. Its journal, and the
 # undo from it, are in sort-journal.ps1.
 
-# Extension (lower case, with its point) -> category, from $script:Categories.
+# Extension (with its point, in any case) -> category, from $script:Categories.
 function Get-CategoryTable {
-    $table = New-Object 'System.Collections.Generic.Dictionary[string,string]'
+    $table = New-Object 'System.Collections.Generic.Dictionary[string,string]' ([StringComparer]::OrdinalIgnoreCase)
     foreach ($cat in $script:Categories.Keys) {
         foreach ($ext in $script:Categories[$cat]) { $table[$ext] = $cat }
     }
@@ -152,8 +152,9 @@ function Organize-Folder {
 
 # The moves of a sort and its journal, without a word: on the interface thread
 # without the window, on the organizer's own with it. Control.Stop, set by the
-# stop button, ends it after the file being moved; Control.Done counts the files
-# done. If the journal cannot be written, every file goes back at once.
+# stop button, ends it after the file being moved; Control.Moves is the record
+# of the moves as they are made. If the journal cannot be written, every file
+# goes back at once.
 function Invoke-SortMoves {
     param($Plan, $Move, $Control)
     if ($null -eq $Control) { $Control = @{ Stop = $false; Done = 0 } }
@@ -169,18 +170,23 @@ function Invoke-SortMoves {
     $moves = New-OrganizerMoves $root $files
     $result = @{ Moves = $moves; Left = $left; Blocked = $blocked; Stopped = $false; JournalFailed = $false; Back = 0 }
 
-    for ($i = 0; $i -lt $files.Count; $i++) {
+    $Control.Moves = $moves
+    $sep = [string][IO.Path]::DirectorySeparatorChar
+    $rootSep = $root
+    if (-not $root.EndsWith($sep)) { $rootSep = $root + $sep }
+    $count = $files.Count
+    for ($i = 0; $i -lt $count; $i++) {
         if ($Control.Stop) {
             $result.Stopped = $true
             break
         }
-        $Control.Done = $i
         $name = $files[$i]
-        $category = $null
-        if (-not $table.TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { $category = 'Autres' }
+        $category = $table[[IO.Path]::GetExtension($name)]
+        if ($null -eq $category) { $category = 'Autres' }
+        # The category's folder with its separator, '' when it cannot be made.
         $target = $folders[$category]
         if ($null -eq $target) {
-            $target = [IO.Path]::Combine($root, $category)
+            $target = $rootSep + $category
             if ([IO.File]::Exists($target)) {
                 $target = ''
                 $blocked[$category] = New-Object 'System.Collections.Generic.List[string]'
@@ -192,37 +198,49 @@ function Invoke-SortMoves {
                     $target = ''
                 }
             }
+            if ($target.Length -gt 0) { $target += $sep }
             $folders[$category] = $target
         }
-        if ($target -eq '') {
+        if ($target.Length -eq 0) {
             if ($blocked.Contains($category)) { $blocked[$category].Add($name) } else { $left['autre'].Add($name) }
             continue
         }
-        $from = [IO.Path]::Combine($root, $name)
-        $dest = [IO.Path]::Combine($target, $name)
-        $renamed = $false
-        if ([IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)) {
-            $dest = Get-FreeFilePath $target $name
-            $renamed = $true
-        }
+        $dest = $target + $name
         if ($dest.Length -gt $maxPath) {
             $left['long'].Add($name)
             continue
         }
+        # File.Move never replaces what lies at its target: the move itself is
+        # the test that the name is free, and only a failed one looks for a clash.
         try {
-            $Move.Invoke($from, $dest)
+            $Move.Invoke($rootSep + $name, $dest)
         } catch {
-            # The file stays where it was and is left out of the journal; the sort goes on.
             $e = Get-MoveError $_
-            $left[(Get-MoveFailureKind $e)].Add($name)
-            Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
-            continue
+            $taken = [IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)
+            if ($taken -and [IO.File]::Exists($rootSep + $name)) {
+                $dest = Get-FreeFilePath $target $name
+                if ($dest.Length -gt $maxPath) {
+                    $left['long'].Add($name)
+                    continue
+                }
+                try {
+                    $Move.Invoke($rootSep + $name, $dest)
+                    $e = $null
+                } catch {
+                    $e = Get-MoveError $_
+                }
+            }
+            if ($null -ne $e) {
+                # The file stays where it was and is left out of the journal; the sort goes on.
+                $left[(Get-MoveFailureKind $e)].Add($name)
+                Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
+                continue
+            }
+            $moves.Renamed[$i] = [IO.Path]::GetFileName($dest)
         }
         $moves.Index.Add($i)
         $moves.Folder.Add($category)
-        if ($renamed) { $moves.Renamed[$i] = [IO.Path]::GetFileName($dest) }
     }
-    if (-not $result.Stopped) { $Control.Done = $files.Count }
 
     try {
         Write-OrganizerJournal $Plan.Journal $moves
@@ -348,6 +366,8 @@ function Step-OrganizerWork {
     $ended = Test-BackgroundWorkEnded $work
     if ($state.Progress) {
         $done = [int]$work.Control.Done
+        # The sort counts its moves as it makes them; the undo, a block of its journal at a time.
+        if ($null -ne $work.Control.Moves) { $done = $work.Control.Moves.Index.Count }
         if ($done -ne $state.Shown) {
             $state.Shown = $done
             Set-ActionProgress $done $state.Total

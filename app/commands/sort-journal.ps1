@@ -186,7 +186,6 @@ function Restore-MovePieces {
             try {
                 $move.Invoke($now, $back)
                 $count++
-                $control.Done = $count
             } catch {
                 $e = Get-MoveError $_
                 if ([IO.File]::Exists($now) -and -not [IO.File]::Exists($back) -and -not [IO.Directory]::Exists($back)) {
@@ -198,6 +197,7 @@ function Restore-MovePieces {
         $Undo.Count = $count
         $Undo.Rejected = $rejected
         $Undo.Seen = $seen
+        $control.Done = $count
     }
 }
 

@@ -413,7 +413,7 @@ Describe 'The sort and its undo with the window up' {
         $names = @(1..3000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
         New-Files $script:Dir $names
         Organize-Folder $script:Dir
-        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Done -ge 100) { Stop-OrganizerWork } }
+        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Moves.Index.Count -ge 100) { Stop-OrganizerWork } }
         $moved = @([IO.Directory]::GetFiles((Join-Path $script:Dir 'Documents'))).Count
         $moved | Should -BeGreaterOrEqual 100
         $moved | Should -BeLessThan 3000
