@@ -136,8 +136,8 @@ function Organize-Folder {
         if ($keptText) { $null = Say $keptText }
         return
     }
-    # The moves' thread opens while the question is read.
-    if ($script:MainWindowLive) { Invoke-BestEffort 'ouverture du fil du rangement' { Open-BackgroundAhead (Get-OrganizerFunctions) } }
+    # The moves' thread gets ready while the question is read.
+    if ($script:MainWindowLive) { Start-OrganizerThreadReady }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
@@ -311,12 +311,57 @@ function Restore-OrganizedMoves {
 # ---- The sort and the undo on their own thread, with the window up.
 
 # What the organizer's thread runs, and every function they call: found once
-# per process, since walking them costs a tenth of a second.
+# per process, since walking them costs a tenth of a second, and so is the key
+# of their runspace.
 function Get-OrganizerFunctions {
     if ($null -eq $script:OrganizerFunctions) {
         $script:OrganizerFunctions = Get-BackgroundFunctions @('Invoke-SortMoves', 'Invoke-JournalUndo', 'Write-NorvaneLog')
+        $script:OrganizerKey = Get-BackgroundKey $script:OrganizerFunctions 'MTA'
     }
     return , $script:OrganizerFunctions
+}
+
+# Readies the organizer's thread while the user reads the question or watches
+# the animation: opens it, then sorts and puts back a few files of a temporary
+# folder there, so that the real work starts with its code already compiled.
+function Start-OrganizerThreadReady {
+    if ($script:OrganizerReady -or $null -ne $script:OrganizerWarmup) { return }
+    Invoke-BestEffort 'preparation du rangement' {
+        $functions = Get-OrganizerFunctions
+        Open-BackgroundAhead $functions
+        $script:OrganizerWarmup = @{ Functions = $functions; Key = $script:OrganizerKey; Work = $null }
+        Start-OrganizerWarmupTimer
+    }
+}
+
+function Start-OrganizerWarmupTimer {
+    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { $script:OrganizerWarmup = $null; return $false }
+    $timer.Start()
+}
+
+# True while the runspace of that key, opened ahead, is still opening: taking it
+# now would wait for it on this thread.
+function Test-OrganizerThreadOpening {
+    param([string]$Key)
+    $idle = $script:BackgroundIdle[$Key]
+    return [bool]($idle -and $idle.Count -gt 0 -and [string]$idle[$idle.Count - 1].RunspaceStateInfo.State -eq 'Opening')
+}
+
+# One tick of the readying; true while it goes on.
+function Step-OrganizerWarmup {
+    $state = $script:OrganizerWarmup
+    if ($null -eq $state) { return $false }
+    if ($null -eq $state.Work) {
+        if (Test-OrganizerThreadOpening $state.Key) { return $true }
+        $argument = @{ Table = (Get-CategoryTable); Categories = (@($script:Categories.Keys) + 'Autres'); Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
+        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerWarmupScript $argument 'MTA' $state.Key
+    }
+    if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
+    $broken = Close-BackgroundWork $state.Work
+    if ($broken) { Write-NorvaneLog ('Preparation du rangement : ' + $broken) }
+    $script:OrganizerWarmup = $null
+    $script:OrganizerReady = $true
+    return $false
 }
 
 # Starts a sort or an undo on the organizer's thread; a polling timer follows
@@ -326,7 +371,7 @@ function Start-OrganizerWork {
     $Argument.Log = $script:NorvaneLog
     $functions = Get-OrganizerFunctions
     $script:OrganizerWork = @{
-        Kind = $Argument.Kind; Argument = $Argument; Functions = $functions; Key = (Get-BackgroundKey $functions 'MTA')
+        Kind = $Argument.Kind; Argument = $Argument; Functions = $functions; Key = $script:OrganizerKey
         Work = $null; Total = $Total; Progress = $false; Shown = -1; Said = $null
     }
     if ($Total -ge $script:OrganizerProgressFrom) {
@@ -357,9 +402,10 @@ function Step-OrganizerWork {
         return $false
     }
     if ($null -eq $state.Work) {
-        $idle = $script:BackgroundIdle[$state.Key]
-        if ($idle -and $idle.Count -gt 0 -and [string]$idle[$idle.Count - 1].RunspaceStateInfo.State -eq 'Opening') { return $true }
-        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument
+        # The thread being readied is taken once it is ready.
+        if ($null -ne $script:OrganizerWarmup -and (Step-OrganizerWarmup)) { return $true }
+        if (Test-OrganizerThreadOpening $state.Key) { return $true }
+        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument 'MTA' $state.Key
         if ($state.Stop) { Stop-BackgroundWork $state.Work }
     }
     $work = $state.Work

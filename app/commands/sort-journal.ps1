@@ -54,21 +54,39 @@ function Write-OrganizerJournal {
         $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""dossier"": " + (ConvertTo-JsonString $Moves.Root) +
             ",`r`n    ""fichiers"": " + $Moves.Index.Count + ",`r`n    ""moves"": [")
         # Inline: a function call per move would cost more than the whole write.
-        $control = [regex]'[\x00-\x1f]'
-        $root = $Moves.Root
-        for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
-            $i = $Moves.Index[$k]
-            $name = $Moves.Names[$i]
+        # The folder and each category are escaped once; a name only when it
+        # holds a character to escape.
+        $special = [char[]](@([char]'"', [char]'\') + @(0..31 | ForEach-Object { [char]$_ }))
+        $sep = [string][IO.Path]::DirectorySeparatorChar
+        $rootSep = $Moves.Root
+        if (-not $rootSep.EndsWith($sep)) { $rootSep += $sep }
+        $escRoot = ConvertTo-JsonString $rootSep
+        $escRoot = $escRoot.Substring(0, $escRoot.Length - 1)
+        $de = '        { "de": ' + $escRoot
+        $vers = '", "vers": ' + $escRoot
+        $cats = @{}
+        $names = $Moves.Names
+        $index = $Moves.Index
+        $folder = $Moves.Folder
+        $renamed = $Moves.Renamed
+        $count = $index.Count
+        for ($k = 0; $k -lt $count; $k++) {
+            $i = $index[$k]
+            $name = $names[$i]
+            if ($name.IndexOfAny($special) -ge 0) { $name = ConvertTo-JsonString $name; $name = $name.Substring(1, $name.Length - 2) }
             $dest = $name
-            if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
-            $from = [IO.Path]::Combine($root, $name)
-            $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
-            $de = $from.Replace('\', '\\').Replace('"', '\"')
-            $vers = $to.Replace('\', '\\').Replace('"', '\"')
-            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
-            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
-            $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
-            $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
+            if ($renamed.Count -gt 0 -and $renamed.ContainsKey($i)) {
+                $dest = $renamed[$i]
+                if ($dest.IndexOfAny($special) -ge 0) { $dest = ConvertTo-JsonString $dest; $dest = $dest.Substring(1, $dest.Length - 2) }
+            }
+            $cat = $cats[$folder[$k]]
+            if ($null -eq $cat) {
+                $cat = ConvertTo-JsonString ($folder[$k] + $sep)
+                $cat = $cat.Substring(1, $cat.Length - 2)
+                $cats[$folder[$k]] = $cat
+            }
+            if ($k -eq 0) { $writer.Write("`r`n") } else { $writer.Write(",`r`n") }
+            $writer.Write($de + $name + $vers + $cat + $dest + '" }')
         }
         $writer.Write("`r`n    ]`r`n}`r`n")
         # Flushed, not disposed: the stream is closed by the store writer.
@@ -391,8 +409,8 @@ function Undo-Organize {
     }
     $categories = @($script:Categories.Keys) + 'Autres'
     if ($script:MainWindowLive) {
-        # The moves' thread opens while the animation plays.
-        Invoke-BestEffort 'ouverture du fil du rangement' { Open-BackgroundAhead (Get-OrganizerFunctions) }
+        # The moves' thread gets ready while the animation plays.
+        Start-OrganizerThreadReady
         Show-ActionAnimation 'generique' 'Je remets tout en place...'
         Start-OrganizerWork @{ Kind = 'undo'; Journal = $script:Journal; Categories = $categories } (Read-JournalHead $script:Journal).Total
         return

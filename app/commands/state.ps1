@@ -14,8 +14,12 @@ $script:ActionAnimCloser = $null
 # window waits for it.
 $script:OrganizerWork = $null
 $script:OrganizerCloseGuard = $false
-# The functions that thread needs, found at its first use.
+# The functions that thread needs, found at its first use; its readying, and
+# whether it is done.
 $script:OrganizerFunctions = $null
+$script:OrganizerKey = $null
+$script:OrganizerWarmup = $null
+$script:OrganizerReady = $false
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
 $script:CommandLexicon = $null
 $script:CommandRules = $null
@@ -75,7 +79,30 @@ $script:OrganizerProgressFrom = 300
 $script:OrganizerPollMs = 100
 # The outcome's bubbles said per tick once the work is over.
 $script:OrganizerBubblesPerTick = 4
+$script:OrganizerWarmupFiles = 40
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
+# What readies that thread: a sort and its undo of a few files in a temporary folder.
+$script:OrganizerWarmupScript = @'
+param($Sink, $Control, $Argument)
+$global:NorvaneLog = $Argument.Log
+$move = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+$dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
+try {
+    [void][IO.Directory]::CreateDirectory($dir)
+    $names = New-Object 'System.Collections.Generic.List[string]'
+    # Enough files for the loops to be compiled, not only interpreted.
+    for ($i = 0; $i -lt $Argument.Files; $i++) {
+        $name = 'f' + $i + @('.txt', '')[$i % 2]
+        [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
+        $names.Add($name)
+    }
+    $plan = @{ Root = $dir; Files = $names; Table = $Argument.Table; Journal = [IO.Path]::Combine($dir, 'journal.json') }
+    [void](Invoke-SortMoves $plan $move @{ Stop = $false; Done = 0 })
+    [void](Invoke-JournalUndo $plan.Journal $Argument.Categories $move @{ Stop = $false; Done = 0 })
+} finally {
+    try { [IO.Directory]::Delete($dir, $true) } catch { }
+}
+'@
 # The sort or the undo on the organizer's thread: its own move delegate, its log.
 $script:OrganizerScript = @'
 param($Sink, $Control, $Argument)

@@ -360,6 +360,7 @@ Describe 'Organize-Folder and Undo-Organize' {
 Describe 'The sort and its undo with the window up' {
     BeforeAll {
         function Start-OrganizerTimer { }
+        function Start-OrganizerWarmupTimer { }
         function Show-ActionProgress { param($Total) Add-Event "Progress $Total" }
         function Set-ActionProgress { param($Done, $Total) }
         # Steps the work as the window's timer would; Until, when given, runs at each step.
