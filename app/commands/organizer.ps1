@@ -140,6 +140,7 @@ function Organize-Folder {
     if ($script:MainWindowLive) { Start-OrganizerThreadReady }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
+    Start-OrganizerStallProbe
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
 
     $plan = @{ Root = $root; Files = $files; Table = (Get-CategoryTable); Journal = $script:Journal; KeptText = $keptText }
@@ -399,6 +400,7 @@ function Step-OrganizerWork {
         for (; $state.SaidAt -lt $end; $state.SaidAt++) { $null = Say $state.Said[$state.SaidAt] }
         if ($state.SaidAt -lt $state.Said.Count) { return $true }
         $script:OrganizerWork = $null
+        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
         return $false
     }
     if ($null -eq $state.Work) {
@@ -428,6 +430,7 @@ function Step-OrganizerWork {
         $why = [string]$broken
         if ($null -ne $outcome) { $why = [string]$outcome.message }
         $script:OrganizerWork = $null
+        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
         Write-NorvaneLog ('Rangement interrompu : ' + $why)
         $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
         return $false
@@ -472,5 +475,39 @@ function Add-OrganizerCloseGuard {
                 }
             })
         $script:OrganizerCloseGuard = $true
+    }
+}
+
+# For the window benchmark (NORVANE_STALL_PROBE set): a timer of the interface
+# thread that ticks every 10 ms from the Yes to the last bubble, and logs the
+# longest gap between its ticks, the longest the window could not answer.
+function Start-OrganizerStallProbe {
+    if ([string]::IsNullOrEmpty($env:NORVANE_STALL_PROBE) -or -not $script:MainWindowLive) { return }
+    Invoke-BestEffort 'sonde du rangement' {
+        $probe = @{ Clock = [Diagnostics.Stopwatch]::StartNew(); Last = 0.0; Longest = 0.0; Ticks = 0 }
+        $timer = New-UiTimer 10 $probe {
+            param($sender, $e)
+            $p = $sender.Tag
+            $now = $p.Clock.Elapsed.TotalMilliseconds
+            if ($now - $p.Last -gt $p.Longest) { $p.Longest = $now - $p.Last }
+            $p.Last = $now
+            $p.Ticks++
+        }
+        $probe.Timer = $timer
+        $script:OrganizerStallProbe = $probe
+        $timer.Start()
+    }
+}
+
+function Stop-OrganizerStallProbe {
+    param([string]$What)
+    $probe = $script:OrganizerStallProbe
+    if ($null -eq $probe) { return }
+    $script:OrganizerStallProbe = $null
+    Invoke-BestEffort 'sonde du rangement' {
+        $probe.Timer.Stop()
+        $now = $probe.Clock.Elapsed.TotalMilliseconds
+        if ($now - $probe.Last -gt $probe.Longest) { $probe.Longest = $now - $probe.Last }
+        Write-NorvaneLog ('Sonde du rangement (' + $What + ') : plus longue attente de l''interface ' + [int]$probe.Longest + ' ms, ' + $probe.Ticks + ' ticks en ' + [int]$now + ' ms')
     }
 }

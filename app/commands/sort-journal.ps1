@@ -411,6 +411,7 @@ function Undo-Organize {
     if ($script:MainWindowLive) {
         # The moves' thread gets ready while the animation plays.
         Start-OrganizerThreadReady
+        Start-OrganizerStallProbe
         Show-ActionAnimation 'generique' 'Je remets tout en place...'
         Start-OrganizerWork @{ Kind = 'undo'; Journal = $script:Journal; Categories = $categories } (Read-JournalHead $script:Journal).Total
         return

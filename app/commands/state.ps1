@@ -20,6 +20,8 @@ $script:OrganizerFunctions = $null
 $script:OrganizerKey = $null
 $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
+# The window benchmark's probe of the interface thread during a sort or an undo.
+$script:OrganizerStallProbe = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
 $script:CommandLexicon = $null
 $script:CommandRules = $null
