@@ -36,6 +36,20 @@ def loose_files(folder):
     return sum(1 for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
 
 
+def stalls(line):
+    """From the probe's line: the longest gap of all; the longest but the one in
+    which the overlay was closed (under Wine without a window manager, hiding
+    a window waits up to 2 s for one to withdraw it); and the longest while the
+    moves ran once the overlay's own animation (the first 1.8 s) was over."""
+    gaps = [(int(g), int(t)) for g, t in re.findall(r"attente (\d+)@(\d+)", line)]
+    marks = dict((n, int(t)) for n, t in re.findall(r" (debut|parti|fini|ferme|cache|bulles) (\d+)", line))
+    longest = int(PROBE.search(line).group(2))
+    closing = (marks.get("ferme", 0), marks.get("cache", 0))
+    others = [g for g, t in gaps if not (t - g <= closing[1] and t >= closing[0])]
+    moving = [g for g, t in gaps if 1800 <= t <= marks.get("fini", 0)]
+    return longest, max(others, default=0), max(moving, default=0)
+
+
 def timed_reply(s, main):
     t0 = time.monotonic()
     walk.send(s, main, "quelle heure est-il")
@@ -77,7 +91,8 @@ def measure(s):
     record["progressShown"] = any(find_in_image(f, "/ 10 000") for f in frames)
     record["stopShown"] = any(find_in_image(f, "Arrêter") for f in frames)
     line = s.wait_log(PROBE.pattern.replace("(sort|undo)", "sort"), 60)
-    record["sortStallMs"] = int(PROBE.search(line).group(2))
+    record["sortStallMs"], record["sortStallOpenMs"], record["sortStallMovingMs"] = stalls(line)
+    record["sortProbe"] = line
     # The count bubble stands for all but the first 30 files.
     record["countBubbleShown"] = bool(s.find_text(f"et {FILES - 30} autre(s) fichier(s)", main.box))
     record["leftLoose"] = loose_files(folder)
@@ -90,7 +105,8 @@ def measure(s):
     walk.wait_bubble(s, main, f"{FILES} fichier(s) remis à leur place", 900)
     record["undoS"] = time.monotonic() - t0
     line = s.wait_log(PROBE.pattern.replace("(sort|undo)", "undo"), 60)
-    record["undoStallMs"] = int(PROBE.search(line).group(2))
+    record["undoStallMs"], record["undoStallOpenMs"], record["undoStallMovingMs"] = stalls(line)
+    record["undoProbe"] = line
     record["backLoose"] = loose_files(folder)
     return record
 

@@ -176,6 +176,7 @@ function Invoke-SortMoves {
     $rootSep = $root
     if (-not $root.EndsWith($sep)) { $rootSep = $root + $sep }
     $count = $files.Count
+    $clock = [Diagnostics.Stopwatch]::StartNew()
     for ($i = 0; $i -lt $count; $i++) {
         if ($Control.Stop) {
             $result.Stopped = $true
@@ -243,8 +244,10 @@ function Invoke-SortMoves {
         $moves.Folder.Add($category)
     }
 
+    $moved = $clock.Elapsed.TotalMilliseconds
     try {
         Write-OrganizerJournal $Plan.Journal $moves
+        $result.Times = 'deplacements ' + [int]$moved + ' ms, journal ' + [int]($clock.Elapsed.TotalMilliseconds - $moved) + ' ms'
     } catch {
         # Without its journal the sort could never be undone: every file goes back at once.
         Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)
@@ -380,6 +383,7 @@ function Start-OrganizerWork {
         $script:OrganizerWork.Progress = $true
     }
     Add-OrganizerCloseGuard
+    Add-OrganizerProbeMark 'debut'
     [void](Step-OrganizerWork)
     Start-OrganizerTimer
 }
@@ -407,7 +411,9 @@ function Step-OrganizerWork {
         # The thread being readied is taken once it is ready.
         if ($null -ne $script:OrganizerWarmup -and (Step-OrganizerWarmup)) { return $true }
         if (Test-OrganizerThreadOpening $state.Key) { return $true }
+        Add-OrganizerProbeMark 'lance'
         $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument 'MTA' $state.Key
+        Add-OrganizerProbeMark 'parti'
         if ($state.Stop) { Stop-BackgroundWork $state.Work }
     }
     $work = $state.Work
@@ -422,10 +428,15 @@ function Step-OrganizerWork {
         }
     }
     if (-not $ended) { return $true }
+    Add-OrganizerProbeMark 'fini'
     $outcome = $null
     foreach ($report in (Receive-BackgroundWork $work)) { $outcome = $report }
+    Add-OrganizerProbeMark 'recu'
+    if ($null -ne $outcome -and $null -ne $outcome.result) { Add-OrganizerProbeMark ('(' + $outcome.result.Times + ')') }
     $broken = Close-BackgroundWork $work
+    Add-OrganizerProbeMark 'ferme'
     if ($state.Progress) { Close-ActionAnimWindow }
+    Add-OrganizerProbeMark 'cache'
     if ($null -eq $outcome -or $outcome.kind -ne 'done') {
         $why = [string]$broken
         if ($null -ne $outcome) { $why = [string]$outcome.message }
@@ -438,6 +449,7 @@ function Step-OrganizerWork {
     # Said a few bubbles per tick: all at once would hold the window as long as the moves did.
     if ($state.Kind -eq 'sort') { $state.Said = Get-SortTexts $state.Argument.Plan $outcome.result } else { $state.Said = Get-UndoTexts $outcome.result }
     $state.SaidAt = 0
+    Add-OrganizerProbeMark 'bulles'
     return (Step-OrganizerWork)
 }
 
@@ -484,12 +496,13 @@ function Add-OrganizerCloseGuard {
 function Start-OrganizerStallProbe {
     if ([string]::IsNullOrEmpty($env:NORVANE_STALL_PROBE) -or -not $script:MainWindowLive) { return }
     Invoke-BestEffort 'sonde du rangement' {
-        $probe = @{ Clock = [Diagnostics.Stopwatch]::StartNew(); Last = 0.0; Longest = 0.0; Ticks = 0 }
+        $probe = @{ Clock = [Diagnostics.Stopwatch]::StartNew(); Last = 0.0; Longest = 0.0; At = 0.0; Ticks = 0; Marks = '' }
         $timer = New-UiTimer 10 $probe {
             param($sender, $e)
             $p = $sender.Tag
             $now = $p.Clock.Elapsed.TotalMilliseconds
-            if ($now - $p.Last -gt $p.Longest) { $p.Longest = $now - $p.Last }
+            if ($now - $p.Last -gt $p.Longest) { $p.Longest = $now - $p.Last; $p.At = $now }
+            if ($now - $p.Last -gt 60) { $p.Marks += ' attente ' + [int]($now - $p.Last) + '@' + [int]$now }
             $p.Last = $now
             $p.Ticks++
         }
@@ -508,6 +521,14 @@ function Stop-OrganizerStallProbe {
         $probe.Timer.Stop()
         $now = $probe.Clock.Elapsed.TotalMilliseconds
         if ($now - $probe.Last -gt $probe.Longest) { $probe.Longest = $now - $probe.Last }
-        Write-NorvaneLog ('Sonde du rangement (' + $What + ') : plus longue attente de l''interface ' + [int]$probe.Longest + ' ms, ' + $probe.Ticks + ' ticks en ' + [int]$now + ' ms')
+        Write-NorvaneLog ('Sonde du rangement (' + $What + ') : plus longue attente de l''interface ' + [int]$probe.Longest + ' ms, finie a ' + [int]$probe.At +
+            ' ms, ' + $probe.Ticks + ' ticks en ' + [int]$now + ' ms;' + $probe.Marks)
     }
+}
+
+# A moment of the sort or the undo, for the probe's log line.
+function Add-OrganizerProbeMark {
+    param([string]$Name)
+    $probe = $script:OrganizerStallProbe
+    if ($null -ne $probe) { $probe.Marks += ' ' + $Name + ' ' + [int]$probe.Clock.Elapsed.TotalMilliseconds }
 }

@@ -365,9 +365,12 @@ function Restore-JournalMoves {
 # moves of which none went back is kept, and so is one whose undo was stopped.
 function Invoke-JournalUndo {
     param([string]$Path, [string[]]$Categories, $Move, $Control)
+    $clock = [Diagnostics.Stopwatch]::StartNew()
     try {
         Assert-JournalJson $Path
+        $checked = $clock.Elapsed.TotalMilliseconds
         $undo = Restore-JournalMoves $Path 'Annulation ignoree pour ' $Categories $Move $Control
+        $undo.Times = 'lecture ' + [int]$checked + ' ms, remise ' + [int]($clock.Elapsed.TotalMilliseconds - $checked) + ' ms'
     } catch {
         # Kept: what is left of it can still be put back by a second undo.
         Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)

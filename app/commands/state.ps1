@@ -79,8 +79,9 @@ $script:OrganizerMove = [Delegate]::CreateDelegate([Action[string, string]], [IO
 # From this many files the overlay stays up with the count and a stop button.
 $script:OrganizerProgressFrom = 300
 $script:OrganizerPollMs = 100
-# The outcome's bubbles said per tick once the work is over.
-$script:OrganizerBubblesPerTick = 4
+# The outcome's bubbles said per tick once the work is over: one, since a bubble
+# can take a twentieth of a second to lay out.
+$script:OrganizerBubblesPerTick = 1
 $script:OrganizerWarmupFiles = 40
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
 # What readies that thread: a sort and its undo of a few files in a temporary folder.

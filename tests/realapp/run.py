@@ -116,6 +116,36 @@ class Run:
             assert not os.path.exists(os.path.join(folder, category, name)), f"{name} is still in {category}/"
         assert not os.path.exists(os.path.join(s.data, "journal.json")), "the journal is still there"
 
+    def stop_sort(self):
+        """a sort of 8,000 files shows its count and "Arrêter"; stopped, it says how many moved, and the undo puts them back"""
+        s, main = self.s, self.main
+        folder = os.path.join(s.home, "Downloads")
+        count = 8000
+        for i in range(count):
+            with open(os.path.join(folder, f"lot-{i:05d}.txt"), "w") as f:
+                f.write(str(i))
+        walk.send(s, main, "range mes téléchargements")
+        box = walk.confirm_box(s, main)
+        s.wait_text(f"Ranger {count} fichier(s)", box.box)
+        walk.answer(s, box, yes=True)
+        overlay = s.wait_window("Norvane", walk.OVERLAY_SIZE, timeout=60)
+        s.wait_text("/ 8 000", overlay.box, 60)
+        s.click_text("Arrêter", overlay.box)
+        said = s.wait_text_box("Rangement arrêté", main.box, 120)
+        assert said, "no reply to the stop"
+        sorted_now = len(os.listdir(os.path.join(folder, "Documents")))
+        assert 0 < sorted_now < count, f"{sorted_now} of {count} files sorted after the stop"
+        with open(os.path.join(s.data, "journal.json"), encoding="utf-8-sig") as f:
+            moves = json.load(f)["moves"]
+        assert len(moves) == sorted_now, f"the journal lists {len(moves)} moves for {sorted_now} files sorted"
+        walk.wait_bubble(s, main, f"{sorted_now} fichier(s) rangé(s) sur {count}")
+        walk.send(s, main, "annule le rangement")
+        walk.wait_bubble(s, main, f"{sorted_now} fichier(s) remis à leur place", 300)
+        loose = sum(1 for n in os.listdir(folder) if n.startswith("lot-"))
+        assert loose == count, f"{loose} of {count} files back"
+        for i in range(count):
+            os.remove(os.path.join(folder, f"lot-{i:05d}.txt"))
+
     def ollama_reply(self):
         """a request no rule takes is answered by the loopback Ollama peer, in the chat"""
         s, main = self.s, self.main
@@ -183,7 +213,7 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", ""))]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, pills, sort_downloads, undo_sort, ollama_reply, theme, slow_reply, settings, ai_settings, close]
+    CHECKS = [start, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, theme, slow_reply, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
     LOOKS = {pills, settings, ai_settings}
