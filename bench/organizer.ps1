@@ -4,7 +4,7 @@
 #   undo: Undo-Organize on the journal the sort left in -DataDir
 #   idle: only loads the app (what a phase costs before it does anything)
 # The phases take the window's road: the moves run on the organizer's thread
-# while this one polls, as the window's timer does (here every millisecond).
+# while this one polls, as the window's timer does (here every 2 ms).
 # The time is the wait a user has after the fixed steps: from the end of the
 # action animation (0.9 s, during which, like the reading of the question
 # before a sort, the organizer's thread gets ready) to the last bubble said.
@@ -49,6 +49,17 @@ $script:Downloads = $Folder
 $script:DataFolder = $DataDir
 $script:Journal = Join-Path $DataDir 'journal.json'
 $script:MainWindowLive = $true
+# The outcome's bubbles in one step: a stand-in bubble costs nothing, and this
+# loop's steps are not the window's (which says them one after the other).
+$script:OrganizerBubblesPerTick = 1000
+
+# VmHWM: this process's peak resident set, in kB.
+function Get-PeakKb {
+    foreach ($line in [IO.File]::ReadAllLines('/proc/self/status')) {
+        if ($line -match '^VmHWM:\s+(\d+)\s+kB') { return [long]$Matches[1] }
+    }
+    return 0
+}
 
 # The moves of the journal, from -> to as the sort made them.
 function Read-JournalPairs {
@@ -60,8 +71,9 @@ function Read-JournalPairs {
     return @{ From = $from.ToArray(); To = $to.ToArray() }
 }
 
-$pairs = $null
-if ($Phase -eq 'undo') { $pairs = Read-JournalPairs }
+# The undo deletes its journal: a copy keeps the moves for the floor.
+$kept = Join-Path $DataDir 'journal-floor.json'
+if ($Phase -eq 'undo') { [IO.File]::Copy($script:Journal, $kept, $true) }
 $script:Watch = $null
 $call = [Diagnostics.Stopwatch]::StartNew()
 switch ($Phase) {
@@ -69,10 +81,12 @@ switch ($Phase) {
     'undo' { Undo-Organize }
     'idle' { }
 }
-while (Step-OrganizerWork) { Start-Sleep -Milliseconds 1 }
+while (Step-OrganizerWork) { Start-Sleep -Milliseconds 2 }
 $ms = 0
 if ($null -ne $script:Watch) { $script:Watch.Stop(); $ms = $script:Watch.Elapsed.TotalMilliseconds }
 $call.Stop()
+# The app's peak, before the floor's own lists.
+$peakKb = Get-PeakKb
 
 $floorMs = $null
 $floorMoves = 0
@@ -81,6 +95,9 @@ if ($Phase -ne 'idle') {
         $pairs = Read-JournalPairs
         $src = $pairs.From; $dst = $pairs.To
     } else {
+        $script:Journal = $kept
+        $pairs = Read-JournalPairs
+        [IO.File]::Delete($kept)
         $src = $pairs.To; $dst = $pairs.From
     }
     for ($i = $src.Length - 1; $i -ge 0; $i--) { [IO.File]::Move($dst[$i], $src[$i]) }
@@ -91,11 +108,6 @@ if ($Phase -ne 'idle') {
     $floorMoves = $src.Length
 }
 
-# VmHWM: this process's peak resident set, in kB.
-$peakKb = 0
-foreach ($line in [IO.File]::ReadAllLines('/proc/self/status')) {
-    if ($line -match '^VmHWM:\s+(\d+)\s+kB') { $peakKb = [long]$Matches[1] }
-}
 $summary = if ($script:Said.Count -gt 0) { $script:Said[$script:Said.Count - 1] } else { '' }
 $record = [ordered]@{
     phase    = $Phase

@@ -1,12 +1,15 @@
 ﻿# The file organizer: sorts a folder into category subfolders. Its journal, and the
 # undo from it, are in sort-journal.ps1.
 
-# Extension (with its point, in any case) -> category, from $script:Categories.
+# Extension (with its point, in any case) -> category, from $script:Categories;
+# built once, read only.
 function Get-CategoryTable {
+    if ($null -ne $script:CategoryTable) { return , $script:CategoryTable }
     $table = New-Object 'System.Collections.Generic.Dictionary[string,string]' ([StringComparer]::OrdinalIgnoreCase)
     foreach ($cat in $script:Categories.Keys) {
         foreach ($ext in $script:Categories[$cat]) { $table[$ext] = $cat }
     }
+    $script:CategoryTable = $table
     return , $table
 }
 
@@ -319,7 +322,7 @@ function Restore-OrganizedMoves {
 # of their runspace.
 function Get-OrganizerFunctions {
     if ($null -eq $script:OrganizerFunctions) {
-        $script:OrganizerFunctions = Get-BackgroundFunctions @('Invoke-SortMoves', 'Invoke-JournalUndo', 'Write-NorvaneLog')
+        $script:OrganizerFunctions = Get-BackgroundFunctions @('Invoke-OrganizerThreadWork', 'Write-NorvaneLog')
         $script:OrganizerKey = Get-BackgroundKey $script:OrganizerFunctions 'MTA'
     }
     return , $script:OrganizerFunctions
@@ -357,14 +360,21 @@ function Step-OrganizerWarmup {
     if ($null -eq $state) { return $false }
     if ($null -eq $state.Work) {
         if (Test-OrganizerThreadOpening $state.Key) { return $true }
-        $argument = @{ Table = (Get-CategoryTable); Categories = (@($script:Categories.Keys) + 'Autres'); Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
-        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerWarmupScript $argument 'MTA' $state.Key
+        $argument = @{ Kind = 'warm'; Table = (Get-CategoryTable); Categories = (@($script:Categories.Keys) + 'Autres'); Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
+        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $argument 'MTA' $state.Key
     }
     if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
+    # Read as the real work's outcome will be: that code gets ready on this thread too.
+    [void](Receive-BackgroundWork $state.Work)
     $broken = Close-BackgroundWork $state.Work
     if ($broken) { Write-NorvaneLog ('Preparation du rangement : ' + $broken) }
     $script:OrganizerWarmup = $null
     $script:OrganizerReady = $true
+    # This thread's part compiled too, by calls that find nothing to do.
+    if ($null -eq $script:OrganizerWork) {
+        [void](Step-OrganizerWork)
+        Start-OrganizerWork $null 0
+    }
     return $false
 }
 
@@ -372,6 +382,8 @@ function Step-OrganizerWarmup {
 # it, shows its progress above a few hundred files and says its outcome.
 function Start-OrganizerWork {
     param($Argument, [int]$Total)
+    # Without work: only compiled, ahead of the first.
+    if ($null -eq $Argument) { return }
     $Argument.Log = $script:NorvaneLog
     $functions = Get-OrganizerFunctions
     $script:OrganizerWork = @{
@@ -446,11 +458,70 @@ function Step-OrganizerWork {
         $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
         return $false
     }
-    # Said a few bubbles per tick: all at once would hold the window as long as the moves did.
-    if ($state.Kind -eq 'sort') { $state.Said = Get-SortTexts $state.Argument.Plan $outcome.result } else { $state.Said = Get-UndoTexts $outcome.result }
+    $state.Said = $outcome.texts
     $state.SaidAt = 0
+    if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+        # Each bubble its own step of the window's thread, below input: they
+        # come one after the other at once, and a click or a key goes between.
+        $dispatcher = $script:MainWindow.Dispatcher
+        foreach ($text in $state.Said) {
+            [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($t) $null = Say ([string]$t) }, $text)
+        }
+        $state.SaidAt = $state.Said.Count
+        $last = [Action[object]] { param($what) Stop-OrganizerStallProbe ([string]$what) }
+        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $last, ($state.Kind + ', ' + $state.Total + ' fichier(s)'))
+        $script:OrganizerWork = $null
+        Add-OrganizerProbeMark 'bulles'
+        return $false
+    }
     Add-OrganizerProbeMark 'bulles'
     return (Step-OrganizerWork)
+}
+
+# The organizer's thread: a sort or an undo, and the texts it says once over;
+# or its readying (Kind 'warm'), a sort and an undo of a few files in a
+# temporary folder, so that the code of both is compiled before it counts.
+function Invoke-OrganizerThreadWork {
+    param($Sink, $Control, $Argument)
+    $global:NorvaneLog = $Argument.Log
+    if ($null -eq $global:OrganizerThreadMove) {
+        $global:OrganizerThreadMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+    }
+    $move = $global:OrganizerThreadMove
+    try {
+        if ($Argument.Kind -eq 'sort') {
+            $result = Invoke-SortMoves $Argument.Plan $move $Control
+            $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-SortTexts $Argument.Plan $result) })
+        } elseif ($Argument.Kind -eq 'undo') {
+            $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
+            $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
+        } else {
+            Invoke-OrganizerWarmup $Argument $move
+        }
+    } catch {
+        $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
+    }
+}
+
+function Invoke-OrganizerWarmup {
+    param($Argument, $Move)
+    $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
+    try {
+        [void][IO.Directory]::CreateDirectory($dir)
+        $names = New-Object 'System.Collections.Generic.List[string]'
+        # Enough files for the loops to be compiled, not only interpreted.
+        for ($i = 0; $i -lt $Argument.Files; $i++) {
+            $name = 'f' + $i + @('.txt', '')[$i % 2]
+            [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
+            $names.Add($name)
+        }
+        $plan = @{ Root = $dir; Files = $names; Table = $Argument.Table; Journal = [IO.Path]::Combine($dir, 'journal.json') }
+        $result = Invoke-SortMoves $plan $Move @{ Stop = $false; Done = 0 }
+        [void](Get-SortTexts $plan $result)
+        [void](Get-UndoTexts (Invoke-JournalUndo $plan.Journal $Argument.Categories $Move @{ Stop = $false; Done = 0 }))
+    } finally {
+        try { [IO.Directory]::Delete($dir, $true) } catch { }
+    }
 }
 
 # A tick that failed: the work is stopped and forgotten, so a next sort can start.

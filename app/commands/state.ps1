@@ -18,6 +18,8 @@ $script:OrganizerCloseGuard = $false
 # whether it is done.
 $script:OrganizerFunctions = $null
 $script:OrganizerKey = $null
+# The category table, built once.
+$script:CategoryTable = $null
 $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
 # The window benchmark's probe of the interface thread during a sort or an undo.
@@ -84,44 +86,8 @@ $script:OrganizerPollMs = 100
 $script:OrganizerBubblesPerTick = 1
 $script:OrganizerWarmupFiles = 40
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
-# What readies that thread: a sort and its undo of a few files in a temporary folder.
-$script:OrganizerWarmupScript = @'
-param($Sink, $Control, $Argument)
-$global:NorvaneLog = $Argument.Log
-$move = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
-$dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
-try {
-    [void][IO.Directory]::CreateDirectory($dir)
-    $names = New-Object 'System.Collections.Generic.List[string]'
-    # Enough files for the loops to be compiled, not only interpreted.
-    for ($i = 0; $i -lt $Argument.Files; $i++) {
-        $name = 'f' + $i + @('.txt', '')[$i % 2]
-        [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
-        $names.Add($name)
-    }
-    $plan = @{ Root = $dir; Files = $names; Table = $Argument.Table; Journal = [IO.Path]::Combine($dir, 'journal.json') }
-    [void](Invoke-SortMoves $plan $move @{ Stop = $false; Done = 0 })
-    [void](Invoke-JournalUndo $plan.Journal $Argument.Categories $move @{ Stop = $false; Done = 0 })
-} finally {
-    try { [IO.Directory]::Delete($dir, $true) } catch { }
-}
-'@
-# The sort or the undo on the organizer's thread: its own move delegate, its log.
-$script:OrganizerScript = @'
-param($Sink, $Control, $Argument)
-$global:NorvaneLog = $Argument.Log
-$move = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
-try {
-    if ($Argument.Kind -eq 'sort') {
-        $result = Invoke-SortMoves $Argument.Plan $move $Control
-    } else {
-        $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
-    }
-    $Sink.Enqueue(@{ kind = 'done'; result = $result })
-} catch {
-    $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
-}
-'@
+# What the organizer's thread runs: a sort, an undo, or its readying.
+$script:OrganizerScript = 'param($Sink, $Control, $Argument) Invoke-OrganizerThreadWork $Sink $Control $Argument'
 
 # Reading a request: the patterns and the words every request goes through.
 # None of these patterns can backtrack over the text: each runs in time linear in its length.
