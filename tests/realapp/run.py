@@ -120,30 +120,34 @@ class Run:
         """a sort of 8,000 files shows its count and "Arrêter"; stopped, it says how many moved, and the undo puts them back"""
         s, main = self.s, self.main
         folder = os.path.join(s.home, "Downloads")
-        count = 8000
-        for i in range(count):
+        for i in range(8000):
             with open(os.path.join(folder, f"lot-{i:05d}.txt"), "w") as f:
                 f.write(str(i))
+        loose = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+        count = len(loose)
+
+        def sorted_files():
+            return sum(len(files) for at, _, files in os.walk(folder) if at != folder)
+
         walk.send(s, main, "range mes téléchargements")
         box = walk.confirm_box(s, main)
         s.wait_text(f"Ranger {count} fichier(s)", box.box)
         walk.answer(s, box, yes=True)
         overlay = s.wait_window("Norvane", walk.OVERLAY_SIZE, timeout=60)
-        s.wait_text("/ 8 000", overlay.box, 60)
+        s.wait_text(f"/ {count // 1000} {count % 1000:03d}", overlay.box, 60)
         s.click_text("Arrêter", overlay.box)
-        said = s.wait_text_box("Rangement arrêté", main.box, 120)
-        assert said, "no reply to the stop"
-        sorted_now = len(os.listdir(os.path.join(folder, "Documents")))
-        assert 0 < sorted_now < count, f"{sorted_now} of {count} files sorted after the stop"
+        s.wait_text("Rangement arrêté", main.box, 120)
+        moved = sorted_files()
+        assert 0 < moved < count, f"{moved} of {count} files sorted after the stop"
         with open(os.path.join(s.data, "journal.json"), encoding="utf-8-sig") as f:
             moves = json.load(f)["moves"]
-        assert len(moves) == sorted_now, f"the journal lists {len(moves)} moves for {sorted_now} files sorted"
-        walk.wait_bubble(s, main, f"{sorted_now} fichier(s) rangé(s) sur {count}")
+        assert len(moves) == moved, f"the journal lists {len(moves)} moves for {moved} files sorted"
+        walk.wait_bubble(s, main, f"{moved} fichier(s) rangé(s) sur {count}")
         walk.send(s, main, "annule le rangement")
-        walk.wait_bubble(s, main, f"{sorted_now} fichier(s) remis à leur place", 300)
-        loose = sum(1 for n in os.listdir(folder) if n.startswith("lot-"))
-        assert loose == count, f"{loose} of {count} files back"
-        for i in range(count):
+        walk.wait_bubble(s, main, f"{moved} fichier(s) remis à leur place", 300)
+        back = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+        assert back == loose, f"{len(back)} of {count} files back"
+        for i in range(8000):
             os.remove(os.path.join(folder, f"lot-{i:05d}.txt"))
 
     def ollama_reply(self):

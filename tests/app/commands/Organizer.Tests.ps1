@@ -448,3 +448,15 @@ Describe 'The sort and its undo with the window up' {
         @(Get-Said)[-1] | Should -BeLike '2000 fichier(s) rangé(s).*'
     }
 }
+
+Describe 'Format-FrenchCount' {
+    It 'groups the digits by three with a no-break space: <Value>' -ForEach @(
+        @{ Value = 0; Text = '0' }
+        @{ Value = 999; Text = '999' }
+        @{ Value = 1234; Text = "1`u{00A0}234" }
+        @{ Value = 10000; Text = "10`u{00A0}000" }
+        @{ Value = 1234567; Text = "1`u{00A0}234`u{00A0}567" }
+    ) {
+        Format-FrenchCount $Value | Should -BeExactly $Text
+    }
+}
