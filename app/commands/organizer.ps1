@@ -391,8 +391,13 @@ function Start-OrganizerWork {
         Work = $null; Total = $Total; Progress = $false; Shown = -1; Said = $null
     }
     if ($Total -ge $script:OrganizerProgressFrom) {
-        Show-ActionProgress $Total
         $script:OrganizerWork.Progress = $true
+        if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+            # A step of its own for the window's thread: its layout is not added to the start's.
+            [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($n) Show-ActionProgress ([int]$n) }, $Total)
+        } else {
+            Show-ActionProgress $Total
+        }
     }
     Add-OrganizerCloseGuard
     Add-OrganizerProbeMark 'debut'
