@@ -220,7 +220,8 @@ if (Test-Record 'org-idle.json') {
             $appMs = @($recs | ForEach-Object { [double]$_.ms })
             $floorMs = @($recs | ForEach-Object { [double]$_.floorMs })
             $shMs = Get-Median @(1..$rounds | ForEach-Object { (Read-Record "org-shell-$phase-$n-$_.json").ms })
-            $appKb = Get-Median @(1..$rounds | ForEach-Object { Read-Rss "org-app-$phase-$n-$_" })
+            # The app's peak as its phase read it, before the floor's own lists.
+            $appKb = Get-Median @($recs | ForEach-Object { [double]$_.peakKb })
             $shKb = Get-Median @(1..$rounds | ForEach-Object { Read-Rss "org-shell-$phase-$n-$_" })
             $ratio = (Get-Median $appMs) / (Get-Median $floorMs)
             $figures["$phase-$n"] = @{ Ratio = $ratio; Kb = $appKb; Rounds = $rounds; App = (& $spread $appMs); Floor = (& $spread $floorMs) }
