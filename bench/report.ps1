@@ -191,11 +191,22 @@ if ($window -and $window.sortS) {
     [void]$rows.Add(@('then "quelle heure est-il" -> its reply', (& $sec $window.nextReplyS), ((& $sec $window.replyBeforeS) + ' before the sort')))
     [void]$rows.Add(@('then the theme button -> the other theme', (& $sec $window.themeS), ((& $sec $window.themeBeforeS) + ' before the sort')))
     [void]$rows.Add(@('"annule le rangement" -> its summary', (& $sec $window.undoS), ((Format-Int ($window.files - $window.backLoose)) + ' files not back')))
-    Write-Table "10,000 files in the real main window under Wine (windows polled every 0.25 s); the sort runs on the interface thread, behind the action overlay" @('Step', 'Time', 'Note') $rows
+    Write-Table "10,000 files in the real main window under Wine (windows polled every 0.25 s); the moves run on the organizer's thread, the overlay shows their count" @('Step', 'Time', 'Note') $rows
     $usable = $window.countBubbleShown -and $window.leftLoose -eq 0 -and $window.backLoose -eq $window.files
     $shownText = if ($window.countBubbleShown) { '30 file bubbles and a count' } else { 'no count bubble seen' }
     $now = 'sort ' + (& $sec $window.sortS) + ', ' + $shownText + '; then a reply in ' + (& $sec $window.nextReplyS) + ' (' + (& $sec $window.replyBeforeS) + ' before); undo ' + (& $sec $window.undoS)
     Add-Target '10,000 files sorted in the real window under Wine' $now 'usable after: a few dozen bubbles, replies' ([bool]$usable)
+    foreach ($phase in 'sort', 'undo') {
+        $stall = $window.($phase + 'StallOpenMs')
+        if ($null -ne $stall) {
+            $detail = (Format-Int $stall) + ' ms (a 10 ms timer of that thread, from the Yes to the last bubble; while the moves ran after the overlay''s animation: ' +
+                (Format-Int $window.($phase + 'StallMovingMs')) + ' ms; the overlay''s close, which Wine without a window manager holds up to 2 s, left out: ' + (Format-Int $window.($phase + 'StallMs')) + ' ms with it)'
+            Add-Target "10,000 files, $phase in the real window: longest the interface thread was held" $detail '<= 100 ms' ($stall -le 100)
+        } else {
+            Add-Target "10,000 files, $phase in the real window: longest the interface thread was held" 'not measured: no probe line in the log' '<= 100 ms' $null
+        }
+    }
+    Add-Target '10,000 files sorted in the real window: progress and stop button on the overlay' ('count ' + $(if ($window.progressShown) { 'seen' } else { 'NOT seen' }) + ', button ' + $(if ($window.stopShown) { 'seen' } else { 'NOT seen' })) 'both read on screen' ([bool]($window.progressShown -and $window.stopShown))
 } else {
     $why = if ($window -and $window.skipped) { $window.skipped } elseif ($window -and $window.failed) { 'failed: ' + $window.failed } else { 'window section not run or failed' }
     Add-Target '10,000 files sorted in the real window under Wine' "not measured: $why" 'usable after: a few dozen bubbles, replies' $null
@@ -227,46 +238,39 @@ if (Test-Record 'org-idle.json') {
     $sizes = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-sort-*.json' | ForEach-Object { [int]($_.BaseName -split '-')[3] } | Sort-Object -Unique)
     $rows = New-Object System.Collections.ArrayList
     $figures = @{}
+    # Median with the spread of the rounds.
+    $spread = { param([double[]]$V) (Format-Ms (Get-Median $V)) + ' (' + (Format-Ms ($V | Measure-Object -Minimum).Minimum) + '-' + (Format-Ms ($V | Measure-Object -Maximum).Maximum) + ')' }
     foreach ($n in $sizes) {
         $rounds = @(Get-ChildItem -LiteralPath $Results -Filter "org-app-sort-$n-*.json").Count
         foreach ($phase in 'sort', 'undo') {
-            $tags = 1..$rounds | ForEach-Object { "$n-$_" }
-            $appMs = Get-Median @($tags | ForEach-Object { (Read-Record "org-app-$phase-$_.json").ms })
-            $shMs = Get-Median @($tags | ForEach-Object { (Read-Record "org-shell-$phase-$_.json").ms })
-            $appKb = Get-Median @($tags | ForEach-Object { Read-Rss "org-app-$phase-$_" })
-            $shKb = Get-Median @($tags | ForEach-Object { Read-Rss "org-shell-$phase-$_" })
-            $figures["$phase-$n"] = @{ Ratio = $appMs / $shMs; Kb = $appKb }
-            [void]$rows.Add(@("$phase $(Format-Int $n) files ($rounds round(s))", (Format-Ms $appMs), (Format-Ms $shMs), (Format-Times ($appMs / $shMs)), (Format-Mb $appKb), (Format-Mb $shKb)))
+            $recs = @(1..$rounds | ForEach-Object { Read-Record "org-app-$phase-$n-$_.json" })
+            $appMs = @($recs | ForEach-Object { [double]$_.ms })
+            $floorMs = @($recs | ForEach-Object { [double]$_.floorMs })
+            $shMs = Get-Median @(1..$rounds | ForEach-Object { (Read-Record "org-shell-$phase-$n-$_.json").ms })
+            # The app's peak as its phase read it, before the floor's own lists.
+            $appKb = Get-Median @($recs | ForEach-Object { [double]$_.peakKb })
+            $shKb = Get-Median @(1..$rounds | ForEach-Object { Read-Rss "org-shell-$phase-$n-$_" })
+            $ratio = (Get-Median $appMs) / (Get-Median $floorMs)
+            $figures["$phase-$n"] = @{ Ratio = $ratio; Kb = $appKb; Rounds = $rounds; App = (& $spread $appMs); Floor = (& $spread $floorMs) }
+            [void]$rows.Add(@("$phase $(Format-Int $n) files ($rounds round(s))", (& $spread $appMs), (& $spread $floorMs), (Format-Times $ratio), (Format-Ms $shMs), (Format-Mb $appKb), (Format-Mb $shKb)))
         }
     }
-    # What the undo's moves alone cost from PowerShell: the part no undo can drop.
-    $floorRounds = @(Get-ChildItem -LiteralPath $Results -Filter 'org-floor-undo-10000-*.json').Count
-    $floorRatio = $null
-    if ($floorRounds) {
-        $floorMs = Get-Median @(1..$floorRounds | ForEach-Object { (Read-Record "org-floor-undo-10000-$_.json").ms })
-        $shMs = Get-Median @(1..$floorRounds | ForEach-Object { (Read-Record "org-shell-undo-10000-$_.json").ms })
-        $floorRatio = $floorMs / $shMs
-        [void]$rows.Add(@("  undo's moves alone: a bare [IO.File]::Move loop ($floorRounds round(s))", (Format-Ms $floorMs), (Format-Ms $shMs), (Format-Times $floorRatio), '', ''))
-    }
     $idleKb = Read-Rss 'org-idle'
-    [void]$rows.Add(@('pwsh with the app loaded, idle', '', '', '', (Format-Mb $idleKb), ''))
-    Write-Table 'Organizer: app (timed inside pwsh, after its start and the app load) against a linear shell baseline' @('Measure', 'App', 'Shell', 'Ratio', 'App peak', 'Shell peak') $rows
+    [void]$rows.Add(@('pwsh with the app loaded, idle', '', '', '', '', (Format-Mb $idleKb), ''))
+    Write-Table 'Organizer: the wait after the action animation, moves on the organizer''s thread, against a bare [IO.File]::Move loop over the same files in the same process (median, min-max)' @('Measure', 'App', 'Bare moves', 'Ratio', 'Shell', 'App peak', 'Shell peak') $rows
     $faults = Join-Path $Results 'organizer-faults.txt'
     if (Test-Path -LiteralPath $faults) { 'Check of every round: FAILED: ' + ((Get-Content -LiteralPath $faults | Select-Object -Unique) -join '; ') }
     else { 'Check of every round: the same places as the shell, undo exact.' }
-    # The median hides how far one round can stray on a shared machine.
-    $undoRounds = @(Get-ChildItem -LiteralPath $Results -Filter 'org-app-undo-10000-*.json').Count
-    if ($undoRounds) {
-        $each = { param($side) @(1..$undoRounds | ForEach-Object { Format-Ms (Read-Record "org-$side-undo-10000-$_.json").ms }) -join ', ' }
-        'Undo of 10,000 files, round by round: app ' + (& $each 'app') + '; shell ' + (& $each 'shell') + '.'
-    }
 
     foreach ($phase in 'sort', 'undo') {
-        $f = $figures["$phase-10000"]
-        if ($f) {
-            $note = ''
-            if ($phase -eq 'undo' -and $null -ne $floorRatio) { $note = ' (its moves alone, a bare PowerShell loop: ' + (Format-Times $floorRatio) + ')' }
-            Add-Target "organizer $phase, 10,000 files" ((Format-Times $f.Ratio) + ' the linear baseline' + $note) '<= 2x' ($f.Ratio -le 2)
+        foreach ($limit in @(@(1000, 2.0), @(10000, 1.3))) {
+            $f = $figures["$phase-$($limit[0])"]
+            $target = '<= ' + $limit[1].ToString('0.0', $inv) + 'x the bare moves, 5 rounds or more'
+            if ($f) {
+                Add-Target "organizer $phase, $(Format-Int $limit[0]) files" ((Format-Times $f.Ratio) + ': ' + $f.App + ' against ' + $f.Floor + ", $($f.Rounds) round(s)") $target ($f.Ratio -le $limit[1] -and $f.Rounds -ge 5)
+            } else {
+                Add-Target "organizer $phase, $(Format-Int $limit[0]) files" 'not measured at that size' $target $null
+            }
         }
         $small = $figures["$phase-1000"]
         $large = $figures["$phase-100000"]
@@ -281,7 +285,7 @@ if (Test-Record 'org-idle.json') {
         Add-Target '10,000 files sorted: bubbles added to the chat' ((Format-Int $bubbles) + ' (counted in the organizer run, not in the real window)') 'a few dozen, not one per file' ($bubbles -le 50)
     }
 } else {
-    Add-Target 'organizer, 10,000 files' 'not measured: organizer section not run' '<= 2x' $null
+    Add-Target 'organizer, 10,000 files' 'not measured: organizer section not run' '<= 1.3x the bare moves' $null
 }
 
 if (Test-Record 'stream.json') {

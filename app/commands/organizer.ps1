@@ -1,12 +1,15 @@
 ﻿# The file organizer: sorts a folder into category subfolders. Its journal, and the
 # undo from it, are in sort-journal.ps1.
 
-# Extension (lower case, with its point) -> category, from $script:Categories.
+# Extension (with its point, in any case) -> category, from $script:Categories;
+# built once, read only.
 function Get-CategoryTable {
-    $table = New-Object 'System.Collections.Generic.Dictionary[string,string]'
+    if ($null -ne $script:CategoryTable) { return , $script:CategoryTable }
+    $table = New-Object 'System.Collections.Generic.Dictionary[string,string]' ([StringComparer]::OrdinalIgnoreCase)
     foreach ($cat in $script:Categories.Keys) {
         foreach ($ext in $script:Categories[$cat]) { $table[$ext] = $cat }
     }
+    $script:CategoryTable = $table
     return , $table
 }
 
@@ -109,6 +112,10 @@ function Get-LeftFilesText {
 
 function Organize-Folder {
     param([string]$Folder)
+    if ($null -ne $script:OrganizerWork) {
+        $null = Say $script:OrganizerBusyText
+        return
+    }
     if ([string]::IsNullOrEmpty($Folder) -or -not [IO.Directory]::Exists($Folder)) {
         $null = Say "Dossier introuvable : $Folder"
         return
@@ -132,29 +139,59 @@ function Organize-Folder {
         if ($keptText) { $null = Say $keptText }
         return
     }
+    # The moves' thread gets ready while the question is read.
+    if ($script:MainWindowLive) { Start-OrganizerThreadReady }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
+    Start-OrganizerStallProbe
     Show-ActionAnimation 'ranger' 'Je range tes fichiers...'
 
-    $table = Get-CategoryTable
-    $move = $script:OrganizerMove
+    $plan = @{ Root = $root; Files = $files; Table = (Get-CategoryTable); Journal = $script:Journal; KeptText = $keptText }
+    if ($script:MainWindowLive) {
+        Start-OrganizerWork @{ Kind = 'sort'; Plan = $plan } $files.Count
+        return
+    }
+    foreach ($text in (Get-SortTexts $plan (Invoke-SortMoves $plan $script:OrganizerMove))) { $null = Say $text }
+}
+
+# The moves of a sort and its journal, without a word: on the interface thread
+# without the window, on the organizer's own with it. Control.Stop, set by the
+# stop button, ends it after the file being moved; Control.Moves is the record
+# of the moves as they are made. If the journal cannot be written, every file
+# goes back at once.
+function Invoke-SortMoves {
+    param($Plan, $Move, $Control)
+    if ($null -eq $Control) { $Control = @{ Stop = $false; Done = 0 } }
+    $root = $Plan.Root
+    $files = $Plan.Files
+    $table = $Plan.Table
     # The longest full path that Windows PowerShell's file calls accept.
     $maxPath = 259
-    # Up to 40 files, one bubble each; beyond, the first 30 and a count.
-    $shown = if ($files.Count -gt 40) { 30 } else { $files.Count }
     $folders = @{}  # category -> its folder, '' when it cannot be made
     $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
     $left = @{}
     foreach ($kind in 'utilise', 'long', 'autre') { $left[$kind] = New-Object 'System.Collections.Generic.List[string]' }
     $moves = New-OrganizerMoves $root $files
+    $result = @{ Moves = $moves; Left = $left; Blocked = $blocked; Stopped = $false; JournalFailed = $false; Back = 0 }
 
-    for ($i = 0; $i -lt $files.Count; $i++) {
+    $Control.Moves = $moves
+    $sep = [string][IO.Path]::DirectorySeparatorChar
+    $rootSep = $root
+    if (-not $root.EndsWith($sep)) { $rootSep = $root + $sep }
+    $count = $files.Count
+    $clock = [Diagnostics.Stopwatch]::StartNew()
+    for ($i = 0; $i -lt $count; $i++) {
+        if ($Control.Stop) {
+            $result.Stopped = $true
+            break
+        }
         $name = $files[$i]
-        $category = $null
-        if (-not $table.TryGetValue([IO.Path]::GetExtension($name).ToLowerInvariant(), [ref]$category)) { $category = 'Autres' }
+        $category = $table[[IO.Path]::GetExtension($name)]
+        if ($null -eq $category) { $category = 'Autres' }
+        # The category's folder with its separator, '' when it cannot be made.
         $target = $folders[$category]
         if ($null -eq $target) {
-            $target = [IO.Path]::Combine($root, $category)
+            $target = $rootSep + $category
             if ([IO.File]::Exists($target)) {
                 $target = ''
                 $blocked[$category] = New-Object 'System.Collections.Generic.List[string]'
@@ -166,72 +203,109 @@ function Organize-Folder {
                     $target = ''
                 }
             }
+            if ($target.Length -gt 0) { $target += $sep }
             $folders[$category] = $target
         }
-        if ($target -eq '') {
+        if ($target.Length -eq 0) {
             if ($blocked.Contains($category)) { $blocked[$category].Add($name) } else { $left['autre'].Add($name) }
             continue
         }
-        $from = [IO.Path]::Combine($root, $name)
-        $dest = [IO.Path]::Combine($target, $name)
-        $renamed = $false
-        if ([IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)) {
-            $dest = Get-FreeFilePath $target $name
-            $renamed = $true
-        }
+        $dest = $target + $name
         if ($dest.Length -gt $maxPath) {
             $left['long'].Add($name)
             continue
         }
+        # File.Move never replaces what lies at its target: the move itself is
+        # the test that the name is free, and only a failed one looks for a clash.
         try {
-            $move.Invoke($from, $dest)
+            $Move.Invoke($rootSep + $name, $dest)
         } catch {
-            # The file stays where it was and is left out of the journal; the sort goes on.
             $e = Get-MoveError $_
-            $left[(Get-MoveFailureKind $e)].Add($name)
-            Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
-            continue
+            $taken = [IO.File]::Exists($dest) -or [IO.Directory]::Exists($dest)
+            if ($taken -and [IO.File]::Exists($rootSep + $name)) {
+                $dest = Get-FreeFilePath $target $name
+                if ($dest.Length -gt $maxPath) {
+                    $left['long'].Add($name)
+                    continue
+                }
+                try {
+                    $Move.Invoke($rootSep + $name, $dest)
+                    $e = $null
+                } catch {
+                    $e = Get-MoveError $_
+                }
+            }
+            if ($null -ne $e) {
+                # The file stays where it was and is left out of the journal; the sort goes on.
+                $left[(Get-MoveFailureKind $e)].Add($name)
+                Write-NorvaneLog ("Rangement ignore pour " + $name + " : " + $e.Message)
+                continue
+            }
+            $moves.Renamed[$i] = [IO.Path]::GetFileName($dest)
         }
         $moves.Index.Add($i)
         $moves.Folder.Add($category)
-        if ($renamed) { $moves.Renamed[$i] = [IO.Path]::GetFileName($dest) }
-        if ($moves.Index.Count -le $shown) { $null = Say ("   " + $name + " → " + $category + "/") }
-    }
-    $moved = $moves.Index.Count
-    if ($moved -gt $shown) {
-        $null = Say ("   … et $($moved - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
     }
 
+    $moved = $clock.Elapsed.TotalMilliseconds
     try {
-        Write-OrganizerJournal $script:Journal $moves
+        Write-OrganizerJournal $Plan.Journal $moves
+        $result.Times = 'deplacements ' + [int]$moved + ' ms, journal ' + [int]($clock.Elapsed.TotalMilliseconds - $moved) + ' ms'
     } catch {
         # Without its journal the sort could never be undone: every file goes back at once.
         Write-NorvaneLog ("Journal de rangement non ecrit : " + $_.Exception.Message)
         $paths = Get-OrganizerMovePaths $moves
-        $back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour '
-        $null = Say "Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $back fichier(s) à leur place."
-        return
+        $result.JournalFailed = $true
+        $result.Back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour ' $Move
     }
-    $leftText = Get-LeftFilesText $left $blocked
-    if ($leftText) { $null = Say $leftText }
-    if ($keptText) { $null = Say $keptText }
-    $null = Say "$moved fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis."
+    return $result
+}
+
+# What the sort says once its moves are done, one text per bubble: up to 40
+# files one each, beyond, the first 30 and a count; the files left and why;
+# the summary.
+function Get-SortTexts {
+    param($Plan, $Result)
+    $texts = New-Object 'System.Collections.Generic.List[string]'
+    $moves = $Result.Moves
+    if ($Result.JournalFailed) {
+        $texts.Add("Je n'ai pas pu écrire le journal du rangement, donc j'ai remis $($Result.Back) fichier(s) à leur place.")
+        return , $texts
+    }
+    $moved = $moves.Index.Count
+    $shown = if ($Plan.Files.Count -gt 40) { 30 } else { $Plan.Files.Count }
+    if ($shown -gt $moved) { $shown = $moved }
+    for ($k = 0; $k -lt $shown; $k++) {
+        $texts.Add("   " + $Plan.Files[$moves.Index[$k]] + " → " + $moves.Folder[$k] + "/")
+    }
+    if ($moved -gt $shown) {
+        $texts.Add("   … et $($moved - $shown) autre(s) fichier(s) rangé(s) de la même façon.")
+    }
+    $leftText = Get-LeftFilesText $Result.Left $Result.Blocked
+    if ($leftText) { $texts.Add($leftText) }
+    if ($Plan.KeptText) { $texts.Add($Plan.KeptText) }
+    if ($Result.Stopped) {
+        $texts.Add("Rangement arrêté : $moved fichier(s) rangé(s) sur $($Plan.Files.Count), les autres sont restés à leur place. Bouton « Annuler le rangement » si tu changes d'avis.")
+    } else {
+        $texts.Add("$moved fichier(s) rangé(s). Bouton « Annuler le rangement » si tu changes d'avis.")
+    }
+    return , $texts
 }
 
 # Moves files back, last first, only where the file still exists and its old
 # place is free; returns how many went back. $From and $To are the paths of
 # the sort: each file goes from $To[i] back to $From[i].
 function Restore-OrganizedMoves {
-    param($From, $To, [string]$FailurePrefix)
+    param($From, $To, [string]$FailurePrefix, $Move)
+    if ($null -eq $Move) { $Move = $script:OrganizerMove }
     $count = 0
-    $move = $script:OrganizerMove
     for ($i = $From.Count - 1; $i -ge 0; $i--) {
         $now = $To[$i]
         $back = $From[$i]
         # An empty or missing path is no file: Exists says false for it.
         if (-not [IO.File]::Exists($now) -or $back.Length -eq 0 -or [IO.File]::Exists($back) -or [IO.Directory]::Exists($back)) { continue }
         try {
-            $move.Invoke($now, $back)
+            $Move.Invoke($now, $back)
             $count++
         } catch {
             $e = Get-MoveError $_
@@ -239,4 +313,298 @@ function Restore-OrganizedMoves {
         }
     }
     return $count
+}
+
+# ---- The sort and the undo on their own thread, with the window up.
+
+# What the organizer's thread runs, and every function they call: found once
+# per process, since walking them costs a tenth of a second, and so is the key
+# of their runspace.
+function Get-OrganizerFunctions {
+    if ($null -eq $script:OrganizerFunctions) {
+        $script:OrganizerFunctions = Get-BackgroundFunctions @('Invoke-OrganizerThreadWork', 'Write-NorvaneLog')
+        $script:OrganizerKey = Get-BackgroundKey $script:OrganizerFunctions 'MTA'
+    }
+    return , $script:OrganizerFunctions
+}
+
+# Readies the organizer's thread while the user reads the question or watches
+# the animation: opens it, then sorts and puts back a few files of a temporary
+# folder there, so that the real work starts with its code already compiled.
+function Start-OrganizerThreadReady {
+    if ($script:OrganizerReady -or $null -ne $script:OrganizerWarmup) { return }
+    Invoke-BestEffort 'preparation du rangement' {
+        $functions = Get-OrganizerFunctions
+        Open-BackgroundAhead $functions
+        $script:OrganizerWarmup = @{ Functions = $functions; Key = $script:OrganizerKey; Work = $null }
+        Start-OrganizerWarmupTimer
+    }
+}
+
+function Start-OrganizerWarmupTimer {
+    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { $script:OrganizerWarmup = $null; return $false }
+    $timer.Start()
+}
+
+# True while the runspace of that key, opened ahead, is still opening: taking it
+# now would wait for it on this thread.
+function Test-OrganizerThreadOpening {
+    param([string]$Key)
+    $idle = $script:BackgroundIdle[$Key]
+    return [bool]($idle -and $idle.Count -gt 0 -and [string]$idle[$idle.Count - 1].RunspaceStateInfo.State -eq 'Opening')
+}
+
+# One tick of the readying; true while it goes on.
+function Step-OrganizerWarmup {
+    $state = $script:OrganizerWarmup
+    if ($null -eq $state) { return $false }
+    if ($null -eq $state.Work) {
+        if (Test-OrganizerThreadOpening $state.Key) { return $true }
+        $argument = @{ Kind = 'warm'; Table = (Get-CategoryTable); Categories = (@($script:Categories.Keys) + 'Autres'); Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
+        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $argument 'MTA' $state.Key
+    }
+    if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
+    # Read as the real work's outcome will be: that code gets ready on this thread too.
+    [void](Receive-BackgroundWork $state.Work)
+    $broken = Close-BackgroundWork $state.Work
+    if ($broken) { Write-NorvaneLog ('Preparation du rangement : ' + $broken) }
+    $script:OrganizerWarmup = $null
+    $script:OrganizerReady = $true
+    # This thread's part compiled too, by calls that find nothing to do.
+    if ($null -eq $script:OrganizerWork) {
+        [void](Step-OrganizerWork)
+        Start-OrganizerWork $null 0
+    }
+    return $false
+}
+
+# Starts a sort or an undo on the organizer's thread; a polling timer follows
+# it, shows its progress above a few hundred files and says its outcome.
+function Start-OrganizerWork {
+    param($Argument, [int]$Total)
+    # Without work: only compiled, ahead of the first.
+    if ($null -eq $Argument) { return }
+    $Argument.Log = $script:NorvaneLog
+    $functions = Get-OrganizerFunctions
+    $script:OrganizerWork = @{
+        Kind = $Argument.Kind; Argument = $Argument; Functions = $functions; Key = $script:OrganizerKey
+        Work = $null; Total = $Total; Progress = $false; Shown = -1; Said = $null
+    }
+    if ($Total -ge $script:OrganizerProgressFrom) {
+        $script:OrganizerWork.Progress = $true
+        if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+            # A step of its own for the window's thread: its layout is not added to the start's.
+            [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($n) Show-ActionProgress ([int]$n) }, $Total)
+        } else {
+            Show-ActionProgress $Total
+        }
+    }
+    Add-OrganizerCloseGuard
+    Add-OrganizerProbeMark 'debut'
+    [void](Step-OrganizerWork)
+    Start-OrganizerTimer
+}
+
+function Start-OrganizerTimer {
+    $timer = New-PollingTimer $script:OrganizerPollMs 'Rangement' { Step-OrganizerWork } { Skip-OrganizerWorkAfterFault }
+    $timer.Start()
+}
+
+# One tick: starts the work once its thread is open (opening it would hold the
+# window), shows how far it is, then says its outcome a few bubbles per tick.
+# True while there is more to do.
+function Step-OrganizerWork {
+    $state = $script:OrganizerWork
+    if ($null -eq $state) { return $false }
+    if ($null -ne $state.Said) {
+        $end = [Math]::Min($state.Said.Count, $state.SaidAt + $script:OrganizerBubblesPerTick)
+        for (; $state.SaidAt -lt $end; $state.SaidAt++) { $null = Say $state.Said[$state.SaidAt] }
+        if ($state.SaidAt -lt $state.Said.Count) { return $true }
+        $script:OrganizerWork = $null
+        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
+        return $false
+    }
+    if ($null -eq $state.Work) {
+        # The thread being readied is taken once it is ready.
+        if ($null -ne $script:OrganizerWarmup -and (Step-OrganizerWarmup)) { return $true }
+        if (Test-OrganizerThreadOpening $state.Key) { return $true }
+        Add-OrganizerProbeMark 'lance'
+        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument 'MTA' $state.Key
+        Add-OrganizerProbeMark 'parti'
+        if ($state.Stop) { Stop-BackgroundWork $state.Work }
+    }
+    $work = $state.Work
+    $ended = Test-BackgroundWorkEnded $work
+    if ($state.Progress) {
+        $done = [int]$work.Control.Done
+        # The sort counts its moves as it makes them; the undo, a block of its journal at a time.
+        if ($null -ne $work.Control.Moves) { $done = $work.Control.Moves.Index.Count }
+        if ($done -ne $state.Shown) {
+            $state.Shown = $done
+            Set-ActionProgress $done $state.Total
+        }
+    }
+    if (-not $ended) { return $true }
+    Add-OrganizerProbeMark 'fini'
+    $outcome = $null
+    foreach ($report in (Receive-BackgroundWork $work)) { $outcome = $report }
+    Add-OrganizerProbeMark 'recu'
+    if ($null -ne $outcome -and $null -ne $outcome.result) { Add-OrganizerProbeMark ('(' + $outcome.result.Times + ')') }
+    $broken = Close-BackgroundWork $work
+    Add-OrganizerProbeMark 'ferme'
+    if ($state.Progress) { Close-ActionAnimWindow }
+    Add-OrganizerProbeMark 'cache'
+    if ($null -eq $outcome -or $outcome.kind -ne 'done') {
+        $why = [string]$broken
+        if ($null -ne $outcome) { $why = [string]$outcome.message }
+        $script:OrganizerWork = $null
+        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
+        Write-NorvaneLog ('Rangement interrompu : ' + $why)
+        $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
+        return $false
+    }
+    $state.Said = $outcome.texts
+    $state.SaidAt = 0
+    if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+        # Each bubble its own step of the window's thread, below input: they
+        # come one after the other at once, and a click or a key goes between.
+        $dispatcher = $script:MainWindow.Dispatcher
+        foreach ($text in $state.Said) {
+            [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($t) $null = Say ([string]$t) }, $text)
+        }
+        $state.SaidAt = $state.Said.Count
+        $last = [Action[object]] { param($what) Stop-OrganizerStallProbe ([string]$what) }
+        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $last, ($state.Kind + ', ' + $state.Total + ' fichier(s)'))
+        $script:OrganizerWork = $null
+        Add-OrganizerProbeMark 'bulles'
+        return $false
+    }
+    Add-OrganizerProbeMark 'bulles'
+    return (Step-OrganizerWork)
+}
+
+# The organizer's thread: a sort or an undo, and the texts it says once over;
+# or its readying (Kind 'warm'), a sort and an undo of a few files in a
+# temporary folder, so that the code of both is compiled before it counts.
+function Invoke-OrganizerThreadWork {
+    param($Sink, $Control, $Argument)
+    $global:NorvaneLog = $Argument.Log
+    if ($null -eq $global:OrganizerThreadMove) {
+        $global:OrganizerThreadMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+    }
+    $move = $global:OrganizerThreadMove
+    try {
+        if ($Argument.Kind -eq 'sort') {
+            $result = Invoke-SortMoves $Argument.Plan $move $Control
+            $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-SortTexts $Argument.Plan $result) })
+        } elseif ($Argument.Kind -eq 'undo') {
+            $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
+            $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
+        } else {
+            Invoke-OrganizerWarmup $Argument $move
+        }
+    } catch {
+        $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
+    }
+}
+
+function Invoke-OrganizerWarmup {
+    param($Argument, $Move)
+    $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
+    try {
+        [void][IO.Directory]::CreateDirectory($dir)
+        $names = New-Object 'System.Collections.Generic.List[string]'
+        # Enough files for the loops to be compiled, not only interpreted.
+        for ($i = 0; $i -lt $Argument.Files; $i++) {
+            $name = 'f' + $i + @('.txt', '')[$i % 2]
+            [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
+            $names.Add($name)
+        }
+        $plan = @{ Root = $dir; Files = $names; Table = $Argument.Table; Journal = [IO.Path]::Combine($dir, 'journal.json') }
+        $result = Invoke-SortMoves $plan $Move @{ Stop = $false; Done = 0 }
+        [void](Get-SortTexts $plan $result)
+        [void](Get-UndoTexts (Invoke-JournalUndo $plan.Journal $Argument.Categories $Move @{ Stop = $false; Done = 0 }))
+    } finally {
+        try { [IO.Directory]::Delete($dir, $true) } catch { }
+    }
+}
+
+# A tick that failed: the work is stopped and forgotten, so a next sort can start.
+function Skip-OrganizerWorkAfterFault {
+    $state = $script:OrganizerWork
+    $script:OrganizerWork = $null
+    if ($null -ne $state -and $null -ne $state.Work) {
+        Invoke-BestEffort 'arret du rangement' { Stop-BackgroundWork $state.Work }
+    }
+    Close-ActionAnimWindow
+    return $false
+}
+
+# The stop button: the work ends after the file it is moving.
+function Stop-OrganizerWork {
+    $state = $script:OrganizerWork
+    if ($null -eq $state) { return }
+    $state.Stop = $true
+    if ($null -ne $state.Work) { Stop-BackgroundWork $state.Work }
+}
+
+# Closing the window during a sort stops it after the current file and waits
+# for its journal: the files it moved can be put back at the next start.
+function Add-OrganizerCloseGuard {
+    if ($script:OrganizerCloseGuard -or $null -eq $script:MainWindow) { return }
+    Invoke-BestEffort 'garde du rangement a la fermeture' {
+        $script:MainWindow.Add_Closing({
+                param($sender, $e)
+                $state = $script:OrganizerWork
+                if ($null -eq $state -or $null -eq $state.Work -or $null -ne $state.Said) { return }
+                Invoke-BestEffort 'fin du rangement a la fermeture' {
+                    Stop-BackgroundWork $state.Work
+                    [void]$state.Work.Handle.AsyncWaitHandle.WaitOne(30000)
+                }
+            })
+        $script:OrganizerCloseGuard = $true
+    }
+}
+
+# For the window benchmark (NORVANE_STALL_PROBE set): a timer of the interface
+# thread that ticks every 10 ms from the Yes to the last bubble, and logs the
+# longest gap between its ticks, the longest the window could not answer.
+function Start-OrganizerStallProbe {
+    if ([string]::IsNullOrEmpty($env:NORVANE_STALL_PROBE) -or -not $script:MainWindowLive) { return }
+    Invoke-BestEffort 'sonde du rangement' {
+        $probe = @{ Clock = [Diagnostics.Stopwatch]::StartNew(); Last = 0.0; Longest = 0.0; At = 0.0; Ticks = 0; Marks = '' }
+        $timer = New-UiTimer 10 $probe {
+            param($sender, $e)
+            $p = $sender.Tag
+            $now = $p.Clock.Elapsed.TotalMilliseconds
+            if ($now - $p.Last -gt $p.Longest) { $p.Longest = $now - $p.Last; $p.At = $now }
+            if ($now - $p.Last -gt 60) { $p.Marks += ' attente ' + [int]($now - $p.Last) + '@' + [int]$now }
+            $p.Last = $now
+            $p.Ticks++
+        }
+        $probe.Timer = $timer
+        $script:OrganizerStallProbe = $probe
+        $timer.Start()
+    }
+}
+
+function Stop-OrganizerStallProbe {
+    param([string]$What)
+    $probe = $script:OrganizerStallProbe
+    if ($null -eq $probe) { return }
+    $script:OrganizerStallProbe = $null
+    Invoke-BestEffort 'sonde du rangement' {
+        $probe.Timer.Stop()
+        $now = $probe.Clock.Elapsed.TotalMilliseconds
+        if ($now - $probe.Last -gt $probe.Longest) { $probe.Longest = $now - $probe.Last }
+        Write-NorvaneLog ('Sonde du rangement (' + $What + ') : plus longue attente de l''interface ' + [int]$probe.Longest + ' ms, finie a ' + [int]$probe.At +
+            ' ms, ' + $probe.Ticks + ' ticks en ' + [int]$now + ' ms;' + $probe.Marks)
+    }
+}
+
+# A moment of the sort or the undo, for the probe's log line.
+function Add-OrganizerProbeMark {
+    param([string]$Name)
+    $probe = $script:OrganizerStallProbe
+    if ($null -ne $probe) { $probe.Marks += ' ' + $Name + ' ' + [int]$probe.Clock.Elapsed.TotalMilliseconds }
 }

@@ -160,10 +160,14 @@ function Get-ActionAnimationXaml {
         '</Storyboard></BeginStoryboard></EventTrigger></Window.Triggers>' +
         '<Border Margin="18" CornerRadius="22" Background="' + (Get-ThemeColor 'CardBg' $true) + '" BorderBrush="' + (Get-ThemeColor 'CardBorder' $true) + '" BorderThickness="1" Padding="26,20,26,20"><StackPanel>' +
         '<TextBlock Text="' + [Security.SecurityElement]::Escape([string]$Title) + '" FontSize="20" FontWeight="SemiBold" Foreground="' + (Get-ThemeColor 'TitleText' $true) + '"/>' +
-        '<TextBlock Text="Clique pour passer" FontSize="12" Foreground="' + (Get-ThemeColor 'HintText' $true) + '" Margin="0,3,0,6"/>' +
+        '<TextBlock x:Name="HintText" Text="Clique pour passer" FontSize="12" Foreground="' + (Get-ThemeColor 'HintText' $true) + '" Margin="0,3,0,6"/>' +
         '<Canvas x:Name="AnimCanvas" Width="460" Height="215" HorizontalAlignment="Center">' + $shapes.ToString() + '</Canvas>' +
         '<Border Height="7" CornerRadius="4" Background="' + (Get-ThemeColor 'ProgressTrack') + '" Margin="0,10,0,0">' +
         '<Border x:Name="ProgressFill" Height="7" Width="0" CornerRadius="4" HorizontalAlignment="Left"/></Border>' +
+        '<DockPanel x:Name="ProgressRow" Visibility="Collapsed" Margin="0,8,0,0" LastChildFill="False">' +
+        '<TextBlock x:Name="ProgressText" DockPanel.Dock="Left" FontSize="14" VerticalAlignment="Center" Foreground="' + (Get-ThemeColor 'SubtitleText' $true) + '"/>' +
+        '<Button x:Name="StopBtn" DockPanel.Dock="Right" Content="Arrêter" FontSize="13" Padding="14,4,14,4" Cursor="Hand" Background="' + (Get-ThemeColor 'RaisedBg' $true) +
+        '" BorderBrush="' + (Get-ThemeColor 'RaisedBorder' $true) + '" Foreground="' + (Get-ThemeColor 'TitleText' $true) + '"/></DockPanel>' +
         '</StackPanel></Border></Window>'
 }
 
@@ -183,13 +187,17 @@ function Show-ActionAnimation {
         Invoke-Cosmetic { $win.Owner = $script:MainWindow }
         Set-WindowIcon $win
         $overlay.Controls.ProgressFill.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
-        $win.Add_MouseLeftButtonDown({ param($s, $e) Invoke-Cosmetic { $s.Close() } })
+        # Showing a sort's progress, it stays until the sort ends.
+        $win.Add_MouseLeftButtonDown({ param($s, $e) if ($s.Tag -ne 'progres') { Invoke-Cosmetic { $s.Close() } } })
+        $overlay.Controls.StopBtn.Add_Click({ param($s, $e) Stop-OrganizerWork })
         $script:ActionAnimWindow = $win
+        $script:ActionAnimControls = $overlay.Controls
         $win.Opacity = 0
         $win.Show()
 
         $closer = New-CloseTimer 2050 $win
         $closer.Start()
+        $script:ActionAnimCloser = $closer
 
         $frame = New-Object System.Windows.Threading.DispatcherFrame
         $wait = New-UiTimer 900 $frame { param($s, $e) $s.Stop(); $s.Tag.Continue = $false }
@@ -197,5 +205,46 @@ function Show-ActionAnimation {
         [System.Windows.Threading.Dispatcher]::PushFrame($frame)
     } catch {
         Write-NorvaneLog ('Animation action refusee : ' + $_.Exception.Message)
+    }
+}
+
+# A count as French writes it: groups of three digits apart by a no-break space.
+function Format-FrenchCount {
+    param([long]$Value)
+    $format = New-Object Globalization.NumberFormatInfo
+    $format.NumberGroupSeparator = [string][char]0x00A0
+    return $Value.ToString('#,0', $format)
+}
+
+# Turns the overlay just shown into the progress of a long sort or undo: it
+# stays up, its bar and count follow the files done, and "Arrêter" stops the
+# work after the current file. Without an overlay, nothing is shown.
+function Show-ActionProgress {
+    param([int]$Total)
+    $win = $script:ActionAnimWindow
+    if ($null -eq $win) { return }
+    Invoke-BestEffort 'progression du rangement' {
+        if ($null -ne $script:ActionAnimCloser) { $script:ActionAnimCloser.Stop() }
+        $win.Tag = 'progres'
+        $map = $script:ActionAnimControls
+        $map.HintText.Visibility = [System.Windows.Visibility]::Collapsed
+        $map.ProgressRow.Visibility = [System.Windows.Visibility]::Visible
+        # The bar's own animation would hide the real progress.
+        $map.ProgressFill.BeginAnimation([System.Windows.FrameworkElement]::WidthProperty, $null)
+        $win.Opacity = 1
+        Set-ActionProgress 0 $Total
+    }
+}
+
+function Set-ActionProgress {
+    param([int]$Done, [int]$Total)
+    $win = $script:ActionAnimWindow
+    if ($null -eq $win -or $win.Tag -ne 'progres') { return }
+    Invoke-Cosmetic {
+        $map = $script:ActionAnimControls
+        $map.ProgressText.Text = (Format-FrenchCount $Done) + ' / ' + (Format-FrenchCount $Total)
+        $part = 0
+        if ($Total -gt 0) { $part = [Math]::Min(1.0, $Done / [double]$Total) }
+        $map.ProgressFill.Width = 460 * $part
     }
 }

@@ -50,23 +50,43 @@ function Write-OrganizerJournal {
     Write-StoreFile $Path {
         param($stream)
         $writer = New-Object IO.StreamWriter($stream, (New-Object System.Text.UTF8Encoding($true)))
-        $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""moves"": [")
+        # The sorted folder and the count first: the undo reads them without the moves.
+        $writer.Write("{`r`n    ""date"": """ + (Get-Date).ToString('yyyy-MM-ddTHH:mm:ss') + """,`r`n    ""dossier"": " + (ConvertTo-JsonString $Moves.Root) +
+            ",`r`n    ""fichiers"": " + $Moves.Index.Count + ",`r`n    ""moves"": [")
         # Inline: a function call per move would cost more than the whole write.
-        $control = [regex]'[\x00-\x1f]'
-        $root = $Moves.Root
-        for ($k = 0; $k -lt $Moves.Index.Count; $k++) {
-            $i = $Moves.Index[$k]
-            $name = $Moves.Names[$i]
+        # The folder and each category are escaped once; a name only when it
+        # holds a character to escape.
+        $special = [char[]](@([char]'"', [char]'\') + @(0..31 | ForEach-Object { [char]$_ }))
+        $sep = [string][IO.Path]::DirectorySeparatorChar
+        $rootSep = $Moves.Root
+        if (-not $rootSep.EndsWith($sep)) { $rootSep += $sep }
+        $escRoot = ConvertTo-JsonString $rootSep
+        $escRoot = $escRoot.Substring(0, $escRoot.Length - 1)
+        $de = '        { "de": ' + $escRoot
+        $vers = '", "vers": ' + $escRoot
+        $cats = @{}
+        $names = $Moves.Names
+        $index = $Moves.Index
+        $folder = $Moves.Folder
+        $renamed = $Moves.Renamed
+        $count = $index.Count
+        for ($k = 0; $k -lt $count; $k++) {
+            $i = $index[$k]
+            $name = $names[$i]
+            if ($name.IndexOfAny($special) -ge 0) { $name = ConvertTo-JsonString $name; $name = $name.Substring(1, $name.Length - 2) }
             $dest = $name
-            if ($Moves.Renamed.ContainsKey($i)) { $dest = $Moves.Renamed[$i] }
-            $from = [IO.Path]::Combine($root, $name)
-            $to = [IO.Path]::Combine($root, $Moves.Folder[$k], $dest)
-            $de = $from.Replace('\', '\\').Replace('"', '\"')
-            $vers = $to.Replace('\', '\\').Replace('"', '\"')
-            if ($control.IsMatch($de)) { $de = ConvertTo-JsonString $from } else { $de = '"' + $de + '"' }
-            if ($control.IsMatch($vers)) { $vers = ConvertTo-JsonString $to } else { $vers = '"' + $vers + '"' }
-            $sep = if ($k -eq 0) { "`r`n" } else { ",`r`n" }
-            $writer.Write($sep + '        { "de": ' + $de + ', "vers": ' + $vers + ' }')
+            if ($renamed.Count -gt 0 -and $renamed.ContainsKey($i)) {
+                $dest = $renamed[$i]
+                if ($dest.IndexOfAny($special) -ge 0) { $dest = ConvertTo-JsonString $dest; $dest = $dest.Substring(1, $dest.Length - 2) }
+            }
+            $cat = $cats[$folder[$k]]
+            if ($null -eq $cat) {
+                $cat = ConvertTo-JsonString ($folder[$k] + $sep)
+                $cat = $cat.Substring(1, $cat.Length - 2)
+                $cats[$folder[$k]] = $cat
+            }
+            if ($k -eq 0) { $writer.Write("`r`n") } else { $writer.Write(",`r`n") }
+            $writer.Write($de + $name + $vers + $cat + $dest + '" }')
         }
         $writer.Write("`r`n    ]`r`n}`r`n")
         # Flushed, not disposed: the stream is closed by the store writer.
@@ -93,18 +113,164 @@ function Assert-JournalJson {
     }
 }
 
-# Puts back the moves of a journal, last move first, only where the file
-# still exists and its old place is free; returns how many went back. The
-# file is read backwards a block at a time, so nothing per move is held; a
-# move is "de" then "vers", on one line as the sort writes them or on lines
-# of their own as earlier versions did.
-function Restore-JournalMoves {
-    param([string]$Path, [string]$FailurePrefix)
+# The sorted folder and the count of moves the sort wrote at the head of its
+# journal; nothing for a journal of an earlier version, which had neither.
+function Read-JournalHead {
+    param([string]$Path)
+    $head = @{ Root = $null; Total = 0 }
+    $stream = [IO.File]::OpenRead($Path)
+    try {
+        $buffer = New-Object byte[] 8192
+        $read = $stream.Read($buffer, 0, $buffer.Length)
+        $text = (New-Object System.Text.UTF8Encoding($false)).GetString($buffer, 0, $read)
+    } finally {
+        $stream.Dispose()
+    }
+    # Only what comes before the moves is the head.
+    $moves = $text.IndexOf('"moves"')
+    if ($moves -ge 0) { $text = $text.Substring(0, $moves) }
+    $m = [regex]::Match($text, '"dossier"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"')
+    if ($m.Success) { $head.Root = [regex]::Unescape($m.Groups[1].Value) }
+    $m = [regex]::Match($text, '"fichiers"\s*:\s*(\d{1,9})\b')
+    if ($m.Success) { $head.Total = [int]$m.Groups[1].Value }
+    return $head
+}
+
+# The two patterns a move back must match: from <folder>/<category>/<name> to
+# <folder>/<name>, the folder absolute and normalised, the names plain. A folder
+# that is not such a path gets patterns that match nothing.
+function Set-UndoFolder {
+    param($Undo, [string]$Root)
+    $Undo.Root = $Root
+    $never = [regex]'(?!)'
+    $Undo.FromRx = $never
+    $Undo.ToRx = $never
+    if ([string]::IsNullOrEmpty($Root) -or -not [IO.Path]::IsPathRooted($Root)) { return }
+    try { $full = [IO.Path]::GetFullPath($Root) } catch { return }
+    if ($full -cne $Root) { return }
+    $sep = [IO.Path]::DirectorySeparatorChar
+    $rootSep = $Root
+    if (-not $Root.EndsWith([string]$sep)) { $rootSep = $Root + $sep }
+    $bad = New-Object System.Text.StringBuilder
+    foreach ($c in [IO.Path]::GetInvalidFileNameChars()) { [void]$bad.Append('\u').Append(([int]$c).ToString('x4')) }
+    # A name of dots and spaces alone is no file name Windows keeps.
+    $name = '(?![. ]*$)[^' + $bad.ToString() + ']+$'
+    $cats = @($Undo.Categories | ForEach-Object { [regex]::Escape($_) }) -join '|'
+    $options = [Text.RegularExpressions.RegexOptions]::CultureInvariant
+    if ($sep -eq '\') { $options = $options -bor [Text.RegularExpressions.RegexOptions]::IgnoreCase }
+    $Undo.FromRx = New-Object Text.RegularExpressions.Regex(('^' + [regex]::Escape($rootSep) + $name), $options)
+    $Undo.ToRx = New-Object Text.RegularExpressions.Regex(('^' + [regex]::Escape($rootSep) + '(?:' + $cats + ')' + [regex]::Escape([string]$sep) + $name), $options)
+}
+
+# Puts back the moves of a list laid out as a split of the journal gives them
+# (text, de, vers, text, de, vers, ..., text), last first. A move that does not
+# lead from a category folder of the sorted folder back into it is counted and
+# left; the sorted folder, when the journal does not name it, is the one of the
+# first move taken.
+function Restore-MovePieces {
+    param($Plain, $Undo)
+    $move = $Undo.Move
+    $control = $Undo.Control
+    $prefix = $Undo.Prefix
+    $count = $Undo.Count
+    $rejected = $Undo.Rejected
+    $seen = $Undo.Seen
+    $fromRx = $Undo.FromRx
+    $toRx = $Undo.ToRx
+    try {
+        for ($k = $Plain.Length - 3; $k -ge 1; $k -= 3) {
+            $back = $Plain[$k]
+            $now = $Plain[$k + 1]
+            $seen++
+            if ($null -eq $Undo.Root) {
+                $dir = $null
+                try { $dir = [IO.Path]::GetDirectoryName($back) } catch { }
+                Set-UndoFolder $Undo ([string]$dir)
+                $fromRx = $Undo.FromRx
+                $toRx = $Undo.ToRx
+            }
+            if (-not ($fromRx.IsMatch($back) -and $toRx.IsMatch($now))) {
+                $rejected++
+                continue
+            }
+            if ($control.Stop) {
+                $Undo.Stopped = $true
+                return
+            }
+            # File.Move never replaces what lies at its target, so the move
+            # itself is the test that the old place is free; the checks run
+            # only when it fails, to skip without a word a file that is gone
+            # or whose place is taken.
+            try {
+                $move.Invoke($now, $back)
+                $count++
+            } catch {
+                $e = Get-MoveError $_
+                if ([IO.File]::Exists($now) -and -not [IO.File]::Exists($back) -and -not [IO.Directory]::Exists($back)) {
+                    Write-NorvaneLog ($prefix + $now + " : " + $e.Message)
+                }
+            }
+        }
+    } finally {
+        $Undo.Count = $count
+        $Undo.Rejected = $rejected
+        $Undo.Seen = $seen
+        $control.Done = $count
+    }
+}
+
+# The journal read whole by a JSON reader, in any member order and layout:
+# the sorted folder it names and its moves as Restore-MovePieces takes them.
+# Slower than the block reader, and it holds every path: only for journals
+# that the sort did not write.
+function Read-JournalMovesAnyOrder {
+    param([string]$Path)
+    if (-not ('System.Runtime.Serialization.Json.JsonReaderWriterFactory' -as [type])) { Add-Type -AssemblyName System.Runtime.Serialization }
+    $pieces = New-Object 'System.Collections.Generic.List[string]'
+    $pieces.Add('')
+    $root = $null
+    $stream = [IO.File]::OpenRead($Path)
+    try {
+        if (-not ($stream.ReadByte() -eq 0xEF -and $stream.ReadByte() -eq 0xBB -and $stream.ReadByte() -eq 0xBF)) { $stream.Position = 0 }
+        $reader = [System.Runtime.Serialization.Json.JsonReaderWriterFactory]::CreateJsonReader($stream, [System.Xml.XmlDictionaryReaderQuotas]::Max)
+        [void]$reader.MoveToContent()
+        $inMoves = $false
+        $item = $null
+        while (-not $reader.EOF) {
+            if ($reader.NodeType -ne [System.Xml.XmlNodeType]::Element) { [void]$reader.Read(); continue }
+            $depth = $reader.Depth
+            $name = $reader.LocalName
+            $isText = $reader.GetAttribute('type') -eq 'string' -or $null -eq $reader.GetAttribute('type')
+            if ($depth -eq 1) {
+                $inMoves = $name -eq 'moves'
+                if ($name -eq 'dossier' -and $isText) { $root = $reader.ReadElementContentAsString(); continue }
+            } elseif ($depth -eq 2 -and $inMoves) {
+                if ($null -ne $item) { $pieces.Add($item.de); $pieces.Add($item.vers); $pieces.Add('') }
+                $item = @{ de = ''; vers = '' }
+            } elseif ($depth -eq 3 -and $inMoves -and $null -ne $item -and ($name -eq 'de' -or $name -eq 'vers') -and $isText) {
+                $item[$name] = $reader.ReadElementContentAsString()
+                continue
+            }
+            [void]$reader.Read()
+        }
+        if ($null -ne $item) { $pieces.Add($item.de); $pieces.Add($item.vers); $pieces.Add('') }
+    } finally {
+        $stream.Dispose()
+    }
+    return @{ Root = $root; Pieces = $pieces.ToArray() }
+}
+
+# Puts back the moves of the sort's own journal, read backwards a block at a
+# time, so nothing per move is held; a move is {"de", "vers"}, on one line as
+# the sort writes them or on lines of their own as earlier versions did.
+# Returns false, at the first block that holds a move of any other shape.
+function Restore-JournalBlocks {
+    param([string]$Path, $Undo)
     # Split keeps the two strings of each move: text, de, vers, text, de, vers, ..., text.
-    $pairRx = [regex]'"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"'
+    $pairRx = [regex]'\{\s*"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*\}'
+    # A key of a move outside the pairs: a move in another order, or with other members.
+    $keyRx = [regex]'"(?:de|vers)"\s*:'
     $utf8 = New-Object System.Text.UTF8Encoding($false)
-    $move = $script:OrganizerMove
-    $count = 0
     # 32 KB: the block's bytes and its text stay below the size at which .NET
     # puts them on the large-object heap, collected only rarely.
     $size = 32768
@@ -128,70 +294,132 @@ function Restore-JournalMoves {
             $start = 0
             if ($pos -gt 0) { $start = [Array]::IndexOf($buffer, [byte]10, 0, $length) + 1 }
             $parts = $null
-            if ($start -gt 0 -or $pos -eq 0) { $parts = $pairRx.Split($utf8.GetString($buffer, $start, $length - $start)) }
+            $text = $null
+            if ($start -gt 0 -or $pos -eq 0) {
+                $text = $utf8.GetString($buffer, $start, $length - $start)
+                $parts = $pairRx.Split($text)
+            }
             if ($pos -gt 0 -and ($null -eq $parts -or $parts.Length -eq 1)) {
                 # No whole move in the block: read it again, twice as long.
                 $size *= 2
                 $buffer = New-Object byte[] $size
                 continue
             }
+            # What comes before the first move's line is read again with the block before.
+            $lineStart = 0
+            if ($pos -gt 0) { $lineStart = $parts[0].LastIndexOf([char]10) + 1 }
+            if ($keyRx.Matches($text, $lineStart).Count -ne 2 * (($parts.Length - 1) / 3)) { return $false }
             # One unescape for the whole block rather than two per move: NUL is
             # raw in no JSON text and in no path, so it keeps the pieces apart.
             # A block where an escape gave one is unescaped piece by piece.
             $plain = [regex]::Unescape([string]::Join("`0", $parts)).Split([char]0)
             if ($plain.Length -ne $parts.Length) { $plain = @(foreach ($part in $parts) { [regex]::Unescape($part) }) }
-            for ($k = $plain.Length - 3; $k -ge 1; $k -= 3) {
-                $back = $plain[$k]
-                if ($back.Length -eq 0) { continue }
-                $now = $plain[$k + 1]
-                # File.Move never replaces what lies at its target, so the move
-                # itself is the test that the old place is free; the checks run
-                # only when it fails, to skip without a word a file that is gone
-                # or whose place is taken.
-                try {
-                    $move.Invoke($now, $back)
-                    $count++
-                } catch {
-                    $e = Get-MoveError $_
-                    if ([IO.File]::Exists($now) -and -not [IO.File]::Exists($back) -and -not [IO.Directory]::Exists($back)) {
-                        Write-NorvaneLog ($FailurePrefix + $now + " : " + $e.Message)
-                    }
-                }
-            }
+            Restore-MovePieces $plain $Undo
+            if ($Undo.Stopped) { return $true }
             # The block before ends where the line of this block's first move
             # begins: a move cut by this block's start is read whole with it.
             $end = 0
-            if ($pos -gt 0) { $end = $pos + $start + $utf8.GetByteCount($parts[0].Substring(0, $parts[0].LastIndexOf([char]10) + 1)) }
+            if ($pos -gt 0) { $end = $pos + $start + $utf8.GetByteCount($parts[0].Substring(0, $lineStart)) }
         }
     } finally {
         $stream.Dispose()
     }
-    return $count
+    return $true
+}
+
+# Puts back the moves of a journal, last move first, only where the file
+# still exists, its old place is free and the move leads from a category
+# folder of the sorted folder back into it. Returns the undo's record: how
+# many went back (Count), how many moves were refused (Rejected), whether a
+# stop came first (Stopped). The journal's own layout is read as a stream;
+# any other goes through a JSON reader.
+function Restore-JournalMoves {
+    param([string]$Path, [string]$FailurePrefix, [string[]]$Categories, $Move, $Control)
+    if ($null -eq $Move) { $Move = $script:OrganizerMove }
+    if ($null -eq $Control) { $Control = @{ Stop = $false; Done = 0 } }
+    if ($null -eq $Categories) { $Categories = @($script:Categories.Keys) + 'Autres' }
+    $head = Read-JournalHead $Path
+    $undo = @{
+        Root = $null; FromRx = $null; ToRx = $null; Categories = $Categories
+        Move = $Move; Control = $Control; Prefix = $FailurePrefix
+        Count = 0; Rejected = 0; Seen = 0; Stopped = $false; Total = $head.Total
+    }
+    if ($null -ne $head.Root) { Set-UndoFolder $undo $head.Root }
+    if (Restore-JournalBlocks $Path $undo) { return $undo }
+    # Another writer's layout. The moves already put back are gone from their
+    # category folders, so reading all of them again skips them.
+    $any = Read-JournalMovesAnyOrder $Path
+    $undo.Rejected = 0
+    $undo.Seen = 0
+    if ($null -eq $head.Root) {
+        $undo.Root = $null
+        if ($null -ne $any.Root) { Set-UndoFolder $undo $any.Root }
+    }
+    Restore-MovePieces $any.Pieces $undo
+    return $undo
+}
+
+# The whole undo of the journal at Path, without a word: the record of
+# Restore-JournalMoves, with Unreadable set when the journal cannot be read
+# (nothing moved then) and Kept when it stays for another undo. A journal with
+# moves of which none went back is kept, and so is one whose undo was stopped.
+function Invoke-JournalUndo {
+    param([string]$Path, [string[]]$Categories, $Move, $Control)
+    $clock = [Diagnostics.Stopwatch]::StartNew()
+    try {
+        Assert-JournalJson $Path
+        $checked = $clock.Elapsed.TotalMilliseconds
+        $undo = Restore-JournalMoves $Path 'Annulation ignoree pour ' $Categories $Move $Control
+        $undo.Times = 'lecture ' + [int]$checked + ' ms, remise ' + [int]($clock.Elapsed.TotalMilliseconds - $checked) + ' ms'
+    } catch {
+        # Kept: what is left of it can still be put back by a second undo.
+        Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
+        return @{ Unreadable = $true; Count = 0; Rejected = 0; Stopped = $false; Kept = $true }
+    }
+    $undo.Unreadable = $false
+    $undo.Kept = $undo.Stopped -or ($undo.Count -eq 0 -and $undo.Seen -gt 0)
+    if ($undo.Rejected -gt 0) { Write-NorvaneLog ("Annulation : " + $undo.Rejected + " deplacement(s) du journal refuse(s), hors du dossier range ou chemin invalide") }
+    if (-not $undo.Kept) {
+        try { [IO.File]::Delete($Path) } catch { Write-NorvaneLog ("Journal non supprime : " + $_.Exception.Message) }
+    }
+    return $undo
+}
+
+# What the undo says once it is over, one text per bubble.
+function Get-UndoTexts {
+    param($Undo)
+    if ($Undo.Unreadable) {
+        return , @("Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place.")
+    }
+    $text = "↩ $($Undo.Count) fichier(s) remis à leur place."
+    if ($Undo.Stopped) {
+        $text = "Annulation arrêtée : $($Undo.Count) fichier(s) remis à leur place. Les autres sont encore rangés : redemande l'annulation pour les remettre aussi."
+    }
+    if ($Undo.Rejected -gt 0) {
+        $text += "`n$($Undo.Rejected) ligne(s) du journal ignorée(s) : elles ne ramenaient pas un fichier d'un dossier de rangement vers le dossier rangé."
+    }
+    return , @($text)
 }
 
 function Undo-Organize {
+    if ($null -ne $script:OrganizerWork) {
+        $null = Say $script:OrganizerBusyText
+        return
+    }
     if ([string]::IsNullOrEmpty($script:Journal) -or -not [IO.File]::Exists($script:Journal)) {
         $null = Say 'Aucun rangement à annuler.'
         return
     }
-    try {
-        Assert-JournalJson $script:Journal
-    } catch {
-        # Kept as it is: nothing can be put back from it, and nothing is moved.
-        Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
-        $null = Say "Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place."
+    $categories = @($script:Categories.Keys) + 'Autres'
+    if ($script:MainWindowLive) {
+        # The moves' thread gets ready while the animation plays.
+        Start-OrganizerThreadReady
+        Start-OrganizerStallProbe
+        Show-ActionAnimation 'generique' 'Je remets tout en place...'
+        Start-OrganizerWork @{ Kind = 'undo'; Journal = $script:Journal; Categories = $categories } (Read-JournalHead $script:Journal).Total
         return
     }
-
-    try {
-        $count = Restore-JournalMoves $script:Journal 'Annulation ignoree pour '
-    } catch {
-        # Kept: what is left of it can still be put back by a second undo.
-        Write-NorvaneLog ("Journal de rangement illisible : " + $_.Exception.Message)
-        $null = Say "Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place."
-        return
-    }
-    try { [IO.File]::Delete($script:Journal) } catch { Write-NorvaneLog ("Journal non supprime : " + $_.Exception.Message) }
-    Show-ActionAnimation 'generique' 'Je remets tout en place...'
-    $null = Say "↩ $count fichier(s) remis à leur place."
+    $undo = Invoke-JournalUndo $script:Journal $categories $script:OrganizerMove
+    if (-not $undo.Unreadable) { Show-ActionAnimation 'generique' 'Je remets tout en place...' }
+    foreach ($text in (Get-UndoTexts $undo)) { $null = Say $text }
 }

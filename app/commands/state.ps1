@@ -7,6 +7,23 @@ $script:TimerEnd = $null
 $script:TimerMessage = $null
 $script:CountdownTimer = $null
 $script:ActionAnimWindow = $null
+$script:ActionAnimControls = $null
+# The timer that closes that overlay, stopped when it shows a long sort's progress.
+$script:ActionAnimCloser = $null
+# The sort or undo running on the organizer's thread, and whether closing the
+# window waits for it.
+$script:OrganizerWork = $null
+$script:OrganizerCloseGuard = $false
+# The functions that thread needs, found at its first use; its readying, and
+# whether it is done.
+$script:OrganizerFunctions = $null
+$script:OrganizerKey = $null
+# The category table, built once.
+$script:CategoryTable = $null
+$script:OrganizerWarmup = $null
+$script:OrganizerReady = $false
+# The window benchmark's probe of the interface thread during a sort or an undo.
+$script:OrganizerStallProbe = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
 $script:CommandLexicon = $null
 $script:CommandRules = $null
@@ -70,6 +87,16 @@ $script:Apps = [ordered]@{
 # How the organizer moves one file: File.Move, held as a delegate so that its loops
 # call it as a method; a function call would cost more than the move itself.
 $script:OrganizerMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
+# From this many files the overlay stays up with the count and a stop button.
+$script:OrganizerProgressFrom = 300
+$script:OrganizerPollMs = 100
+# The outcome's bubbles said per tick once the work is over: one, since a bubble
+# can take a twentieth of a second to lay out.
+$script:OrganizerBubblesPerTick = 1
+$script:OrganizerWarmupFiles = 40
+$script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
+# What the organizer's thread runs: a sort, an undo, or its readying.
+$script:OrganizerScript = 'param($Sink, $Control, $Argument) Invoke-OrganizerThreadWork $Sink $Control $Argument'
 
 # Reading a request: the patterns and the words every request goes through.
 # None of these patterns can backtrack over the text: each runs in time linear in its length.

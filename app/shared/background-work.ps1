@@ -67,9 +67,11 @@ function Get-BackgroundFunctions {
 }
 
 # Starts $Script with the parameters Sink, Control and Argument. Returns the work record.
+# Key, when the caller has it already from Get-BackgroundKey, saves hashing the functions again.
 function Start-BackgroundWork {
-    param([string[]]$Functions, [string]$Script, $Argument, [string]$Apartment = 'MTA')
-    $key = Get-BackgroundKey $Functions $Apartment
+    param([string[]]$Functions, [string]$Script, $Argument, [string]$Apartment = 'MTA', [string]$Key)
+    $key = $Key
+    if ([string]::IsNullOrEmpty($key)) { $key = Get-BackgroundKey $Functions $Apartment }
     $runspace = Get-BackgroundRunspace $Functions $Apartment $key
     $ps = [powershell]::Create()
     $ps.Runspace = $runspace

@@ -122,7 +122,8 @@ Describe 'Organizer under faults' {
         foreach ($k in $script:Added.Keys) { $all[$k] = $script:Added[$k] }
         Get-ContentBag $script:AfterSort | Should -Be (Get-ContentBag $all)
         foreach ($k in $script:Added.Keys) { $script:AfterSort[$k] | Should -Be $script:Added[$k] -Because "$k keeps what arrived" }
-        @($script:Journaled).Count | Should -Be 119
+        # The clash of move 10 is tried again under the next free name, which move 11 takes too: that file stays.
+        @($script:Journaled).Count | Should -Be 120
         # The undo puts back every original file; the newcomers stay in their category folders.
         foreach ($k in $script:Before.Keys) { $script:AfterUndo[$k] | Should -Be $script:Before[$k] -Because $k }
         foreach ($k in $script:Added.Keys) { $script:AfterUndo[$k] | Should -Be $script:Added[$k] -Because $k }

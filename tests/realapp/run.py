@@ -168,6 +168,40 @@ class Run:
             assert not os.path.exists(os.path.join(folder, category, name)), f"{name} is still in {category}/"
         assert not os.path.exists(os.path.join(s.data, "journal.json")), "the journal is still there"
 
+    def stop_sort(self):
+        """a sort of 8,000 files shows its count and "Arrêter"; stopped, it says how many moved, and the undo puts them back"""
+        s, main = self.s, self.main
+        folder = os.path.join(s.home, "Downloads")
+        for i in range(8000):
+            with open(os.path.join(folder, f"lot-{i:05d}.txt"), "w") as f:
+                f.write(str(i))
+        loose = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+        count = len(loose)
+
+        def sorted_files():
+            return sum(len(files) for at, _, files in os.walk(folder) if at != folder)
+
+        walk.send(s, main, "range mes téléchargements")
+        box = walk.confirm_box(s, main)
+        s.wait_text(f"Ranger {count} fichier(s)", box.box)
+        walk.answer(s, box, yes=True)
+        overlay = s.wait_window("Norvane", walk.OVERLAY_SIZE, timeout=60)
+        s.wait_text(f"/ {count // 1000} {count % 1000:03d}", overlay.box, 60)
+        s.click_text("Arrêter", overlay.box)
+        s.wait_text("Rangement arrêté", main.box, 120)
+        moved = sorted_files()
+        assert 0 < moved < count, f"{moved} of {count} files sorted after the stop"
+        with open(os.path.join(s.data, "journal.json"), encoding="utf-8-sig") as f:
+            moves = json.load(f)["moves"]
+        assert len(moves) == moved, f"the journal lists {len(moves)} moves for {moved} files sorted"
+        walk.wait_bubble(s, main, f"{moved} fichier(s) rangé(s) sur {count}")
+        walk.send(s, main, "annule le rangement")
+        walk.wait_bubble(s, main, f"{moved} fichier(s) remis à leur place", 300)
+        back = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+        assert back == loose, f"{len(back)} of {count} files back"
+        for i in range(8000):
+            os.remove(os.path.join(folder, f"lot-{i:05d}.txt"))
+
     def ollama_reply(self):
         """a request no rule takes is answered by the loopback Ollama peer, in the chat"""
         s, main = self.s, self.main
@@ -277,7 +311,7 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", "")) and SYSTEM_QUERY not in l]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, ollama_reply, markdown_reply, theme, slow_reply,
+    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, markdown_reply, theme, slow_reply,
               brightness_then_later, pc_info_then_later, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.

@@ -209,7 +209,71 @@ Describe 'Organize-Folder and Undo-Organize' {
         [IO.File]::ReadAllText($script:Journal) | Should -Match '\\u0000'
         Undo-Organize
         Get-Tree $script:Dir | Should -Be @('a.txt', 'c.txt', 'Documents/b.txt')
-        (Get-Reactions)[-1] | Should -Be 'Say: ↩ 2 fichier(s) remis à leur place.'
+        (Get-Reactions)[-1] | Should -BeLike "Say: ↩ 2 fichier(s) remis à leur place.`n1 ligne(s) du journal ignorée(s) : *"
+    }
+
+    It 'undoes a journal whose moves are written <Shape>, and deletes it only then' -ForEach @(
+        @{ Shape = 'vers first'; Line = { param($de, $vers) '{ "vers": ' + $vers + ', "de": ' + $de + ' }' } }
+        @{ Shape = 'with a member between'; Line = { param($de, $vers) '{ "de": ' + $de + ', "taille": 12, "vers": ' + $vers + ' }' } }
+        @{ Shape = 'with a member after'; Line = { param($de, $vers) '{ "de": ' + $de + ', "vers": ' + $vers + ', "quand": "hier" }' } }
+        @{ Shape = 'in the sort''s layout but for one move, vers first'; Line = { param($de, $vers, $n) if ($n -eq 17) { '{"vers":' + $vers + ',"de":' + $de + '}' } else { '{ "de": ' + $de + ', "vers": ' + $vers + ' }' } } }
+    ) {
+        # Three hundred moves with long names: the journal spans several of the reader's blocks.
+        $names = @(0..299 | ForEach-Object { ('{0:D3} ' -f $_) + ('é' * 60) + '.txt' })
+        New-Files $script:Dir @($names | ForEach-Object { "Documents/$_" })
+        $n = 0
+        $lines = foreach ($name in $names) {
+            & $Line (ConvertTo-JsonString (Join-Path $script:Dir $name)) (ConvertTo-JsonString (Join-Path (Join-Path $script:Dir 'Documents') $name)) ($n++)
+        }
+        [IO.File]::WriteAllText($script:Journal, "{`r`n  ""moves"": [`r`n    " + ($lines -join ",`r`n    ") + "`r`n  ],`r`n  ""date"": ""2026-05-01T10:00:00""`r`n}`r`n")
+        ([IO.FileInfo]$script:Journal).Length | Should -BeGreaterThan 65536
+        Undo-Organize
+        (Get-Reactions)[-1] | Should -Be 'Say: ↩ 300 fichier(s) remis à leur place.'
+        @(Get-Tree $script:Dir) | Should -Be @($names | Sort-Object)
+        Test-Path $script:Journal | Should -BeFalse
+    }
+
+    It 'keeps a journal from which nothing could be put back' {
+        New-Files $script:Dir 'a.txt'
+        Organize-Folder $script:Dir
+        Move-Item -LiteralPath (Join-Path $script:Dir 'Documents/a.txt') -Destination (Join-Path $script:Root 'a.txt')
+        $script:Events.Clear()
+        Undo-Organize
+        (Get-Reactions)[-1] | Should -Be 'Say: ↩ 0 fichier(s) remis à leur place.'
+        Test-Path $script:Journal | Should -BeTrue
+    }
+
+    It 'moves back only from a category folder of the sorted folder into it: <Case> is refused and counted' -ForEach @(
+        @{ Case = 'a file outside the sorted folder'; De = { Join-Path $script:Root 'ailleurs.txt' }; Vers = { Join-Path $script:Root 'Documents/ailleurs.txt' } }
+        @{ Case = 'a place outside it'; De = { Join-Path $script:Root 'sorti.txt' }; Vers = { Join-Path $script:Dir 'Documents/sorti.txt' } }
+        @{ Case = 'a ".." in the old place'; De = { $script:Dir + $sep + '..' + $sep + 'monte.txt' }; Vers = { Join-Path $script:Dir 'Documents/monte.txt' } }
+        @{ Case = 'a ".." in the sorted place'; De = { Join-Path $script:Dir 'haut.txt' }; Vers = { $script:Dir + $sep + 'Documents' + $sep + '..' + $sep + '..' + $sep + 'haut.txt' } }
+        @{ Case = 'relative paths'; De = { 'rel.txt' }; Vers = { 'Documents' + $sep + 'rel.txt' } }
+        @{ Case = 'a folder that is no category'; De = { Join-Path $script:Dir 'plan.txt' }; Vers = { Join-Path $script:Dir 'Projet/plan.txt' } }
+        @{ Case = 'a file deeper than a category folder'; De = { Join-Path $script:Dir 'fond.txt' }; Vers = { Join-Path $script:Dir 'Documents/Vieux/fond.txt' } }
+        @{ Case = 'a file of the sorted folder itself'; De = { Join-Path $script:Dir 'Documents' }; Vers = { Join-Path $script:Dir 'lui.txt' } }
+    ) {
+        $sep = [IO.Path]::DirectorySeparatorChar
+        New-Files $script:Dir 'bon.png', 'premier.txt'
+        Organize-Folder $script:Dir
+        $de = & $De
+        $vers = & $Vers
+        # The file the edited move names exists, and its old place is free.
+        $full = [IO.Path]::Combine($script:Dir, $vers)
+        [void][IO.Directory]::CreateDirectory([IO.Path]::GetDirectoryName([IO.Path]::GetFullPath($full)))
+        [IO.File]::WriteAllText($full, 'pas du rangement')
+        $before = @(Get-Tree $script:Root)
+        $text = [IO.File]::ReadAllText($script:Journal)
+        $edited = '{ "de": ' + (ConvertTo-JsonString $de) + ', "vers": ' + (ConvertTo-JsonString $vers) + ' }'
+        # Among the moves of the sort, first and last: the one read first fixes nothing.
+        $text = $text.Replace('"moves": [', '"moves": [' + "`r`n        " + $edited + ',').Replace("`r`n    ]", ",`r`n        " + $edited + "`r`n    ]")
+        [IO.File]::WriteAllText($script:Journal, $text, (New-Object System.Text.UTF8Encoding($true)))
+        $script:Events.Clear()
+        Undo-Organize
+        (Get-Reactions)[-1] | Should -Be ("Say: ↩ 2 fichier(s) remis à leur place.`n2 ligne(s) du journal ignorée(s) : elles ne ramenaient pas un fichier d'un dossier de rangement vers le dossier rangé.")
+        $expected = @($before | Where-Object { $_ -ne 'Ostrelle/journal.json' } | ForEach-Object { $_ -replace '^Downloads/Images/bon\.png$', 'Downloads/bon.png' -replace '^Downloads/Documents/premier\.txt$', 'Downloads/premier.txt' } | Sort-Object)
+        @(Get-Tree $script:Root) | Should -Be $expected
+        [IO.File]::ReadAllText($full) | Should -Be 'pas du rangement'
     }
 
     It 'undoes a journal many read blocks long, in <Layout>, last move first and every file exactly' -ForEach @(
@@ -290,5 +354,109 @@ Describe 'Organize-Folder and Undo-Organize' {
         $r = @(Get-Reactions)
         $r[-1] | Should -Be "Say: Je n'arrive pas à lire le journal du dernier rangement : rien n'a été remis en place."
         $r[0] | Should -Match '^Log: Journal de rangement illisible : '
+    }
+}
+
+Describe 'The sort and its undo with the window up' {
+    BeforeAll {
+        function Start-OrganizerTimer { }
+        function Start-OrganizerWarmupTimer { }
+        function Show-ActionProgress { param($Total) Add-Event "Progress $Total" }
+        function Set-ActionProgress { param($Done, $Total) }
+        # Steps the work as the window's timer would; Until, when given, runs at each step.
+        function Wait-Organizer {
+            param([scriptblock]$Until)
+            $clock = [Diagnostics.Stopwatch]::StartNew()
+            while (Step-OrganizerWork) {
+                if ($Until) { & $Until }
+                if ($clock.ElapsedMilliseconds -gt 60000) { throw 'the organizer did not end' }
+                Start-Sleep -Milliseconds 5
+            }
+        }
+        function Get-Said { @(Get-Reactions | Where-Object { $_ -like 'Say: *' } | ForEach-Object { $_.Substring(5) }) }
+    }
+    BeforeEach {
+        Reset-Standins
+        $script:Root = New-TestHome
+        $script:Dir = $script:Downloads
+        $script:MainWindowLive = $true
+    }
+    AfterEach {
+        $script:MainWindowLive = $false
+        Remove-Item -LiteralPath $script:Root -Recurse -Force -ErrorAction SilentlyContinue
+    }
+
+    It 'moves on the organizer''s thread, shows the progress from a few hundred files, and says what it says without the window' {
+        $names = @(1..400 | ForEach-Object { 'f{0:D3}.{1}' -f $_, @('txt', 'png', 'xyz')[$_ % 3] })
+        New-Files $script:Dir $names
+        Organize-Folder $script:Dir
+        Wait-Organizer
+        $inWindow = Get-Said
+        @(Get-Reactions)[1..2] | Should -Be @('Anim ranger Je range tes fichiers...', 'Progress 400')
+        @([IO.Directory]::GetFiles($script:Dir)).Count | Should -Be 0
+        @((Read-Journal).moves).Count | Should -Be 400
+
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer
+        @(Get-Said) | Should -Be @('↩ 400 fichier(s) remis à leur place.')
+        @(Get-Tree $script:Dir) | Should -Be @($names | Sort-Object)
+        Test-Path $script:Journal | Should -BeFalse
+
+        # The same folder sorted on this thread says the same, bubble for bubble.
+        $script:MainWindowLive = $false
+        $script:Events.Clear()
+        Organize-Folder $script:Dir
+        Get-Said | Should -Be $inWindow
+    }
+
+    It 'stops after the current file, journals what moved and says how many; the undo stops the same way and a second one puts back the rest' {
+        $names = @(1..3000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
+        New-Files $script:Dir $names
+        Organize-Folder $script:Dir
+        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Moves.Index.Count -ge 100) { Stop-OrganizerWork } }
+        $moved = @([IO.Directory]::GetFiles((Join-Path $script:Dir 'Documents'))).Count
+        $moved | Should -BeGreaterOrEqual 100
+        $moved | Should -BeLessThan 3000
+        @((Read-Journal).moves).Count | Should -Be $moved
+        @(Get-Said)[-1] | Should -Be "Rangement arrêté : $moved fichier(s) rangé(s) sur 3000, les autres sont restés à leur place. Bouton « Annuler le rangement » si tu changes d'avis."
+
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Done -ge 20) { Stop-OrganizerWork } }
+        $back = @([IO.Directory]::GetFiles($script:Dir)).Count - (3000 - $moved)
+        $back | Should -BeGreaterOrEqual 20
+        $back | Should -BeLessThan $moved
+        @(Get-Said)[-1] | Should -Be "Annulation arrêtée : $back fichier(s) remis à leur place. Les autres sont encore rangés : redemande l'annulation pour les remettre aussi."
+        Test-Path $script:Journal | Should -BeTrue
+
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer
+        @(Get-Said)[-1] | Should -Be "↩ $($moved - $back) fichier(s) remis à leur place."
+        @(Get-Tree $script:Dir) | Should -Be $names
+    }
+
+    It 'refuses a second sort or an undo while one runs' {
+        New-Files $script:Dir @(1..2000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
+        Organize-Folder $script:Dir
+        $script:Events.Clear()
+        Organize-Folder $script:Dir
+        Undo-Organize
+        @(Get-Reactions) | Should -Be @("Say: $($script:OrganizerBusyText)", "Say: $($script:OrganizerBusyText)")
+        Wait-Organizer
+        @(Get-Said)[-1] | Should -BeLike '2000 fichier(s) rangé(s).*'
+    }
+}
+
+Describe 'Format-FrenchCount' {
+    It 'groups the digits by three with a no-break space: <Value>' -ForEach @(
+        @{ Value = 0; Text = '0' }
+        @{ Value = 999; Text = '999' }
+        @{ Value = 1234; Text = "1`u{00A0}234" }
+        @{ Value = 10000; Text = "10`u{00A0}000" }
+        @{ Value = 1234567; Text = "1`u{00A0}234`u{00A0}567" }
+    ) {
+        Format-FrenchCount $Value | Should -BeExactly $Text
     }
 }
