@@ -339,7 +339,7 @@ function Invoke-CalculationRule {
     $reply = Get-CalculationReply $n
     # Operators written in words, or a sentence around the numbers that the plain
     # reading could not take: read word by word.
-    if (($null -eq $reply -or -not $reply.Contains(' = ')) -and $n.IndexOfAny([char[]]',.') -lt 0) {
+    if (($null -eq $reply -or -not $reply.Contains(' = ')) -and -not $script:CalcDecimal.IsMatch($n)) {
         $expr = Convert-CalculationWords $Req
         if ($script:CalcShape.IsMatch($expr)) { $reply = Get-CalculationReply $expr }
     }
@@ -436,6 +436,14 @@ function Get-CommandRules {
                 param($r)
                 $follow = Get-FollowUpRequest $r
                 if ($follow.Thing -eq 'volume') { Invoke-VolumeRequest $follow } else { Invoke-BrightnessRequest $follow }
+            })
+        # "baisse un peu", with nothing said before: the sound or the screen is asked.
+        (New-Rule 'which-thing' -On 'up-verb', 'down-verb' -Guard -Test { param($r) Test-DirectionAlone $r } -Run {
+                param($r)
+                $answer = Remove-Accents ([string](Ask 'Tu veux dire le son ou la luminosité ?' '')).ToLower()
+                $follow = $r.Clone()
+                if ($answer -match 'son|volume|musique') { Invoke-VolumeRequest $follow }
+                elseif ($answer -match 'lumi|ecran') { Invoke-BrightnessRequest $follow }
             })
         (New-Rule 'volume' -On 'volume' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-VolumeRequest $r })
         (New-Rule 'mute' -On 'mute' -Guard -Run { Invoke-Volume Mute })
@@ -599,6 +607,17 @@ function Test-CompoundObject {
         if ($k.StartsWith('site:') -or $k.StartsWith('app:') -or $script:CommandThingGroups -contains $k) { return $true }
     }
     return $false
+}
+
+# True when a request only says a way to turn ("baisse un peu"), with nothing to turn
+# named or done before.
+function Test-DirectionAlone {
+    param($Req)
+    if ($null -ne $script:LastAdjust -or $Req.Clean.Count -gt 4 -or $Req.Dir -eq 0) { return $false }
+    foreach ($g in $script:SentenceActionGroups) {
+        if ($g -ne 'up-verb' -and $g -ne 'down-verb' -and $Req.Hits.ContainsKey($g)) { return $false }
+    }
+    return (-not $Req.Hits.ContainsKey('not-pc'))
 }
 
 # True when a part asks only for the time or the date.

@@ -37,6 +37,14 @@ function Test-RequestNegated {
             return $true
         }
     }
+    # "je ne veux pas que tu éteignes", "il ne faut pas fermer": the whole negation
+    # stands before the action, however far.
+    $neAt = -1
+    for ($i = 0; $i -lt $At; $i++) {
+        $w = $Words[$i]
+        if ($w -eq 'ne' -or ($w -eq 'n' -and $Words[$i + 1] -ne 'importe')) { $neAt = $i; continue }
+        if ($neAt -ge 0 -and $w -ne 'plus' -and $script:SentenceNegWords.Contains($w)) { return $true }
+    }
     # "ne" before the action and its "pas" further on: "ne la ferme surtout pas".
     if ($ne) {
         for ($i = $to + 1; $i -lt [Math]::Min($count, $At + 6); $i++) { if ($script:SentenceNegWords.Contains($Words[$i])) { return $true } }

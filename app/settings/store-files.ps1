@@ -281,12 +281,15 @@ function Move-StoreFile([string]$Temp, [string]$Path) {
 # What this run knows of a store file: 'held' (it could not be opened, so its
 # content is unknown and nothing is saved over it), 'damaged' (read with
 # losses, so it is kept aside before the first save over it), or nothing.
+# On a background thread (the organizer's journal) the state is that thread's own, and
+# starts empty.
 function Get-StoreState([string]$Path) {
-    if (-not $Path) { return $null }
+    if (-not $Path -or $null -eq $script:StoreStates) { return $null }
     return $script:StoreStates[[IO.Path]::GetFullPath($Path)]
 }
 
 function Set-StoreState([string]$Path, [string]$State) {
+    if ($null -eq $script:StoreStates) { $script:StoreStates = @{} }
     $key = [IO.Path]::GetFullPath($Path)
     # Held stays held for the whole run.
     if ($script:StoreStates[$key] -eq 'held') { return }
@@ -294,7 +297,7 @@ function Set-StoreState([string]$Path, [string]$State) {
 }
 
 # The file is gone (erased by the user): nothing of it is left to keep.
-function Clear-StoreState([string]$Path) { [void]$script:StoreStates.Remove([IO.Path]::GetFullPath($Path)) }
+function Clear-StoreState([string]$Path) { if ($null -ne $script:StoreStates) { [void]$script:StoreStates.Remove([IO.Path]::GetFullPath($Path)) } }
 
 function Test-StoreHeld([string]$Path) { return ((Get-StoreState $Path) -eq 'held') }
 
@@ -314,6 +317,7 @@ function Get-StoreLabels([string]$Path) {
 # before the chat exists (the login, the theme): those wait for Show-StoreNotices.
 function Send-StoreNotice([string]$Key, [string]$Text) {
     if ($Key) {
+        if ($null -eq $script:StoreNoticesSaid) { $script:StoreNoticesSaid = @{} }
         if ($script:StoreNoticesSaid.ContainsKey($Key)) { return }
         $script:StoreNoticesSaid[$Key] = $true
     }
@@ -321,7 +325,8 @@ function Send-StoreNotice([string]$Key, [string]$Text) {
         $null = Say $Text
         return
     } catch { }
-    $script:StoreNotices.Add($Text)
+    # Kept for the chat; a background thread has none to keep it for.
+    if ($null -ne $script:StoreNotices) { $script:StoreNotices.Add($Text) }
 }
 
 # Says what waited for the chat.
