@@ -48,6 +48,8 @@ function Read-NumberAt {
         if ($v -eq 100) { if ($current -eq 0) { $current = 1 }; $current = $current * 100 }
         elseif ($v -eq 1000) { if ($current -eq 0) { $current = 1 }; $total += $current * 1000; $current = 0 }
         elseif ($v -eq 20 -and $any -and ($current % 100) -eq 4) { $current = $current - 4 + 80 }
+        # "une vingtaine": about twenty, not twenty-one.
+        elseif ($w.EndsWith('aine')) { $current = $v }
         else { $current += $v }
         $any = $true
         $j++
@@ -84,6 +86,8 @@ function Get-RequestDuration {
         if (($next -eq 'demi' -or $next -eq 'demie') -and $j + 1 -lt $count -and $script:DurationUnits[$Words[$j + 1]] -eq 3600) {
             $total += $value * 1800; $found = $true; $i = $j + 2; continue
         }
+        # "une vingtaine de minutes": the unit after "de".
+        if (($next -eq 'de' -or $next -eq 'd') -and $j + 1 -lt $count -and $null -ne $script:DurationUnits[$Words[$j + 1]]) { $j++; $next = $Words[$j] }
         $unit = $null
         if ($null -ne $next) { $unit = $script:DurationUnits[$next] }
         if ($null -eq $unit) {
@@ -292,6 +296,14 @@ function Invoke-PowerRule {
     param($Req, [string]$Action)
     $delay = $null
     if ($Action -eq 'eteindre' -or $Action -eq 'redemarrer') { $delay = Get-PowerDelay $Req }
+    # "dans quelques minutes": a delay said but not read is asked, never taken as now.
+    if ($null -eq $delay -and $Req.Hits.ContainsKey('delay') -and ($Action -eq 'eteindre' -or $Action -eq 'redemarrer')) {
+        $answer = [string](Ask 'Dans combien de temps ? (par exemple « dans 30 minutes »)' '')
+        if ([string]::IsNullOrWhiteSpace($answer)) { return }
+        $again = New-CommandRequest ('dans ' + $answer) (Get-CommandLexicon)
+        $delay = Get-PowerDelay $again
+        if ($null -eq $delay) { $null = Say "Je n'ai pas compris le délai : redis-le-moi, par exemple « éteins le PC dans 30 minutes »."; return }
+    }
     if ($null -eq $delay -or $delay -eq 30) { Power-Action $Action } else { Power-Delayed $Action $delay }
 }
 

@@ -90,7 +90,7 @@ function Get-CommandWordGroups {
         'funny'         = 'drole(|s)'
         'calc'          = 'combien; calcul; calcul(e|er|es|ez); cb'
         'op'            = 'plus; moins; fois; multipli(e|er|es); divis(e|er|es)'
-        'number'        = 'zero; un; une; deux; trois; quatre; cinq; six; sept; huit; neuf; dix; onze; douze; treize; quatorze; quinze; seize; vingt; trente; quarante; cinquante; soixante; cent; cents; mille'
+        'number'        = 'dizaine; douzaine; quinzaine; vingtaine; trentaine; quarantaine; cinquantaine; soixantaine; centaine; zero; un; une; deux; trois; quatre; cinq; six; sept; huit; neuf; dix; onze; douze; treize; quatorze; quinze; seize; vingt; trente; quarante; cinquante; soixante; cent; cents; mille'
         'weather'       = 'meteo; quel temps'
         'slow'          = 'pc rame; ordi rame; ordinateur rame; trop lent; pc lent; ordi lent; ordinateur lent; pc est lent; ordi est lent; pc qui rame; liberer de la place; plus de place; disque plein'
         'note'          = 'note; noter; notes; prends note; prend note; prends une note; fais une note; ecris une note; ecrire une note; nouvelle note; faire une note; prenez note; prenez une note; notez; ecrivez une note; faites une note; pense bete; memo; post it'

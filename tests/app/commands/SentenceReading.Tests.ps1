@@ -60,6 +60,8 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = "éteins le pc dans trois quarts d'heure"; Expect = 'power eteindre in 2700' }
         @{ Req = 'éteins tout dans une heure et demie'; Expect = 'power eteindre in 5400' }
         @{ Req = 'mets un minuteur'; Expect = 'timer 5' }
+        @{ Req = 'éteins le pc dans une vingtaine de minutes'; Expect = 'power eteindre in 1200' }
+        @{ Req = 'éteins le pc dans quelques minutes'; Expect = 'Ask: Dans combien de temps ? (par exemple « dans 30 minutes »)' }
         @{ Req = 'rappel 10'; Expect = 'timer 10' }
         # Lists share their verb; a delay alone belongs to its neighbour.
         @{ Req = 'lance word, excel et paint'; Expect = 'app winword.exe ; app excel.exe ; app mspaint.exe' }
