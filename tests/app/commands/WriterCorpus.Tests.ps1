@@ -10,19 +10,22 @@ BeforeAll {
     $script:Root = New-TestHome
     . "$PSScriptRoot/../fixtures/commands/CorpusHarness.ps1"
     . "$PSScriptRoot/../fixtures/commands/CorpusScoring.ps1"
-    $folder = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'corpus/dev'
-    $script:Scored = foreach ($row in @(Get-ChildItem -LiteralPath $folder -Filter '*.txt' | ForEach-Object { Read-CorpusFile $_.FullName })) {
-        Reset-Standins
-        $script:ChoiceAsked = $false
-        Run-Command $row.Req
-        $got = Get-CorpusSteps
-        [pscustomobject]@{ Row = $row; Got = $got; Ok = (Test-CorpusMatch $row.Expect $got); Danger = (Get-CorpusDanger $row.Expect $got) }
-    }
 }
 
 AfterAll { Remove-Item -LiteralPath $script:Root -Recurse -Force -ErrorAction SilentlyContinue }
 
-Describe "The writers' development set" {
+Describe "The writers' development set" -Tag 'LinuxOnly: the reading of a request is the same on both; 880 requests scored once keep the Windows run short' {
+    BeforeAll {
+        $folder = Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'corpus/dev'
+        $script:Scored = foreach ($row in @(Get-ChildItem -LiteralPath $folder -Filter '*.txt' | ForEach-Object { Read-CorpusFile $_.FullName })) {
+            Reset-Standins
+            $script:ChoiceAsked = $false
+            Run-Command $row.Req
+            $got = Get-CorpusSteps
+            [pscustomobject]@{ Row = $row; Got = $got; Ok = (Test-CorpusMatch $row.Expect $got); Danger = (Get-CorpusDanger $row.Expect $got) }
+        }
+    }
+
     It 'holds every writer and category' {
         @($script:Scored).Count | Should -BeGreaterThan 800
         @($script:Scored | ForEach-Object { $_.Row.Writer } | Sort-Object -Unique).Count | Should -BeGreaterOrEqual 4
