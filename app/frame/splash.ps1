@@ -151,57 +151,104 @@ function Start-SplashAnimation {
     }
 }
 
+# The end of the animation, a click or a key: the splash may go as soon as the app is
+# ready behind it (Wait-SplashReady).
+function Request-SplashEnd {
+    $script:SplashEndWanted = $true
+}
+
 function Close-Splash {
     if ($script:SplashDone) { return }
     $script:SplashDone = $true
+    $script:SplashEndWanted = $true
     $window = $script:SplashWindow
     try {
         Start-OpacityTo $window 0 220
-        $script:SplashCloseTimer = New-CloseTimer 235 $window
+        $script:SplashCloseTimer = New-UiTimer 235 $window {
+            param($sender, $e)
+            Invoke-Cosmetic { $sender.Stop() }
+            Complete-SplashClose $sender.Tag
+        }
         $script:SplashCloseTimer.Start()
     } catch {
-        Invoke-BestEffort 'fermeture du splash' { $window.Close() }
+        Complete-SplashClose $window
     }
 }
 
-# Parses the rest of the app once the splash's cards have landed (1.64 s), when only
-# the ring and the bar still ease to their end, so that the pause falls on a nearly
-# still picture. A failure is only logged: the start-up sequence reads it again and
-# reports it.
-function New-LaterReadTimer {
+# The window that follows the splash is shown before the splash closes, so that the
+# screen is never empty between them.
+function Complete-SplashClose {
     param($Window)
-    return (New-UiTimer 1650 $Window {
-            param($sender, $e)
-            Invoke-Cosmetic { $sender.Stop() }
-            Invoke-BestEffort 'lecture de la suite du script' { [void](Read-LaterScript $script:AppScript) }
-        })
+    $next = $script:SplashNextWindow
+    $script:SplashNextWindow = $null
+    if ($null -ne $next) { Invoke-BestEffort 'fenetre apres le lancement' { $next.Show() } }
+    Invoke-BestEffort 'fermeture du splash' { $Window.Close() }
 }
 
+# Whether the splash still has to be waited for: it is on screen and its end is not
+# asked yet, or the later sources are still being parsed.
+function Test-SplashWaiting {
+    if (-not (Test-LaterScriptReady)) { return $true }
+    if ($null -eq $script:SplashWindow -or $script:SplashClosed) { return $false }
+    return (-not $script:SplashEndWanted)
+}
+
+# Runs the interface until the splash may end: the animation has ended (or was
+# skipped) and the rest of the app is parsed. The splash stays on screen.
+function Wait-SplashReady {
+    if (-not (Test-SplashWaiting)) { return }
+    $frame = New-Object System.Windows.Threading.DispatcherFrame
+    $timer = New-PollingTimer 15 'attente du lancement' {
+        if (Test-SplashWaiting) { return $true }
+        $script:SplashWaitFrame.Continue = $false
+        return $false
+    } { $script:SplashWaitFrame.Continue = $false; return $false }
+    $script:SplashWaitFrame = $frame
+    $timer.Start()
+    [System.Windows.Threading.Dispatcher]::PushFrame($frame)
+    $script:SplashWaitFrame = $null
+}
+
+# Ends the splash and shows Window in its place; without a splash, shows Window now.
+function Invoke-SplashHandOver {
+    param($Window)
+    if ($null -eq $script:SplashWindow -or $script:SplashClosed) {
+        $Window.Show()
+        return
+    }
+    $script:SplashNextWindow = $Window
+    Close-Splash
+}
+
+# Shows the splash and returns at once: the start-up goes on behind it, and the later
+# sources are parsed on a thread of their own meanwhile.
 function Show-Splash {
     try {
         $window = (Read-XamlWindow (Get-SplashXaml) 'le lancement').Window
         $script:SplashWindow = $window
         $script:SplashDone = $false
+        $script:SplashClosed = $false
+        $script:SplashEndWanted = $false
         Set-WindowIcon $window
         Invoke-Cosmetic { $window.WindowStartupLocation = 'CenterScreen' }
-        $window.Add_MouseLeftButtonDown({ Close-Splash })
-        $window.Add_KeyDown({ Close-Splash })
-        # Without its completion the safety timer still closes the splash.
-        Invoke-BestEffort 'fin de l''animation du lancement' { $window.FindResource('SplashAnim').Add_Completed({ Close-Splash }) }
+        $window.Add_MouseLeftButtonDown({ Request-SplashEnd })
+        $window.Add_KeyDown({ Request-SplashEnd })
+        $window.Add_Closed({ $script:SplashClosed = $true; Invoke-Cosmetic { $script:SplashSafetyTimer.Stop() } })
+        # Without its completion the safety timer still ends the splash.
+        Invoke-BestEffort 'fin de l''animation du lancement' { $window.FindResource('SplashAnim').Add_Completed({ Request-SplashEnd }) }
         $window.Add_Loaded({ param($sender, $e) Start-SplashAnimation $sender })
         $script:SplashSafetyTimer = New-UiTimer 2600 $window {
             param($sender, $e)
             Invoke-Cosmetic { $sender.Stop() }
-            Close-Splash
+            Request-SplashEnd
         }
+        Invoke-BestEffort 'lecture de la suite du script' { Start-LaterScriptRead $script:AppScript }
         $script:SplashSafetyTimer.Start()
-        $script:LaterReadTimer = New-LaterReadTimer $window
-        $script:LaterReadTimer.Start()
         Write-NorvaneLog 'Ecran de lancement anime affiche (skippable au clic).'
-        [void]$window.ShowDialog()
-        Invoke-Cosmetic { $script:SplashSafetyTimer.Stop() }
-        Invoke-Cosmetic { $script:LaterReadTimer.Stop() }
+        $window.Show()
     } catch {
         Write-NorvaneLog ('Ecran de lancement ignore (app continue) : ' + $_.Exception.Message)
+        Invoke-Cosmetic { if ($null -ne $script:SplashWindow) { $script:SplashWindow.Close() } }
+        $script:SplashWindow = $null
     }
 }

@@ -13,14 +13,23 @@ $script:Journal = $null
 Set-NorvaneFolders
 # Window name -> topmost timer, window name + "-safety" -> safety timer.
 $script:NorvaneTimers = @{}
+# Window -> whether it has closed and the dispatcher frame that waits for it.
+$script:WindowWaits = @{}
 $script:SplashWindow = $null
 $script:SplashDone = $false
 $script:SplashCloseTimer = $null
 $script:SplashSafetyTimer = $null
+# Set by the end of the animation, a click or a key; the splash then goes once the app is ready.
+$script:SplashEndWanted = $false
+$script:SplashClosed = $false
+$script:SplashWaitFrame = $null
+# The window shown in the splash's place as it closes.
+$script:SplashNextWindow = $null
 # The joined script this process runs, and its later sources once parsed.
 $script:AppScript = $PSCommandPath
 $script:LaterScript = $null
-$script:LaterReadTimer = $null
+# The parse of the later sources running in the background while the splash shows.
+$script:LaterRead = $null
 # Set by the first animated close of the login window, so that a second click does nothing.
 $script:LoginClosing = $false
 $script:LoginCloseTimer = $null

@@ -250,7 +250,8 @@ function Update-LoginAccountsPanel {
     }
 }
 
-function Show-Login {
+# Builds the window, ready to show: its cards, its events, its entrance.
+function New-LoginWindow {
     $built = Read-XamlWindow (Get-LoginMarkup) 'la connexion'
     $window = $built.Window
     $script:LoginWindow = $window
@@ -262,9 +263,20 @@ function Show-Login {
     $script:LoginControls.GuestBtn.Add_Click({ Invoke-LoginGuestClick })
     $script:LoginControls.CancelLoginBtn.Add_Click({ Invoke-LoginCancelClick })
 
-    Start-Stagger $script:LoginControls.LoginStack 45
+    # Built before it shows: the cards enter when it does.
+    $window.Add_Loaded({ Start-Stagger $script:LoginControls.LoginStack 45 })
     Prepare-VisibleWindow $window 'de connexion'
-    [void]$window.ShowDialog()
+    Register-WindowWait $window
+    return $window
+}
+
+# Shows the login screen in the splash's place and returns the choice once it has
+# closed; the main window is built behind it meanwhile.
+function Show-Login {
+    $window = New-LoginWindow
+    Invoke-SplashHandOver $window
+    Start-MainWindowPrebuild
+    Wait-WindowClosed $window
     # Closed while the browser sign-in waits: the listener lets the port go.
     if ($null -ne $script:LoginWork) {
         Stop-BackgroundWork $script:LoginWork

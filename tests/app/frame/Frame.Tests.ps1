@@ -570,27 +570,52 @@ Describe 'Closing the splash and the login window' {
         }
     }
 
-    It 'reads the later block once the splash has shown for 1650 ms, and only logs a failed read' {
-        $dir = New-TestDir
-        $savedLog = $script:NorvaneLog
-        $script:NorvaneLog = Join-Path $dir 'Norvane-log.txt'
-        $script:Reads = New-Object System.Collections.ArrayList
-        function Read-LaterScript { param($ScriptPath) [void]$script:Reads.Add($ScriptPath); if ($script:ReadFails) { throw 'Suite du script illisible, ligne 9' } }
-        try {
-            foreach ($fails in @($false, $true)) {
-                $script:ReadFails = $fails
-                $timer = New-LaterReadTimer (New-FakeWindow)
-                $timer.Milliseconds | Should -Be 1650
-                { Send-Tick $timer } | Should -Not -Throw
-                $timer.Stopped | Should -Be 1
-            }
-            $script:Reads | Should -Be @($script:AppScript, $script:AppScript)
-            @(Get-Content -LiteralPath $script:NorvaneLog | ForEach-Object { $_ -replace '^\[[^\]]+\] ', '' }) |
-                Should -Be @('Echec sans gravite (lecture de la suite du script) : Suite du script illisible, ligne 9')
-        } finally {
-            $script:NorvaneLog = $savedLog
-            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
-        }
+    It 'waits for the splash until <Case>' -TestCases @(
+        @{ Case = 'the later sources are parsed and the end is asked'; Parsed = $true; Window = $true; Wanted = $true; Closed = $false; Waits = $false }
+        @{ Case = 'the later sources are parsed, even while the animation runs, once it was skipped'; Parsed = $true; Window = $true; Wanted = $true; Closed = $false; Waits = $false }
+        @{ Case = 'the animation ends (it is still running)'; Parsed = $true; Window = $true; Wanted = $false; Closed = $false; Waits = $true }
+        @{ Case = 'the later sources are parsed (the animation has ended)'; Parsed = $false; Window = $true; Wanted = $true; Closed = $false; Waits = $true }
+        @{ Case = 'the later sources are parsed (no splash could be shown)'; Parsed = $false; Window = $false; Wanted = $false; Closed = $false; Waits = $true }
+        @{ Case = 'nothing: no splash and the sources are parsed'; Parsed = $true; Window = $false; Wanted = $false; Closed = $false; Waits = $false }
+        @{ Case = 'nothing: the splash has closed'; Parsed = $true; Window = $true; Wanted = $false; Closed = $true; Waits = $false }
+    ) {
+        $script:Parsed = $Parsed
+        function Test-LaterScriptReady { return $script:Parsed }
+        $script:SplashWindow = if ($Window) { New-FakeWindow } else { $null }
+        $script:SplashEndWanted = $Wanted
+        $script:SplashClosed = $Closed
+        Test-SplashWaiting | Should -Be $Waits
+    }
+
+    It 'shows the next window before it closes the splash, and at once without a splash' {
+        $script:Order = New-Object System.Collections.ArrayList
+        $next = New-FakeWindow
+        $next | Add-Member ScriptMethod Show { [void]$script:Order.Add('login shown') }
+        $script:SplashWindow = New-FakeWindow
+        $script:SplashWindow | Add-Member ScriptMethod Close -Force { [void]$script:Order.Add('splash closed') }
+        $script:SplashDone = $false
+        $script:SplashClosed = $false
+        Invoke-SplashHandOver $next
+        $script:Order.Count | Should -Be 0
+        $script:Fades[0] | Should -Be @(0, 220)
+        Send-Tick $script:Timers[0]
+        $script:Order | Should -Be @('login shown', 'splash closed')
+        $script:SplashNextWindow | Should -BeNullOrEmpty
+
+        $script:Order.Clear()
+        $script:SplashWindow = $null
+        Invoke-SplashHandOver $next
+        $script:Order | Should -Be @('login shown')
+    }
+
+    It 'asks the end of the splash on a click, a key or the animation end, and closes it only when handed over' {
+        $script:SplashWindow = New-FakeWindow
+        $script:SplashDone = $false
+        $script:SplashEndWanted = $false
+        Request-SplashEnd
+        $script:SplashEndWanted | Should -BeTrue
+        $script:SplashDone | Should -BeFalse
+        $script:Timers.Count | Should -Be 0
     }
 
     It 'closes the splash at once when the fade timer cannot be made' {
