@@ -71,8 +71,9 @@ Start-FadeRise $script:MainControls.Composer 12 300 120
 $ErrorActionPreference = 'Continue'
 Write-NorvaneLog 'Affichage de la fenetre principale...'
 Prepare-VisibleWindow $script:MainWindow 'principale'
-# The local AI server is looked for once the window is on screen.
-$script:MainWindow.Add_ContentRendered({ Start-OllamaProbe })
+# Once the window is on screen: the faded login behind it closes, and the local AI
+# server is looked for.
+$script:MainWindow.Add_ContentRendered({ Close-LoginWindow; Start-OllamaProbe })
 [void]$script:MainWindow.ShowDialog()
 Write-NorvaneLog 'Fenetre fermee normalement.'
 exit 0

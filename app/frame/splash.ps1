@@ -175,14 +175,29 @@ function Close-Splash {
     }
 }
 
-# The window that follows the splash is shown before the splash closes, so that the
-# screen is never empty between them.
+# The window that follows the splash is shown first, and the splash closes once that
+# window has drawn itself: the screen is never empty between them, and Wine's long
+# close of a window falls behind a window already on screen.
 function Complete-SplashClose {
     param($Window)
     $next = $script:SplashNextWindow
     $script:SplashNextWindow = $null
-    if ($null -ne $next) { Invoke-BestEffort 'fenetre apres le lancement' { $next.Show() } }
-    Invoke-BestEffort 'fermeture du splash' { $Window.Close() }
+    if ($null -ne $next) {
+        try {
+            $next.Add_ContentRendered({ Close-SplashWindow })
+            $next.Show()
+            return
+        } catch {
+            Write-NorvaneLog ('Echec sans gravite (fenetre apres le lancement) : ' + $_.Exception.Message)
+        }
+    }
+    Close-SplashWindow
+}
+
+function Close-SplashWindow {
+    if ($null -eq $script:SplashWindow -or $script:SplashClosed) { return }
+    $window = $script:SplashWindow
+    Invoke-BestEffort 'fermeture du splash' { $window.Close() }
 }
 
 # Whether the splash still has to be waited for: it is on screen and its end is not

@@ -113,7 +113,8 @@ function Prepare-VisibleWindow {
 }
 
 # Windows shown without a modal loop of their own, so that the next one can be on
-# screen before the last one goes: the start-up runs the interface until one closes.
+# screen before the last one goes: the start-up runs the interface until one closes,
+# or until it is done with (Complete-WindowWait) and left for the next to close.
 function Register-WindowWait {
     param($Window)
     $script:WindowWaits[$Window] = @{ Closed = $false; Frame = $null }
@@ -128,7 +129,13 @@ function Complete-WindowWait {
     if ($null -ne $wait.Frame) { $wait.Frame.Continue = $false }
 }
 
-# Returns once the window registered by Register-WindowWait has closed.
+# Whether the start-up waits for this window (it then closes it after the next one).
+function Test-WindowWaited {
+    param($Window)
+    return ($null -ne $Window -and $script:WindowWaits.ContainsKey($Window))
+}
+
+# Returns once the window registered by Register-WindowWait has closed or is done with.
 function Wait-WindowClosed {
     param($Window)
     $wait = $script:WindowWaits[$Window]

@@ -285,3 +285,10 @@ function Show-Login {
     }
     if ($window.Tag) { return [string]$window.Tag }
 }
+
+# The login window left faded behind the main window, closed once that one has drawn.
+function Close-LoginWindow {
+    $window = $script:LoginWindow
+    if ($null -eq $window -or $window.IsVisible -eq $false) { return }
+    Invoke-BestEffort 'fermeture de la connexion' { $window.Close() }
+}
