@@ -71,9 +71,9 @@ Start-FadeRise $script:MainControls.Composer 12 300 120
 $ErrorActionPreference = 'Continue'
 Write-NorvaneLog 'Affichage de la fenetre principale...'
 Prepare-VisibleWindow $script:MainWindow 'principale'
-# Once the window is on screen: the faded login behind it closes, and the local AI
-# server is looked for.
-$script:MainWindow.Add_ContentRendered({ Close-LoginWindow; Start-OllamaProbe })
+# Once the window is on screen: the local AI server is looked for, and the faded
+# login behind it closes.
+$script:MainWindow.Add_ContentRendered({ Start-OllamaProbe; Start-LoginWindowClose })
 [void]$script:MainWindow.ShowDialog()
 Write-NorvaneLog 'Fenetre fermee normalement.'
 exit 0

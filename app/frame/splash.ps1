@@ -145,16 +145,25 @@ function Start-SplashAnimation {
     Invoke-Cosmetic { [void]$Window.Activate(); [void]$Window.Focus() }
     try {
         $Window.FindResource('SplashAnim').Begin($Window)
+        # From 1.7 s the tiles have landed, the ring has a degree left to turn and the bar
+        # a few pixels to fill: the picture is still, and the start-up may build the login.
+        $script:SplashStillTimer = New-UiTimer 1700 $Window {
+            param($sender, $e)
+            Invoke-Cosmetic { $sender.Stop() }
+            $script:SplashStill = $true
+        }
+        $script:SplashStillTimer.Start()
     } catch {
         Write-NorvaneLog ('Animation lancement refusee : ' + $_.Exception.Message)
         Close-Splash
     }
 }
 
-# The end of the animation, a click or a key: the splash may go as soon as the app is
-# ready behind it (Wait-SplashReady).
+# The end of the animation, a click or a key: the splash goes as soon as the window
+# that follows it is ready (Invoke-SplashHandOver), or at once when it already is.
 function Request-SplashEnd {
     $script:SplashEndWanted = $true
+    if ($null -ne $script:SplashNextWindow) { Close-Splash }
 }
 
 function Close-Splash {
@@ -184,7 +193,12 @@ function Complete-SplashClose {
     $script:SplashNextWindow = $null
     if ($null -ne $next) {
         try {
-            $next.Add_ContentRendered({ Close-SplashWindow })
+            # Wine holds the thread some two seconds while it closes a window: after the
+            # next window's entrance, so that its first picture is not the one held.
+            $next.Add_ContentRendered({
+                    $closer = New-UiTimer 700 $null { param($sender, $e) Invoke-Cosmetic { $sender.Stop() }; Close-SplashWindow }
+                    $closer.Start()
+                })
             $next.Show()
             return
         } catch {
@@ -200,16 +214,17 @@ function Close-SplashWindow {
     Invoke-BestEffort 'fermeture du splash' { $window.Close() }
 }
 
-# Whether the splash still has to be waited for: it is on screen and its end is not
-# asked yet, or the later sources are still being parsed.
+# Whether the start-up still has to wait behind the splash: the later sources are
+# being parsed, or the splash moves and nobody asked it to end.
 function Test-SplashWaiting {
     if (-not (Test-LaterScriptReady)) { return $true }
     if ($null -eq $script:SplashWindow -or $script:SplashClosed) { return $false }
-    return (-not $script:SplashEndWanted)
+    return (-not $script:SplashEndWanted -and -not $script:SplashStill)
 }
 
-# Runs the interface until the splash may end: the animation has ended (or was
-# skipped) and the rest of the app is parsed. The splash stays on screen.
+# Runs the interface until the start-up may go on behind the splash: the rest of the
+# app is parsed and the picture is still (or the splash was skipped). The splash
+# stays on screen until the next window is ready and its animation has ended.
 function Wait-SplashReady {
     if (-not (Test-SplashWaiting)) { return }
     $frame = New-Object System.Windows.Threading.DispatcherFrame
@@ -224,7 +239,8 @@ function Wait-SplashReady {
     $script:SplashWaitFrame = $null
 }
 
-# Ends the splash and shows Window in its place; without a splash, shows Window now.
+# Shows Window in the splash's place once the splash's animation has ended (now when
+# it has, or was skipped); without a splash, shows Window now.
 function Invoke-SplashHandOver {
     param($Window)
     if ($null -eq $script:SplashWindow -or $script:SplashClosed) {
@@ -232,7 +248,7 @@ function Invoke-SplashHandOver {
         return
     }
     $script:SplashNextWindow = $Window
-    Close-Splash
+    if ($script:SplashEndWanted) { Close-Splash }
 }
 
 # Shows the splash and returns at once: the start-up goes on behind it, and the later
@@ -244,6 +260,7 @@ function Show-Splash {
         $script:SplashDone = $false
         $script:SplashClosed = $false
         $script:SplashEndWanted = $false
+        $script:SplashStill = $false
         Set-WindowIcon $window
         Invoke-Cosmetic { $window.WindowStartupLocation = 'CenterScreen' }
         $window.Add_MouseLeftButtonDown({ Request-SplashEnd })

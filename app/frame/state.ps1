@@ -21,6 +21,9 @@ $script:SplashCloseTimer = $null
 $script:SplashSafetyTimer = $null
 # Set by the end of the animation, a click or a key; the splash then goes once the app is ready.
 $script:SplashEndWanted = $false
+# Set once the splash's picture has nearly stopped moving (1.7 s into its animation).
+$script:SplashStill = $false
+$script:SplashStillTimer = $null
 $script:SplashClosed = $false
 $script:SplashWaitFrame = $null
 # The window shown in the splash's place as it closes.

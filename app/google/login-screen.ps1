@@ -274,8 +274,8 @@ function New-LoginWindow {
 # closed; the main window is built behind it meanwhile.
 function Show-Login {
     $window = New-LoginWindow
+    $window.Add_ContentRendered({ Start-MainWindowPrebuild })
     Invoke-SplashHandOver $window
-    Start-MainWindowPrebuild
     Wait-WindowClosed $window
     # Closed while the browser sign-in waits: the listener lets the port go.
     if ($null -ne $script:LoginWork) {
@@ -286,7 +286,14 @@ function Show-Login {
     if ($window.Tag) { return [string]$window.Tag }
 }
 
-# The login window left faded behind the main window, closed once that one has drawn.
+# The login window left faded behind the main window, closed once that one has
+# drawn and made its entrance: Wine holds the thread some two seconds while it closes
+# a window, and the entrance should not be what it holds.
+function Start-LoginWindowClose {
+    $timer = New-UiTimer 800 $null { param($sender, $e) Invoke-Cosmetic { $sender.Stop() }; Close-LoginWindow }
+    $timer.Start()
+}
+
 function Close-LoginWindow {
     $window = $script:LoginWindow
     if ($null -eq $window -or $window.IsVisible -eq $false) { return }

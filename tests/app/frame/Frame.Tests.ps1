@@ -578,7 +578,9 @@ Describe 'Closing the splash and the login window' {
         @{ Case = 'the later sources are parsed (no splash could be shown)'; Parsed = $false; Window = $false; Wanted = $false; Closed = $false; Waits = $true }
         @{ Case = 'nothing: no splash and the sources are parsed'; Parsed = $true; Window = $false; Wanted = $false; Closed = $false; Waits = $false }
         @{ Case = 'nothing: the splash has closed'; Parsed = $true; Window = $true; Wanted = $false; Closed = $true; Waits = $false }
+        @{ Case = 'nothing: the picture is still, its last degree turning'; Parsed = $true; Window = $true; Wanted = $false; Closed = $false; Still = $true; Waits = $false }
     ) {
+        $script:SplashStill = [bool]$Still
         $script:Parsed = $Parsed
         function Test-LaterScriptReady { return $script:Parsed }
         $script:SplashWindow = if ($Window) { New-FakeWindow } else { $null }
@@ -587,18 +589,27 @@ Describe 'Closing the splash and the login window' {
         Test-SplashWaiting | Should -Be $Waits
     }
 
-    It 'shows the next window before it closes the splash, and at once without a splash' {
+    It 'shows the next window when the splash has faded, closes the splash once that window has drawn, and shows it at once without a splash' {
         $script:Order = New-Object System.Collections.ArrayList
         $next = New-FakeWindow
+        $next | Add-Member NoteProperty Rendered $null
+        $next | Add-Member ScriptMethod Add_ContentRendered { param($Handler) $this.Rendered = $Handler }
         $next | Add-Member ScriptMethod Show { [void]$script:Order.Add('login shown') }
         $script:SplashWindow = New-FakeWindow
         $script:SplashWindow | Add-Member ScriptMethod Close -Force { [void]$script:Order.Add('splash closed') }
         $script:SplashDone = $false
         $script:SplashClosed = $false
+        $script:SplashEndWanted = $true
         Invoke-SplashHandOver $next
         $script:Order.Count | Should -Be 0
         $script:Fades[0] | Should -Be @(0, 220)
         Send-Tick $script:Timers[0]
+        $script:Order | Should -Be @('login shown')
+        # Its close waits for the login's entrance.
+        & $next.Rendered
+        $script:Order | Should -Be @('login shown')
+        $script:Timers[1].Milliseconds | Should -Be 700
+        Send-Tick $script:Timers[1]
         $script:Order | Should -Be @('login shown', 'splash closed')
         $script:SplashNextWindow | Should -BeNullOrEmpty
 
@@ -608,19 +619,28 @@ Describe 'Closing the splash and the login window' {
         $script:Order | Should -Be @('login shown')
     }
 
-    It 'asks the end of the splash on a click, a key or the animation end, and closes it only when handed over' {
-        $script:SplashWindow = New-FakeWindow
-        $script:SplashDone = $false
-        $script:SplashEndWanted = $false
-        Request-SplashEnd
-        $script:SplashEndWanted | Should -BeTrue
-        $script:SplashDone | Should -BeFalse
-        $script:Timers.Count | Should -Be 0
+    It 'ends the splash once both its end is asked and the next window is ready, in either order' {
+        foreach ($askedFirst in @($true, $false)) {
+            $script:Timers.Clear()
+            $script:Fades.Clear()
+            $script:SplashWindow = New-FakeWindow
+            $script:SplashDone = $false
+            $script:SplashClosed = $false
+            $script:SplashEndWanted = $false
+            $script:SplashNextWindow = $null
+            if ($askedFirst) { Request-SplashEnd } else { Invoke-SplashHandOver (New-FakeWindow) }
+            $script:SplashDone | Should -BeFalse
+            if ($askedFirst) { Invoke-SplashHandOver (New-FakeWindow) } else { Request-SplashEnd }
+            $script:SplashDone | Should -BeTrue
+            $script:Fades.Count | Should -Be 1
+        }
     }
 
     It 'closes the splash at once when the fade timer cannot be made' {
         function New-UiTimer { throw 'pas de dispatcher' }
         $script:SplashWindow = New-FakeWindow
+        $script:SplashNextWindow = $null
+        $script:SplashClosed = $false
         $script:SplashDone = $false
         Close-Splash; Close-Splash
         $script:SplashWindow.Closed | Should -Be 1

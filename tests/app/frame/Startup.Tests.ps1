@@ -80,7 +80,7 @@ BeforeAll {
             'Prepare-VisibleWindow MainWindow principale',
             ('ShowDialog Continue | ' + $Header + ' | ' + $Label),
             # The local AI server is looked for once the window has drawn itself.
-            'Start-OllamaProbe',
+            'Start-OllamaProbe', 'Start-LoginWindowClose',
             'Exception interface traitee : True')
     }
 }
