@@ -13,19 +13,20 @@ function Get-SplashXaml {
             Paint = 'Stroke="#FBBF24" StrokeThickness="2" StrokeStartLineCap="Round" StrokeEndLineCap="Round"'
             Label = 'Documents'; LabelColor = '#FEF3C7'; Margin = '0' }
     )
-    $tileXaml = ($tiles | ForEach-Object {
-            @"
-            <Border Name="$($_.Name)" Width="118" CornerRadius="14" Padding="0,12" Background="#172A52"
-                    BorderBrush="#2B4A8F" BorderThickness="1" Margin="$($_.Margin)" Opacity="0">
-              <Border.RenderTransform><TranslateTransform X="$($_.X)" Y="$($_.Y)"/></Border.RenderTransform>
+    # Loops, not pipelines: this runs before the first window, where each cmdlet's first use shows.
+    $tileXaml = (@(foreach ($tile in $tiles) {
+                @"
+            <Border Name="$($tile.Name)" Width="118" CornerRadius="14" Padding="0,12" Background="#172A52"
+                    BorderBrush="#2B4A8F" BorderThickness="1" Margin="$($tile.Margin)" Opacity="0">
+              <Border.RenderTransform><TranslateTransform X="$($tile.X)" Y="$($tile.Y)"/></Border.RenderTransform>
               <StackPanel HorizontalAlignment="Center">
-                <Path Width="26" Height="26" Stretch="Uniform" HorizontalAlignment="Center" $($_.Paint)
-                      Data="$($_.Data)"/>
-                <TextBlock Text="$($_.Label)" FontSize="13" Foreground="$($_.LabelColor)" Margin="0,7,0,0"
+                <Path Width="26" Height="26" Stretch="Uniform" HorizontalAlignment="Center" $($tile.Paint)
+                      Data="$($tile.Data)"/>
+                <TextBlock Text="$($tile.Label)" FontSize="13" Foreground="$($tile.LabelColor)" Margin="0,7,0,0"
                            HorizontalAlignment="Center"/>
               </StackPanel>
             </Border>
-"@ }) -join "`n"
+"@ }) -join "`n")
 
     # One row per animated value: target, property path, from, to, begin, length, easing.
     $steps = @(
@@ -60,12 +61,12 @@ function Get-SplashXaml {
         linear = ''
     }
     $inv = [Globalization.CultureInfo]::InvariantCulture
-    $animXaml = ($steps | ForEach-Object {
-            $begin = [TimeSpan]::FromMilliseconds($_[4]).ToString('c', $inv)
-            $length = [TimeSpan]::FromMilliseconds($_[5]).ToString('c', $inv)
-            ('        <DoubleAnimation Storyboard.TargetName="{0}" Storyboard.TargetProperty="{1}" From="{2}" To="{3}" BeginTime="{4}" Duration="{5}">{6}</DoubleAnimation>' -f
-                $_[0], $_[1], ([double]$_[2]).ToString($inv), ([double]$_[3]).ToString($inv), $begin, $length, $easing[$_[6]])
-        }) -join "`n"
+    $animXaml = (@(foreach ($step in $steps) {
+                $begin = [TimeSpan]::FromMilliseconds($step[4]).ToString('c', $inv)
+                $length = [TimeSpan]::FromMilliseconds($step[5]).ToString('c', $inv)
+                ('        <DoubleAnimation Storyboard.TargetName="{0}" Storyboard.TargetProperty="{1}" From="{2}" To="{3}" BeginTime="{4}" Duration="{5}">{6}</DoubleAnimation>' -f
+                    $step[0], $step[1], ([double]$step[2]).ToString($inv), ([double]$step[3]).ToString($inv), $begin, $length, $easing[$step[6]])
+            }) -join "`n")
 
     return @"
 <Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
