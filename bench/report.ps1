@@ -174,7 +174,21 @@ if ($memory -and $memory.marks) {
     $word = if ($hasPrivate) { 'private' } else { 'working set (Wine gives no private bytes)' }
     $now = (& $per $field) + ' ' + $word + ' per 1,000 bubbles past ' + (Format-Int $from.bubbles) + ' (GC heap ' + (& $per 'gcHeapBytes') + '); ' +
         (& $mb $last.$field) + ' at ' + (Format-Int $last.bubbles) + ', ' + (& $mb $first.$field) + ' with none'
-    Add-Target 'memory across a long conversation, real window under Wine' $now 'a figure in this table' $true
+    # The app's own growth: above the same process with the window open and no bubble.
+    # It may grow with every bubble kept in the chat, but not faster as the chat grows.
+    $slope = { param($A, $B) ([double]$B.$field - [double]$A.$field) / ($B.bubbles - $A.bubbles) * 1000 }
+    $met = $null
+    $target = 'per 1,000 bubbles, late <= 1.25x early (needs 4 marks)'
+    if ($marks.Count -ge 4) {
+        $early = & $slope $marks[1] $marks[2]
+        $late = & $slope $marks[$marks.Count - 2] $marks[$marks.Count - 1]
+        # A quarter MiB per 1,000 bubbles is below what one reading varies by.
+        $met = ($late -le [Math]::Max(1.25 * $early, $early + 256KB))
+        $now = (& $mb ([double]$last.$field - [double]$first.$field)) + ' above the idle window at ' + (Format-Int $last.bubbles) + ' bubbles; per 1,000: ' +
+            (& $mb $early) + ' from ' + (Format-Int $marks[1].bubbles) + ', ' + (& $mb $late) + ' from ' + (Format-Int $marks[$marks.Count - 2].bubbles) + ' (' + $word + ')'
+        $target = 'per 1,000 bubbles, the last stretch <= 1.25x the first past ' + (Format-Int $marks[1].bubbles)
+    }
+    Add-Target 'memory across a long conversation, real window under Wine' $now $target $met
 } else {
     $why = if ($memory -and $memory.skipped) { $memory.skipped } elseif ($memory -and $memory.failed) { 'failed: ' + $memory.failed } else { 'memory section not run or failed' }
     Add-Target 'memory across a long conversation, real window under Wine' "not measured: $why" 'a figure in this table' $null
@@ -298,14 +312,19 @@ if (Test-Record 'org-idle.json') {
 
 if (Test-Record 'stream.json') {
     $streamed = @(Read-Record 'stream.json' | Where-Object { $_.run -gt 0 })
-    foreach ($backend in @($streamed | ForEach-Object { $_.backend } | Sort-Object -Unique)) {
+    $floor = @($streamed | Where-Object { $_.backend -eq 'floor' })
+    $floorFirst = Get-Median @($floor | ForEach-Object { [double]$_.firstMs })
+    $floorWhole = Get-Median @($floor | ForEach-Object { [double]$_.wholeMs })
+    foreach ($backend in @($streamed | ForEach-Object { $_.backend } | Where-Object { $_ -ne 'floor' } | Sort-Object -Unique)) {
         $mine = @($streamed | Where-Object { $_.backend -eq $backend })
-        $firstMs = Get-Median @($mine | ForEach-Object { [double]$_.firstMs })
-        $wholeMs = Get-Median @($mine | ForEach-Object { [double]$_.wholeMs })
-        Add-Target ('AI reply, ' + $backend + ': first visible word') ((Format-Int $firstMs) + ' ms, whole reply ' + (Format-Int $wholeMs) + ' ms') 'first word long before the whole reply' ($firstMs * 4 -lt $wholeMs)
+        $first = @($mine | ForEach-Object { [double]$_.firstMs })
+        $whole = @($mine | ForEach-Object { [double]$_.wholeMs })
+        # The app polls its reader every 40 ms, as the window's timer does: 100 ms over the server's own first piece.
+        $limit = $floorFirst + 100
+        Add-Target ('AI reply, ' + $backend + ': first visible word') ((Format-Spread $first) + '; whole reply ' + (Format-Spread $whole) + '; server alone: first piece ' + (Format-Ms $floorFirst) + ', whole ' + (Format-Ms $floorWhole)) ('<= the server''s first piece + 100 ms = ' + (Format-Ms $limit)) ((Get-Median $first) -le $limit)
     }
 } else {
-    Add-Target 'AI reply: first visible word' 'not measured: stream section not run' 'first word long before the whole reply' $null
+    Add-Target 'AI reply: first visible word' 'not measured: stream section not run' '<= the server''s first piece + 100 ms' $null
 }
 
 $heading = "Targets, $((Get-Date).ToString('yyyy-MM-dd HH:mm', $inv)), $([Environment]::ProcessorCount) cores, pwsh $($PSVersionTable.PSVersion)"
