@@ -22,7 +22,7 @@ function Get-LaterSourceText {
 # Starts parsing the later sources on a thread of its own, so that the splash's
 # animation goes on meanwhile: a runspace with no commands, since the parser is all
 # it runs. Read-LaterScript takes the result.
-function Start-LaterScriptRead {
+function Request-LaterScriptParse {
     param([string]$ScriptPath)
     if ($null -ne $script:LaterScript -or $null -ne $script:LaterRead) { return }
     $text = Get-LaterSourceText $ScriptPath
@@ -48,7 +48,7 @@ function Test-LaterScriptReady {
     return ($null -eq $read -or $read.Handle.IsCompleted)
 }
 
-# The parse started by Start-LaterScriptRead, waited for; nothing when none was started.
+# The parse started by Request-LaterScriptParse, waited for; nothing when none was started.
 function Receive-LaterScriptRead {
     $read = $script:LaterRead
     if ($null -eq $read) { return $null }

@@ -271,7 +271,7 @@ function Show-Splash {
         Invoke-BestEffort 'fin de l''animation du lancement' { $window.FindResource('SplashAnim').Add_Completed({ Request-SplashEnd }) }
         $window.Add_Loaded({ param($sender, $e) Start-SplashAnimation $sender })
         # Once the first picture is up, so that the parse does not compete with it.
-        $window.Add_ContentRendered({ Invoke-BestEffort 'lecture de la suite du script' { Start-LaterScriptRead $script:AppScript } })
+        $window.Add_ContentRendered({ Invoke-BestEffort 'lecture de la suite du script' { Request-LaterScriptParse $script:AppScript } })
         $script:SplashSafetyTimer = New-UiTimer 2600 $window {
             param($sender, $e)
             Invoke-Cosmetic { $sender.Stop() }

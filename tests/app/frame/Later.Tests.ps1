@@ -162,7 +162,7 @@ try { . (Read-LaterScript $script:AppScript) } catch { [Console]::Out.WriteLine(
         $script:LaterScript = $null
         $script:LaterRead = $null
         try {
-            Start-LaterScriptRead $joined
+            Request-LaterScriptParse $joined
             $read = $script:LaterRead
             $read | Should -Not -BeNullOrEmpty
             $block = Read-LaterScript $joined
@@ -185,7 +185,7 @@ try { . (Read-LaterScript $script:AppScript) } catch { [Console]::Out.WriteLine(
         $script:LaterScript = $null
         $script:LaterRead = $null
         try {
-            Start-LaterScriptRead $broken
+            Request-LaterScriptParse $broken
             $script:LaterRead | Should -Not -BeNullOrEmpty
             { Read-LaterScript $broken } | Should -Throw 'Suite du script illisible, ligne 3 : *'
         } finally {
