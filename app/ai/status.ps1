@@ -25,13 +25,9 @@ function Test-OllamaLocal {
     }
 }
 
-# Whether an Ollama server answers on this PC, for the badge and the status reply.
-function Update-OllamaDetected {
-    $script:OllamaDetected = Test-OllamaLocal
-}
-
-# The same probe without holding the window: the connection is polled by a timer for
-# up to 300 ms, and the badge follows its answer.
+# Whether an Ollama server answers on this PC, for the badge and the status reply: the
+# probe of Test-OllamaLocal without holding the window, its connection polled by a
+# timer for up to 300 ms, and the badge following its answer.
 function Start-OllamaProbe {
     $client = $null
     try {
