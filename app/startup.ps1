@@ -1,7 +1,7 @@
 ﻿# Start-up sequence. The sources above it define functions and settle script-wide
 # values (log path, folders, state) as they load; this is where the app runs.
 # Up to the splash it uses only the sources joined before the later block; those
-# of the block are defined right after the splash.
+# of the block are parsed while it animates and defined once it may end.
 
 Write-NorvaneLog ('Script demarre (interface WPF propre et minimale). PowerShell ' + $PSVersionTable.PSVersion.ToString() +
     ', utilisateur ' + $env:USERNAME + ', dossier ' + $PSScriptRoot)
@@ -44,23 +44,24 @@ if (-not (Enter-SingleInstance)) { exit 0 }
 Set-NorvaneFolders
 if (-not [IO.Directory]::Exists($script:DataFolder)) { [void][IO.Directory]::CreateDirectory($script:DataFolder) }
 
+# The splash returns at once; the rest of the app is parsed on a thread of its own
+# while it animates, then defined here in the script's scope.
 Show-Splash
-# The rest of the app, parsed while the splash showed, defined here in the script's scope.
+Wait-SplashReady
 . (Read-LaterScript $script:AppScript)
 # The splash has no pill; every window from here on does.
 Register-PillCorners
 
-# The login handlers set the current account, which labels the main window.
+# The login takes the splash's place; the login handlers set the current account,
+# which labels the main window.
 Write-NorvaneLog "Affichage de l'ecran de connexion..."
 $loginChoice = Show-Login
 Write-NorvaneLog ('Connexion choisie : ' + $loginChoice)
 if (-not $loginChoice) { exit 0 }
 
-New-MainWindow
-Initialize-MainWindowActions
+Complete-MainWindow
 Show-StoreNotices
 
-Update-OllamaDetected
 Update-AIBadge
 Apply-SavedTheme
 Start-AutoOrganizeTimer
@@ -74,6 +75,9 @@ Start-FadeRise $script:MainControls.Composer 12 300 120
 $ErrorActionPreference = 'Continue'
 Write-NorvaneLog 'Affichage de la fenetre principale...'
 Prepare-VisibleWindow $script:MainWindow 'principale'
+# Once the window is on screen: the local AI server is looked for, and the faded
+# login behind it closes.
+$script:MainWindow.Add_ContentRendered({ Start-OllamaProbe; Start-LoginWindowClose })
 [void]$script:MainWindow.ShowDialog()
 Write-NorvaneLog 'Fenetre fermee normalement.'
 exit 0

@@ -97,8 +97,12 @@ function Invoke-One {
 }
 
 $escaped = 0
-# The very first request builds the lexicon and the tables; then each kind of request
-# once, as a user meets it for the first time, still interpreted.
+# The tables are built behind the login screen, as the start-up does, before the user
+# can type; then the very first request, and each kind of request once, as a user
+# meets it for the first time.
+$tablesWatch = [Diagnostics.Stopwatch]::StartNew()
+Initialize-CommandTables
+$tablesMs = $tablesWatch.Elapsed.TotalMilliseconds
 $firstMs = Invoke-One @{ T = 'bonjour' }
 $cold = @(@(foreach ($entry in $mix) { Invoke-One $entry }) | Sort-Object)
 for ($p = 1; $p -lt $Warmup; $p++) { foreach ($entry in $mix) { $null = Invoke-One $entry } }
@@ -120,6 +124,21 @@ for ($i = 0; $i -lt $Count; $i++) {
 }
 $wall.Stop()
 
+# The floor: one compiled regex that only finds whether a request holds a known word,
+# run over the same mix the same number of times: what reading a request costs at the
+# least in this process.
+$floorRegex = New-Object System.Text.RegularExpressions.Regex('\b(range|annule|eteins|ouvre|quelle|combien|minuteur|monte|baisse)\b',
+    ([System.Text.RegularExpressions.RegexOptions]'Compiled, IgnoreCase, CultureInvariant'))
+foreach ($entry in $mix) { $null = $floorRegex.IsMatch($entry.T) }
+$floorTimes = New-Object 'System.Collections.Generic.List[double]'
+for ($i = 0; $i -lt $Count; $i++) {
+    $text = $mix[$i % $mix.Count].T
+    $watch = [Diagnostics.Stopwatch]::StartNew()
+    $null = $floorRegex.IsMatch($text)
+    $watch.Stop()
+    $floorTimes.Add($watch.Elapsed.TotalMilliseconds)
+}
+
 # A long pasted text: the rules must stay linear in its length.
 $pasted = New-Object System.Text.StringBuilder
 while ($pasted.Length -lt 80000) { [void]$pasted.Append("je prépare, puis j active et je raconte encore ") }
@@ -132,6 +151,7 @@ function Get-Median {
     return ($Values[$Values.Count / 2 - 1] + $Values[$Values.Count / 2]) / 2
 }
 $sorted = @($times | Sort-Object)
+$floorSorted = @($floorTimes | Sort-Object)
 # The 99th percentile leaves out the requests that write a file: their time is the disk's.
 $noFiles = @($mix | ForEach-Object { $_.K } | Where-Object { $_ -ne 'fichier' } | Select-Object -Unique | ForEach-Object { $byKind[$_] } | ForEach-Object { $_ } | Sort-Object)
 $kinds = [ordered]@{}
@@ -149,6 +169,10 @@ $record = [ordered]@{
     medianMs = Get-Median $sorted
     p90Ms    = Get-Quantile $sorted 0.9
     p99Ms    = Get-Quantile $noFiles 0.99
+    p99AllMs = Get-Quantile $sorted 0.99
+    floorMedianMs = Get-Median $floorSorted
+    floorP99Ms = Get-Quantile $floorSorted 0.99
+    tablesMs = $tablesMs
     maxMs    = $sorted[$sorted.Count - 1]
     totalMs  = $wall.Elapsed.TotalMilliseconds
     firstMs  = $firstMs

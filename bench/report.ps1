@@ -1,9 +1,12 @@
 ﻿# Prints the benchmark tables from the records bench/run left in -Results:
 # the details of each section, then one table of every figure against its
 # target. A section that did not run shows as "not measured" with its reason.
+# With -Readme, the table of targets also replaces the one between the bench
+# markers of README.md (a full run only: a partial one would blank the rest).
 param(
     [Parameter(Mandatory)][string]$Results,
-    [Parameter(Mandatory)][string]$Root
+    [Parameter(Mandatory)][string]$Root,
+    [switch]$Readme
 )
 $ErrorActionPreference = 'Stop'
 $inv = [Globalization.CultureInfo]::InvariantCulture
@@ -21,9 +24,17 @@ function Format-Ms {
     param([double]$Ms)
     if ([Math]::Abs($Ms) -ge 1000) { return ($Ms / 1000).ToString('0.000', $inv) + ' s' }
     if ([Math]::Abs($Ms) -ge 10) { return $Ms.ToString('0.0', $inv) + ' ms' }
+    if ([Math]::Abs($Ms) -lt 0.1) { return ($Ms * 1000).ToString('0.0', $inv) + ' us' }
     return $Ms.ToString('0.00', $inv) + ' ms'
 }
 function Format-Times { param([double]$X) $X.ToString('0.00', $inv) + 'x' }
+# A figure over its rounds: the median, then the smallest and largest round.
+function Format-Spread {
+    param([double[]]$Values, [scriptblock]$Format = { param($v) Format-Ms $v })
+    $v = @($Values | Sort-Object)
+    if ($v.Count -eq 0) { return 'n/a' }
+    return (& $Format (Get-Median $v)) + ' (' + (& $Format $v[0]) + ' - ' + (& $Format $v[$v.Count - 1]) + ', ' + $v.Count + ' rounds)'
+}
 function Format-Int { param([double]$N) $N.ToString('#,0', $inv) }
 function Format-Mb { param([double]$Kb) ($Kb / 1024).ToString('0.0', $inv) + ' MiB' }
 function Read-Rss { param([string]$Tag) [double](Get-Content -LiteralPath (Join-Path $Results "$Tag.rss") | Select-Object -Last 1) }
@@ -104,19 +115,36 @@ if (Test-Record 'appid-emit-1.json') {
 }
 $startup = $null
 if (Test-Record 'startup.json') { $startup = Read-Record 'startup.json' }
-if ($startup -and $startup.splashS) {
-    $sec = { param($v) Format-Ms ((Get-Median @($v)) * 1000) }
+if ($startup -and $startup.splashS -and $startup.floorWindowS) {
+    $ms = { param($v) @($v | ForEach-Object { [double]$_ * 1000 }) }
+    $splash = & $ms $startup.splashS
+    $login = & $ms $startup.loginS
+    $main = & $ms $startup.mainS
+    $floor = & $ms $startup.floorWindowS
+    $close = & $ms $startup.floorCloseS
+    $splashGap = & $ms $startup.splashGapS
+    $loginGap = & $ms $startup.loginGapS
+    # A blank screen between two windows is a close delay, counted apart; a negative gap
+    # means the next window was on screen before the last one went.
+    $blank = @(for ($i = 0; $i -lt $login.Count; $i++) { [Math]::Max(0, $splashGap[$i]) })
+    $loginNet = @(for ($i = 0; $i -lt $login.Count; $i++) { $login[$i] - $blank[$i] })
+    # The splash's designed time: its storyboard (2000 ms), its fade and the close timer (235 ms).
+    $designedMs = 2235
     $rows = New-Object System.Collections.ArrayList
-    [void]$rows.Add(@('Norvane.exe started -> splash window', (& $sec $startup.splashS), "$(@($startup.splashS).Count) starts"))
-    [void]$rows.Add(@('Norvane.exe started -> login window (after the splash)', (& $sec $startup.loginS), ''))
-    [void]$rows.Add(@('guest chosen -> main window', (& $sec $startup.mainS), ''))
-    Write-Table 'Start-up of the real app under Wine (PowerShell 7 and WPF for Windows; windows polled every 0.25 s)' @('Measure', 'Median', 'Note') $rows
-    Add-Target 'start-up to the splash, real app under Wine' (& $sec $startup.splashS) 'a figure in this table' $true
-    Add-Target 'guest chosen to the main window, real app under Wine' (& $sec $startup.mainS) 'a figure in this table' $true
+    [void]$rows.Add(@('Norvane.exe started -> splash window', (Format-Spread $splash), ('floor, bare WPF window: ' + (Format-Spread $floor))))
+    [void]$rows.Add(@('Norvane.exe started -> login window', (Format-Spread $login), ("splash's designed time: " + (Format-Ms $designedMs))))
+    [void]$rows.Add(@('  splash gone -> login shown (blank screen if > 0)', (Format-Spread $splashGap), 'negative: the login was on screen first'))
+    [void]$rows.Add(@('guest chosen -> main window', (Format-Spread $main), ("Wine's close delay of a modal window: " + (Format-Spread $close))))
+    [void]$rows.Add(@('  login gone -> main shown (blank screen if > 0)', (Format-Spread $loginGap), 'negative: the main window was on screen first'))
+    Write-Table 'Start-up of the real app under Wine (PowerShell 7 and WPF for Windows), each round after a round of its floor: the minimal launcher, same PowerShell, bare WPF windows' @('Measure', 'Median (min - max)', 'Floor, same run') $rows
+    $loginTarget = (Get-Median $floor) + $designedMs + 500
+    Add-Target 'start -> login, real app under Wine (close delays apart)' ((Format-Spread $loginNet) + '; blank screen ' + (Format-Ms (Get-Median $blank))) ('<= floor ' + (Format-Ms (Get-Median $floor)) + ' + splash ' + (Format-Ms $designedMs) + ' + 0.5 s = ' + (Format-Ms $loginTarget)) ((Get-Median $loginNet) -le $loginTarget)
+    $mainTarget = (Get-Median $close) + 500
+    Add-Target 'guest -> main window, real app under Wine' (Format-Spread $main) ("<= Wine's close delay " + (Format-Ms (Get-Median $close)) + ' + 0.5 s = ' + (Format-Ms $mainTarget)) ((Get-Median $main) -le $mainTarget)
 } else {
-    $why = if ($startup -and $startup.skipped) { $startup.skipped } elseif (Test-Path -LiteralPath (Join-Path $Root 'tools/wine-app')) { 'start-up section not run or failed' } else { 'needs tools/wine-app, not in this tree' }
-    Add-Target 'start-up to the splash, real app under Wine' "not measured: $why" 'a figure in this table' $null
-    Add-Target 'start-up to the main window, real app under Wine' "not measured: $why" 'a figure in this table' $null
+    $why = if ($startup -and $startup.skipped) { $startup.skipped } elseif ($startup -and $startup.failed) { 'failed: ' + $startup.failed } elseif (Test-Path -LiteralPath (Join-Path $Root 'tools/wine-app')) { 'start-up section not run or failed' } else { 'needs tools/wine-app, not in this tree' }
+    Add-Target 'start -> login, real app under Wine (close delays apart)' "not measured: $why" '<= floor + splash + 0.5 s' $null
+    Add-Target 'guest -> main window, real app under Wine' "not measured: $why" "<= Wine's close delay + 0.5 s" $null
 }
 $memory = $null
 if (Test-Record 'conversation-memory.json') { $memory = Read-Record 'conversation-memory.json' }
@@ -146,7 +174,21 @@ if ($memory -and $memory.marks) {
     $word = if ($hasPrivate) { 'private' } else { 'working set (Wine gives no private bytes)' }
     $now = (& $per $field) + ' ' + $word + ' per 1,000 bubbles past ' + (Format-Int $from.bubbles) + ' (GC heap ' + (& $per 'gcHeapBytes') + '); ' +
         (& $mb $last.$field) + ' at ' + (Format-Int $last.bubbles) + ', ' + (& $mb $first.$field) + ' with none'
-    Add-Target 'memory across a long conversation, real window under Wine' $now 'a figure in this table' $true
+    # The app's own growth: above the same process with the window open and no bubble.
+    # It may grow with every bubble kept in the chat, but not faster as the chat grows.
+    $slope = { param($A, $B) ([double]$B.$field - [double]$A.$field) / ($B.bubbles - $A.bubbles) * 1000 }
+    $met = $null
+    $target = 'per 1,000 bubbles, late <= 1.25x early (needs 4 marks)'
+    if ($marks.Count -ge 4) {
+        $early = & $slope $marks[1] $marks[2]
+        $late = & $slope $marks[$marks.Count - 2] $marks[$marks.Count - 1]
+        # A quarter MiB per 1,000 bubbles is below what one reading varies by.
+        $met = ($late -le [Math]::Max(1.25 * $early, $early + 256KB))
+        $now = (& $mb ([double]$last.$field - [double]$first.$field)) + ' above the idle window at ' + (Format-Int $last.bubbles) + ' bubbles; per 1,000: ' +
+            (& $mb $early) + ' from ' + (Format-Int $marks[1].bubbles) + ', ' + (& $mb $late) + ' from ' + (Format-Int $marks[$marks.Count - 2].bubbles) + ' (' + $word + ')'
+        $target = 'per 1,000 bubbles, the last stretch <= 1.25x the first past ' + (Format-Int $marks[1].bubbles)
+    }
+    Add-Target 'memory across a long conversation, real window under Wine' $now $target $met
 } else {
     $why = if ($memory -and $memory.skipped) { $memory.skipped } elseif ($memory -and $memory.failed) { 'failed: ' + $memory.failed } else { 'memory section not run or failed' }
     Add-Target 'memory across a long conversation, real window under Wine' "not measured: $why" 'a figure in this table' $null
@@ -213,24 +255,35 @@ if ($window -and $window.sortS) {
 }
 
 # ---------------------------------------------------------------- interpreter
-if (Test-Record 'interpreter.json') {
-    $it = Read-Record 'interpreter.json'
+$rounds = @(Get-ChildItem -LiteralPath $Results -Filter 'interpreter-*.json' | Sort-Object Name | ForEach-Object { Get-Content -LiteralPath $_.FullName -Raw | ConvertFrom-Json })
+if ($rounds.Count) {
+    $it = $rounds[0]
+    $all = { param([string]$Field) @($rounds | ForEach-Object { [double]$_.$Field }) }
     $rows = New-Object System.Collections.ArrayList
-    [void]$rows.Add(@("all requests ($($it.requests), $($it.distinct) requests in the mix)", (Format-Ms $it.medianMs), ('p90 ' + (Format-Ms $it.p90Ms) + ', max ' + (Format-Ms $it.maxMs) + ", errors escaping Run-Command: $($it.escaped)")))
-    $medians = @()
+    [void]$rows.Add(@("all requests ($($it.requests) a round, $($it.distinct) in the mix)", (Format-Spread (& $all 'medianMs')), ('floor, one compiled regex over the same texts: ' + (Format-Spread (& $all 'floorMedianMs')))))
+    [void]$rows.Add(@('  99th percentile, every request', (Format-Spread (& $all 'p99AllMs')), ('floor ' + (Format-Spread (& $all 'floorP99Ms')))))
+    [void]$rows.Add(@('  99th percentile, all but the requests that write files', (Format-Spread (& $all 'p99Ms')), ''))
     if ($it.kinds) {
         foreach ($k in $it.kinds.PSObject.Properties) {
-            [void]$rows.Add(@("  $($k.Name) ($($k.Value.requests) requests)", (Format-Ms $k.Value.medianMs), ('p99 ' + (Format-Ms $k.Value.p99Ms))))
-            $medians += [double]$k.Value.medianMs
+            $name = $k.Name
+            $kindMedians = @($rounds | ForEach-Object { [double]$_.kinds.$name.medianMs })
+            [void]$rows.Add(@("  $name ($($k.Value.requests) requests)", (Format-Spread $kindMedians), ''))
         }
-        [void]$rows.Add(@('  all but the requests that write files', '', ('p99 ' + (Format-Ms $it.p99Ms))))
-        [void]$rows.Add(@('  first request of all / first run of each request', ((Format-Ms $it.firstMs) + ' / ' + (Format-Ms $it.coldMedianMs)), 'median of the first runs'))
-        [void]$rows.Add(@("  one pasted text of $(Format-Int $it.pastedChars) characters", (Format-Ms $it.pastedMs), ''))
     }
-    Write-Table 'Interpreter, per request through Run-Command, in the steady state (medians), by kind' @('Request', 'Median', 'Note') $rows
-    $spread = ''
-    if ($medians.Count) { $spread = ' (kinds ' + (Format-Ms ($medians | Measure-Object -Minimum).Minimum) + ' to ' + (Format-Ms ($medians | Measure-Object -Maximum).Maximum) + ')' }
-    Add-Target 'interpreter, median per request' ((Format-Ms $it.medianMs) + $spread) 'figures per kind (no target)' $true
+    [void]$rows.Add(@('tables built at start-up, behind the login', (Format-Spread (& $all 'tablesMs')), 'before the user can type'))
+    [void]$rows.Add(@('first request of all, after them', (Format-Spread (& $all 'firstMs')), ('first run of each request: ' + (Format-Spread (& $all 'coldMedianMs')))))
+    [void]$rows.Add(@("one pasted text of $(Format-Int $it.pastedChars) characters", (Format-Spread (& $all 'pastedMs')), ''))
+    Write-Table 'Interpreter, per request through Run-Command, in the steady state; each round a fresh process' @('Request', 'Median (min - max)', 'Note') $rows
+    $median = Get-Median (& $all 'medianMs')
+    $first = Get-Median (& $all 'firstMs')
+    $p99 = Get-Median (& $all 'p99AllMs')
+    $floorMs = Get-Median (& $all 'floorMedianMs')
+    Add-Target 'interpreter, median per request' ((Format-Spread (& $all 'medianMs')) + '; floor ' + (Format-Ms $floorMs)) '<= 1 ms' ($median -le 1)
+    Add-Target 'interpreter, 99th percentile, file requests included' (Format-Spread (& $all 'p99AllMs')) '<= 5 ms' ($p99 -le 5)
+    Add-Target 'first request after start-up' (Format-Spread (& $all 'firstMs')) '<= 5 ms' ($first -le 5)
+} else {
+    Add-Target 'interpreter, median per request' 'not measured: interpreter section not run' '<= 1 ms' $null
+    Add-Target 'first request after start-up' 'not measured: interpreter section not run' '<= 5 ms' $null
 }
 
 # ---------------------------------------------------------------- organizer
@@ -290,14 +343,44 @@ if (Test-Record 'org-idle.json') {
 
 if (Test-Record 'stream.json') {
     $streamed = @(Read-Record 'stream.json' | Where-Object { $_.run -gt 0 })
-    foreach ($backend in @($streamed | ForEach-Object { $_.backend } | Sort-Object -Unique)) {
+    $floor = @($streamed | Where-Object { $_.backend -eq 'floor' })
+    $floorFirst = Get-Median @($floor | ForEach-Object { [double]$_.firstMs })
+    $floorWhole = Get-Median @($floor | ForEach-Object { [double]$_.wholeMs })
+    foreach ($backend in @($streamed | ForEach-Object { $_.backend } | Where-Object { $_ -ne 'floor' } | Sort-Object -Unique)) {
         $mine = @($streamed | Where-Object { $_.backend -eq $backend })
-        $firstMs = Get-Median @($mine | ForEach-Object { [double]$_.firstMs })
-        $wholeMs = Get-Median @($mine | ForEach-Object { [double]$_.wholeMs })
-        Add-Target ('AI reply, ' + $backend + ': first visible word') ((Format-Int $firstMs) + ' ms, whole reply ' + (Format-Int $wholeMs) + ' ms') 'first word long before the whole reply' ($firstMs * 4 -lt $wholeMs)
+        $first = @($mine | ForEach-Object { [double]$_.firstMs })
+        $whole = @($mine | ForEach-Object { [double]$_.wholeMs })
+        # The app polls its reader every 40 ms, as the window's timer does: 100 ms over the server's own first piece.
+        $limit = $floorFirst + 100
+        Add-Target ('AI reply, ' + $backend + ': first visible word') ((Format-Spread $first) + '; whole reply ' + (Format-Spread $whole) + '; server alone: first piece ' + (Format-Ms $floorFirst) + ', whole ' + (Format-Ms $floorWhole)) ('<= the server''s first piece + 100 ms = ' + (Format-Ms $limit)) ((Get-Median $first) -le $limit)
     }
 } else {
-    Add-Target 'AI reply: first visible word' 'not measured: stream section not run' 'first word long before the whole reply' $null
+    Add-Target 'AI reply: first visible word' 'not measured: stream section not run' '<= the server''s first piece + 100 ms' $null
 }
 
-Write-Table "Targets, $((Get-Date).ToString('yyyy-MM-dd HH:mm', $inv)), $([Environment]::ProcessorCount) cores, pwsh $($PSVersionTable.PSVersion)" @('Figure', 'Now', 'Target', 'Met') $targets
+$heading = "Targets, $((Get-Date).ToString('yyyy-MM-dd HH:mm', $inv)), $([Environment]::ProcessorCount) cores, pwsh $($PSVersionTable.PSVersion)"
+Write-Table $heading @('Figure', 'Now', 'Target', 'Met') $targets
+
+if ($Readme) {
+    $path = Join-Path $Root 'README.md'
+    $text = [IO.File]::ReadAllText($path)
+    $begin = '<!-- bench:begin -->'
+    $end = '<!-- bench:end -->'
+    $from = $text.IndexOf($begin)
+    $to = $text.IndexOf($end)
+    if ($from -lt 0 -or $to -lt $from) { throw "README.md has no $begin ... $end markers" }
+    $cell = { param($v) ([string]$v).Replace('|', '\|') }
+    $lines = New-Object System.Collections.ArrayList
+    [void]$lines.Add($begin)
+    [void]$lines.Add('')
+    [void]$lines.Add($heading + ' (written by `bench/run`; median of the rounds, their min - max, and the floor measured in the same run):')
+    [void]$lines.Add('')
+    [void]$lines.Add('| Figure | Now | Target | Met |')
+    [void]$lines.Add('|---|---|---|---|')
+    foreach ($t in $targets) { [void]$lines.Add('| ' + ((@($t) | ForEach-Object { & $cell $_ }) -join ' | ') + ' |') }
+    [void]$lines.Add('')
+    $text = $text.Substring(0, $from) + ($lines -join "`n") + $text.Substring($to)
+    [IO.File]::WriteAllText($path, $text, (New-Object System.Text.UTF8Encoding($false)))
+    ''
+    'README.md: the table of targets written between its bench markers.'
+}

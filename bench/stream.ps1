@@ -19,6 +19,26 @@ try {
         'API (server events)' = (New-AIConfigRecord -provider 'openai' -baseUrl ($peer.BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key'))
     }
     Reset-AIPeer $peer @{ pieces = $words; delayMs = 40 }
+    # The floor: the same stream read by a bare .NET request, line by line, with nothing
+    # of the app around it: what the server itself takes to give the first piece and the
+    # whole reply. Each round runs it just before the app's runs.
+    $floorRead = {
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        $request = [System.Net.HttpWebRequest]::Create($peer.BaseUrl + '/api/chat')
+        $request.Method = 'POST'
+        $request.ContentType = 'application/json'
+        $body = [Text.Encoding]::UTF8.GetBytes('{"model":"llama3.1:latest","stream":true,"messages":[{"role":"user","content":"Bench"}]}')
+        $stream = $request.GetRequestStream()
+        $stream.Write($body, 0, $body.Length)
+        $stream.Close()
+        $reader = New-Object System.IO.StreamReader($request.GetResponse().GetResponseStream())
+        $first = -1.0
+        while ($null -ne ($line = $reader.ReadLine())) { if ($first -lt 0 -and $line.Length -gt 0) { $first = $clock.Elapsed.TotalMilliseconds } }
+        $reader.Close()
+        return [pscustomobject]@{ backend = 'floor'; run = 1; firstMs = $first; wholeMs = $clock.Elapsed.TotalMilliseconds }
+    }
+    $null = & $floorRead
+    for ($run = 1; $run -le $Runs; $run++) { $f = & $floorRead; $f.run = $run; [void]$records.Add($f) }
     foreach ($name in $configs.Keys) {
         for ($run = 0; $run -le $Runs; $run++) {
             $plan = New-AIRequestPlan 'Bench' $configs[$name] -FromTester $true
@@ -55,5 +75,7 @@ foreach ($name in $configs.Keys) {
     $warm = @($mine | Where-Object { $_.run -gt 0 })
     '{0,-22} {1,16} {2,16} {3,22}' -f $name, (Format-Ms (Get-Median $warm.firstMs)), (Format-Ms (Get-Median $warm.wholeMs)), (Format-Ms $mine[0].firstMs)
 }
+$bare = @($records | Where-Object { $_.backend -eq 'floor' })
+'{0,-22} {1,16} {2,16}' -f 'server alone (floor)', (Format-Ms (Get-Median $bare.firstMs)), (Format-Ms (Get-Median $bare.wholeMs))
 "(medians of $Runs runs; before streaming, nothing showed until the whole reply)"
 if ($Out) { [IO.File]::WriteAllText($Out, (ConvertTo-Json -InputObject @($records) -Depth 3), (New-Object System.Text.UTF8Encoding($false))) }

@@ -52,6 +52,8 @@ $script:AITestPollMs = 60
 $script:AIConfigCache = $null
 # Whether an Ollama server answered on this PC at start-up.
 $script:OllamaDetected = $false
+# The background probe of the local server while it runs: its socket and deadline.
+$script:OllamaProbe = $null
 # The AI settings window while it is open, its control map, and whether "Effacer la
 # clé" was clicked since it opened.
 $script:AIWindow = $null

@@ -25,9 +25,52 @@ function Test-OllamaLocal {
     }
 }
 
-# Whether an Ollama server answers on this PC, for the badge and the status reply.
-function Update-OllamaDetected {
-    $script:OllamaDetected = Test-OllamaLocal
+# Whether an Ollama server answers on this PC, for the badge and the status reply: the
+# probe of Test-OllamaLocal without holding the window, its connection polled by a
+# timer for up to 300 ms, and the badge following its answer.
+function Start-OllamaProbe {
+    $client = $null
+    try {
+        $client = New-Object System.Net.Sockets.TcpClient
+        $pending = $client.BeginConnect('127.0.0.1', 11434, $null, $null)
+    } catch {
+        if ($client) { Invoke-Cosmetic { $client.Close() } }
+        return
+    }
+    $script:OllamaProbe = @{ Client = $client; Pending = $pending; Until = [DateTime]::UtcNow.AddMilliseconds(300) }
+    $timer = New-PollingTimer 25 'Detection Ollama' { Step-OllamaProbe } { Stop-OllamaProbe $false; return $false }
+    $timer.Start()
+}
+
+# One tick of the probe: true while the connection is still pending.
+function Step-OllamaProbe {
+    $probe = $script:OllamaProbe
+    if ($null -eq $probe) { return $false }
+    if (-not $probe.Pending.IsCompleted) {
+        if ([DateTime]::UtcNow -lt $probe.Until) { return $true }
+        Stop-OllamaProbe $false
+        return $false
+    }
+    $found = $false
+    try {
+        $probe.Client.EndConnect($probe.Pending)
+        $found = [bool]$probe.Client.Connected
+    } catch {
+        $found = $false
+    }
+    Stop-OllamaProbe $found
+    return $false
+}
+
+function Stop-OllamaProbe {
+    param([bool]$Found)
+    $probe = $script:OllamaProbe
+    $script:OllamaProbe = $null
+    if ($null -ne $probe) { Invoke-Cosmetic { $probe.Client.Close() } }
+    if ($Found -ne [bool]$script:OllamaDetected) {
+        $script:OllamaDetected = $Found
+        Update-AIBadge
+    }
 }
 
 function Get-AIStatusText {

@@ -263,3 +263,61 @@ function Set-Greeting {
     param([string]$FirstName)
     if ($FirstName -and $FirstName.Trim()) { $script:MainControls.HeaderTitle.Text = Get-GreetingTitle $FirstName }
 }
+
+# The main window is built while the login screen shows, one step per tick after the
+# login's entrance, so that it opens at once after the choice. The interpreter's
+# tables come first: the user types only in the main window.
+function Start-MainWindowPrebuild {
+    $script:MainWindowSteps = New-Object System.Collections.Queue
+    $script:MainWindowSteps.Enqueue({ Initialize-CommandTables })
+    $script:MainWindowSteps.Enqueue({ New-MainWindow })
+    $script:MainWindowSteps.Enqueue({ Initialize-MainWindowActions; $script:MainWindowReady = $true })
+    $start = New-UiTimer 650 $null {
+        param($sender, $e)
+        $sender.Stop()
+        $steps = New-PollingTimer 20 'Fenetre principale en avance' { Step-MainWindowPrebuild } { $script:MainWindowSteps.Clear(); return $false }
+        $steps.Start()
+    }
+    $start.Start()
+}
+
+function Step-MainWindowPrebuild {
+    if ($null -eq $script:MainWindowSteps -or $script:MainWindowSteps.Count -eq 0) { return $false }
+    & $script:MainWindowSteps.Dequeue()
+    return ($script:MainWindowSteps.Count -gt 0)
+}
+
+# The main window once the login has chosen: built now unless it was built behind the
+# login, and labelled with the account the login chose.
+function Complete-MainWindow {
+    if ($null -ne $script:MainWindowSteps) { $script:MainWindowSteps.Clear() }
+    Initialize-CommandTables
+    if (-not $script:MainWindowReady) {
+        New-MainWindow
+        Initialize-MainWindowActions
+        $script:MainWindowReady = $true
+    }
+    $script:MainControls.UserLabelText.Text = Get-UserLabelText
+}
+
+# The interpreter's lexicon and tables, built before the main window takes a request,
+# and each step of a request run once on harmless text, so that the first request
+# costs what the others do. Every builder keeps its table; a second call is free.
+function Initialize-CommandTables {
+    $lexicon = Get-CommandLexicon
+    $rules = Get-CommandRules
+    $null = Get-AgentRules
+    $null = Get-AgentPlans
+    if ($script:CommandTablesWarm) { return }
+    $script:CommandTablesWarm = $true
+    # Requests read as a user types them, and every rule's test tried on each: the
+    # tests only look, no rule acts.
+    $tables = @($rules.Rules) + @((Get-AgentRules).Rules)
+    foreach ($text in @('bonjour', 'quelle heure est-il ?', 'combien font 45 x 12', 'ouvre youtube', 'range mes téléchargements',
+            'redemare le pc', 'minuteur 10 minutes', "je m'appelle Léa")) {
+        $req = New-CommandRequest $text $lexicon
+        foreach ($rule in $tables) {
+            if ($null -ne $rule.Test) { Invoke-Cosmetic { $null = & $rule.Test $req } }
+        }
+    }
+}

@@ -29,6 +29,11 @@ $script:XamlStyles = $null
 # The main window and its control map: each name of its markup to its element.
 $script:MainWindow = $null
 $script:MainControls = @{}
+# The steps that build the main window behind the login screen, and whether they all ran.
+$script:MainWindowSteps = $null
+$script:MainWindowReady = $false
+# Whether the interpreter's first steps have run once (Initialize-CommandTables).
+$script:CommandTablesWarm = $false
 # True once the composer is wired and the window's dispatcher pumps: from then on
 # background work (an AI reply, a dictation) is polled by a timer.
 $script:MainWindowLive = $false

@@ -19,19 +19,72 @@ function Get-LaterSourceText {
     return $text.ToString()
 }
 
-# The later sources as one script block, parsed once. The caller dot-sources it
-# where it should define them.
+# Starts parsing the later sources on a thread of its own, so that the splash's
+# animation goes on meanwhile: a runspace with no commands, since the parser is all
+# it runs. Read-LaterScript takes the result.
+function Request-LaterScriptParse {
+    param([string]$ScriptPath)
+    if ($null -ne $script:LaterScript -or $null -ne $script:LaterRead) { return }
+    $text = Get-LaterSourceText $ScriptPath
+    if ($null -eq $text) { return }
+    $iss = [System.Management.Automation.Runspaces.InitialSessionState]::Create()
+    $iss.LanguageMode = [System.Management.Automation.PSLanguageMode]::FullLanguage
+    $ps = [powershell]::Create($iss)
+    $result = [hashtable]::Synchronized(@{})
+    [void]$ps.AddScript({
+            param($Text, $Path, $Result)
+            $tokens = $null
+            $errors = $null
+            $Result.Ast = [System.Management.Automation.Language.Parser]::ParseInput($Text, $Path, [ref]$tokens, [ref]$errors)
+            $Result.Errors = $errors
+            $Result.Thread = [Threading.Thread]::CurrentThread.ManagedThreadId
+        }.ToString()).AddArgument($text).AddArgument($ScriptPath).AddArgument($result)
+    $script:LaterRead = @{ PowerShell = $ps; Handle = $ps.BeginInvoke(); Result = $result }
+}
+
+# Whether the later sources are ready to define without a wait: parsed, or not being parsed.
+function Test-LaterScriptReady {
+    $read = $script:LaterRead
+    return ($null -eq $read -or $read.Handle.IsCompleted)
+}
+
+# The parse started by Request-LaterScriptParse, waited for; nothing when none was started.
+function Receive-LaterScriptRead {
+    $read = $script:LaterRead
+    if ($null -eq $read) { return $null }
+    $script:LaterRead = $null
+    # A failed background parse is done again here, where its error reaches the start-up.
+    try {
+        [void]$read.PowerShell.EndInvoke($read.Handle)
+        if ($read.PowerShell.Streams.Error.Count -gt 0) { throw [string]$read.PowerShell.Streams.Error[0] }
+    } catch {
+        Write-NorvaneLog ('Lecture de la suite en arriere-plan refusee : ' + $_.Exception.Message)
+        return $null
+    } finally {
+        Invoke-Cosmetic { $read.PowerShell.Dispose() }
+    }
+    if ($null -eq $read.Result.Ast) { return $null }
+    return $read.Result
+}
+
+# The later sources as one script block, parsed once (by the background read when one
+# was started, else here). The caller dot-sources it where it should define them.
 function Read-LaterScript {
     param([string]$ScriptPath)
     if ($null -ne $script:LaterScript) { return $script:LaterScript }
-    $text = Get-LaterSourceText $ScriptPath
-    if ($null -eq $text) { throw ('Suite du script introuvable dans ' + $ScriptPath) }
-    $tokens = $null
-    $errors = $null
-    $ast = [System.Management.Automation.Language.Parser]::ParseInput($text, $ScriptPath, [ref]$tokens, [ref]$errors)
+    $parsed = Receive-LaterScriptRead
+    if ($null -eq $parsed) {
+        $text = Get-LaterSourceText $ScriptPath
+        if ($null -eq $text) { throw ('Suite du script introuvable dans ' + $ScriptPath) }
+        $tokens = $null
+        $errors = $null
+        $ast = [System.Management.Automation.Language.Parser]::ParseInput($text, $ScriptPath, [ref]$tokens, [ref]$errors)
+        $parsed = @{ Ast = $ast; Errors = $errors }
+    }
+    $errors = @($parsed.Errors)
     if ($errors.Count -gt 0) {
         throw ('Suite du script illisible, ligne ' + $errors[0].Extent.StartLineNumber + ' : ' + $errors[0].Message)
     }
-    $script:LaterScript = $ast.GetScriptBlock()
+    $script:LaterScript = $parsed.Ast.GetScriptBlock()
     return $script:LaterScript
 }

@@ -13,19 +13,20 @@ function Get-SplashXaml {
             Paint = 'Stroke="#FBBF24" StrokeThickness="2" StrokeStartLineCap="Round" StrokeEndLineCap="Round"'
             Label = 'Documents'; LabelColor = '#FEF3C7'; Margin = '0' }
     )
-    $tileXaml = ($tiles | ForEach-Object {
-            @"
-            <Border Name="$($_.Name)" Width="118" CornerRadius="14" Padding="0,12" Background="#172A52"
-                    BorderBrush="#2B4A8F" BorderThickness="1" Margin="$($_.Margin)" Opacity="0">
-              <Border.RenderTransform><TranslateTransform X="$($_.X)" Y="$($_.Y)"/></Border.RenderTransform>
+    # Loops, not pipelines: this runs before the first window, where each cmdlet's first use shows.
+    $tileXaml = (@(foreach ($tile in $tiles) {
+                @"
+            <Border Name="$($tile.Name)" Width="118" CornerRadius="14" Padding="0,12" Background="#172A52"
+                    BorderBrush="#2B4A8F" BorderThickness="1" Margin="$($tile.Margin)" Opacity="0">
+              <Border.RenderTransform><TranslateTransform X="$($tile.X)" Y="$($tile.Y)"/></Border.RenderTransform>
               <StackPanel HorizontalAlignment="Center">
-                <Path Width="26" Height="26" Stretch="Uniform" HorizontalAlignment="Center" $($_.Paint)
-                      Data="$($_.Data)"/>
-                <TextBlock Text="$($_.Label)" FontSize="13" Foreground="$($_.LabelColor)" Margin="0,7,0,0"
+                <Path Width="26" Height="26" Stretch="Uniform" HorizontalAlignment="Center" $($tile.Paint)
+                      Data="$($tile.Data)"/>
+                <TextBlock Text="$($tile.Label)" FontSize="13" Foreground="$($tile.LabelColor)" Margin="0,7,0,0"
                            HorizontalAlignment="Center"/>
               </StackPanel>
             </Border>
-"@ }) -join "`n"
+"@ }) -join "`n")
 
     # One row per animated value: target, property path, from, to, begin, length, easing.
     $steps = @(
@@ -60,12 +61,12 @@ function Get-SplashXaml {
         linear = ''
     }
     $inv = [Globalization.CultureInfo]::InvariantCulture
-    $animXaml = ($steps | ForEach-Object {
-            $begin = [TimeSpan]::FromMilliseconds($_[4]).ToString('c', $inv)
-            $length = [TimeSpan]::FromMilliseconds($_[5]).ToString('c', $inv)
-            ('        <DoubleAnimation Storyboard.TargetName="{0}" Storyboard.TargetProperty="{1}" From="{2}" To="{3}" BeginTime="{4}" Duration="{5}">{6}</DoubleAnimation>' -f
-                $_[0], $_[1], ([double]$_[2]).ToString($inv), ([double]$_[3]).ToString($inv), $begin, $length, $easing[$_[6]])
-        }) -join "`n"
+    $animXaml = (@(foreach ($step in $steps) {
+                $begin = [TimeSpan]::FromMilliseconds($step[4]).ToString('c', $inv)
+                $length = [TimeSpan]::FromMilliseconds($step[5]).ToString('c', $inv)
+                ('        <DoubleAnimation Storyboard.TargetName="{0}" Storyboard.TargetProperty="{1}" From="{2}" To="{3}" BeginTime="{4}" Duration="{5}">{6}</DoubleAnimation>' -f
+                    $step[0], $step[1], ([double]$step[2]).ToString($inv), ([double]$step[3]).ToString($inv), $begin, $length, $easing[$step[6]])
+            }) -join "`n")
 
     return @"
 <Window xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
@@ -145,63 +146,143 @@ function Start-SplashAnimation {
     Invoke-Cosmetic { [void]$Window.Activate(); [void]$Window.Focus() }
     try {
         $Window.FindResource('SplashAnim').Begin($Window)
+        # From 1.7 s the tiles have landed, the ring has a degree left to turn and the bar
+        # a few pixels to fill: the picture is still, and the start-up may build the login.
+        $script:SplashStillTimer = New-UiTimer 1700 $Window {
+            param($sender, $e)
+            Invoke-Cosmetic { $sender.Stop() }
+            $script:SplashStill = $true
+        }
+        $script:SplashStillTimer.Start()
     } catch {
         Write-NorvaneLog ('Animation lancement refusee : ' + $_.Exception.Message)
         Close-Splash
     }
 }
 
+# The end of the animation, a click or a key: the splash goes as soon as the window
+# that follows it is ready (Invoke-SplashHandOver), or at once when it already is.
+function Request-SplashEnd {
+    $script:SplashEndWanted = $true
+    if ($null -ne $script:SplashNextWindow) { Close-Splash }
+}
+
 function Close-Splash {
     if ($script:SplashDone) { return }
     $script:SplashDone = $true
+    $script:SplashEndWanted = $true
     $window = $script:SplashWindow
     try {
         Start-OpacityTo $window 0 220
-        $script:SplashCloseTimer = New-CloseTimer 235 $window
+        $script:SplashCloseTimer = New-UiTimer 235 $window {
+            param($sender, $e)
+            Invoke-Cosmetic { $sender.Stop() }
+            Complete-SplashClose $sender.Tag
+        }
         $script:SplashCloseTimer.Start()
     } catch {
-        Invoke-BestEffort 'fermeture du splash' { $window.Close() }
+        Complete-SplashClose $window
     }
 }
 
-# Parses the rest of the app once the splash's cards have landed (1.64 s), when only
-# the ring and the bar still ease to their end, so that the pause falls on a nearly
-# still picture. A failure is only logged: the start-up sequence reads it again and
-# reports it.
-function New-LaterReadTimer {
+# The window that follows the splash is shown first, and the splash closes once that
+# window has drawn itself: the screen is never empty between them, and Wine's long
+# close of a window falls behind a window already on screen.
+function Complete-SplashClose {
     param($Window)
-    return (New-UiTimer 1650 $Window {
-            param($sender, $e)
-            Invoke-Cosmetic { $sender.Stop() }
-            Invoke-BestEffort 'lecture de la suite du script' { [void](Read-LaterScript $script:AppScript) }
-        })
+    $next = $script:SplashNextWindow
+    $script:SplashNextWindow = $null
+    if ($null -ne $next) {
+        try {
+            # Wine holds the thread some two seconds while it closes a window: after the
+            # next window's entrance, so that its first picture is not the one held.
+            $next.Add_ContentRendered({
+                    $closer = New-UiTimer 700 $null { param($sender, $e) Invoke-Cosmetic { $sender.Stop() }; Close-SplashWindow }
+                    $closer.Start()
+                })
+            $next.Show()
+            return
+        } catch {
+            Write-NorvaneLog ('Echec sans gravite (fenetre apres le lancement) : ' + $_.Exception.Message)
+        }
+    }
+    Close-SplashWindow
 }
 
+function Close-SplashWindow {
+    if ($null -eq $script:SplashWindow -or $script:SplashClosed) { return }
+    $window = $script:SplashWindow
+    Invoke-BestEffort 'fermeture du splash' { $window.Close() }
+}
+
+# Whether the start-up still has to wait behind the splash: the later sources are
+# being parsed, or the splash moves and nobody asked it to end.
+function Test-SplashWaiting {
+    if (-not (Test-LaterScriptReady)) { return $true }
+    if ($null -eq $script:SplashWindow -or $script:SplashClosed) { return $false }
+    return (-not $script:SplashEndWanted -and -not $script:SplashStill)
+}
+
+# Runs the interface until the start-up may go on behind the splash: the rest of the
+# app is parsed and the picture is still (or the splash was skipped). The splash
+# stays on screen until the next window is ready and its animation has ended.
+function Wait-SplashReady {
+    if (-not (Test-SplashWaiting)) { return }
+    $frame = New-Object System.Windows.Threading.DispatcherFrame
+    $timer = New-PollingTimer 15 'attente du lancement' {
+        if (Test-SplashWaiting) { return $true }
+        $script:SplashWaitFrame.Continue = $false
+        return $false
+    } { $script:SplashWaitFrame.Continue = $false; return $false }
+    $script:SplashWaitFrame = $frame
+    $timer.Start()
+    [System.Windows.Threading.Dispatcher]::PushFrame($frame)
+    $script:SplashWaitFrame = $null
+}
+
+# Shows Window in the splash's place once the splash's animation has ended (now when
+# it has, or was skipped); without a splash, shows Window now.
+function Invoke-SplashHandOver {
+    param($Window)
+    if ($null -eq $script:SplashWindow -or $script:SplashClosed) {
+        $Window.Show()
+        return
+    }
+    $script:SplashNextWindow = $Window
+    if ($script:SplashEndWanted) { Close-Splash }
+}
+
+# Shows the splash and returns at once: the start-up goes on behind it, and the later
+# sources are parsed on a thread of their own meanwhile.
 function Show-Splash {
     try {
         $window = (Read-XamlWindow (Get-SplashXaml) 'le lancement').Window
         $script:SplashWindow = $window
         $script:SplashDone = $false
+        $script:SplashClosed = $false
+        $script:SplashEndWanted = $false
+        $script:SplashStill = $false
         Set-WindowIcon $window
         Invoke-Cosmetic { $window.WindowStartupLocation = 'CenterScreen' }
-        $window.Add_MouseLeftButtonDown({ Close-Splash })
-        $window.Add_KeyDown({ Close-Splash })
-        # Without its completion the safety timer still closes the splash.
-        Invoke-BestEffort 'fin de l''animation du lancement' { $window.FindResource('SplashAnim').Add_Completed({ Close-Splash }) }
+        $window.Add_MouseLeftButtonDown({ Request-SplashEnd })
+        $window.Add_KeyDown({ Request-SplashEnd })
+        $window.Add_Closed({ $script:SplashClosed = $true; Invoke-Cosmetic { $script:SplashSafetyTimer.Stop() } })
+        # Without its completion the safety timer still ends the splash.
+        Invoke-BestEffort 'fin de l''animation du lancement' { $window.FindResource('SplashAnim').Add_Completed({ Request-SplashEnd }) }
         $window.Add_Loaded({ param($sender, $e) Start-SplashAnimation $sender })
+        # Once the first picture is up, so that the parse does not compete with it.
+        $window.Add_ContentRendered({ Invoke-BestEffort 'lecture de la suite du script' { Request-LaterScriptParse $script:AppScript } })
         $script:SplashSafetyTimer = New-UiTimer 2600 $window {
             param($sender, $e)
             Invoke-Cosmetic { $sender.Stop() }
-            Close-Splash
+            Request-SplashEnd
         }
         $script:SplashSafetyTimer.Start()
-        $script:LaterReadTimer = New-LaterReadTimer $window
-        $script:LaterReadTimer.Start()
         Write-NorvaneLog 'Ecran de lancement anime affiche (skippable au clic).'
-        [void]$window.ShowDialog()
-        Invoke-Cosmetic { $script:SplashSafetyTimer.Stop() }
-        Invoke-Cosmetic { $script:LaterReadTimer.Stop() }
+        $window.Show()
     } catch {
         Write-NorvaneLog ('Ecran de lancement ignore (app continue) : ' + $_.Exception.Message)
+        Invoke-Cosmetic { if ($null -ne $script:SplashWindow) { $script:SplashWindow.Close() } }
+        $script:SplashWindow = $null
     }
 }

@@ -115,9 +115,24 @@ function Close-LoginAnimated {
             $window.Content.RenderTransform = $move
             $move.BeginAnimation([System.Windows.Media.TranslateTransform]::YProperty, (New-EasedAnimation 0 -8 180))
         }
-        $script:LoginCloseTimer = New-CloseTimer 195 $window
+        $script:LoginCloseTimer = New-UiTimer 195 $window {
+            param($sender, $e)
+            Invoke-Cosmetic { $sender.Stop() }
+            Complete-LoginClose $sender.Tag
+        }
         $script:LoginCloseTimer.Start()
     } catch {
         Invoke-BestEffort 'fermeture de la connexion' { $window.Close() }
     }
+}
+
+# The faded login: the start-up that waits for it goes on to the main window, which
+# closes it once drawn; without such a wait it closes now.
+function Complete-LoginClose {
+    param($Window)
+    if (Test-WindowWaited $Window) {
+        Complete-WindowWait $Window
+        return
+    }
+    Invoke-BestEffort 'fermeture de la connexion' { $Window.Close() }
 }

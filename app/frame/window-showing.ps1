@@ -111,3 +111,38 @@ function Prepare-VisibleWindow {
 
     $Window.Add_Loaded({ param($sender, $e) Invoke-WindowLoaded $sender })
 }
+
+# Windows shown without a modal loop of their own, so that the next one can be on
+# screen before the last one goes: the start-up runs the interface until one closes,
+# or until it is done with (Complete-WindowWait) and left for the next to close.
+function Register-WindowWait {
+    param($Window)
+    $script:WindowWaits[$Window] = @{ Closed = $false; Frame = $null }
+    $Window.Add_Closed({ param($sender, $e) Complete-WindowWait $sender })
+}
+
+function Complete-WindowWait {
+    param($Window)
+    $wait = $script:WindowWaits[$Window]
+    if ($null -eq $wait) { return }
+    $wait.Closed = $true
+    if ($null -ne $wait.Frame) { $wait.Frame.Continue = $false }
+}
+
+# Whether the start-up waits for this window (it then closes it after the next one).
+function Test-WindowWaited {
+    param($Window)
+    return ($null -ne $Window -and $script:WindowWaits.ContainsKey($Window))
+}
+
+# Returns once the window registered by Register-WindowWait has closed or is done with.
+function Wait-WindowClosed {
+    param($Window)
+    $wait = $script:WindowWaits[$Window]
+    if ($null -eq $wait) { return }
+    if (-not $wait.Closed) {
+        $wait.Frame = New-Object System.Windows.Threading.DispatcherFrame
+        [System.Windows.Threading.Dispatcher]::PushFrame($wait.Frame)
+    }
+    $script:WindowWaits.Remove($Window)
+}

@@ -265,7 +265,8 @@ function Update-LoginAccountsPanel {
     }
 }
 
-function Show-Login {
+# Builds the window, ready to show: its cards, its events, its entrance.
+function New-LoginWindow {
     $built = Read-XamlWindow (Get-LoginMarkup) 'la connexion'
     $window = $built.Window
     $script:LoginWindow = $window
@@ -277,10 +278,21 @@ function Show-Login {
     $script:LoginControls.GuestBtn.Add_Click({ Invoke-LoginGuestClick })
     $script:LoginControls.CancelLoginBtn.Add_Click({ Invoke-LoginCancelClick })
 
-    Start-Stagger $script:LoginControls.LoginStack 45
+    # Built before it shows: the cards enter when it does.
+    $window.Add_Loaded({ Start-Stagger $script:LoginControls.LoginStack 45 })
     Prepare-VisibleWindow $window 'de connexion'
     Set-WindowInWorkArea $window
-    [void]$window.ShowDialog()
+    Register-WindowWait $window
+    return $window
+}
+
+# Shows the login screen in the splash's place and returns the choice once it has
+# closed; the main window is built behind it meanwhile.
+function Show-Login {
+    $window = New-LoginWindow
+    $window.Add_ContentRendered({ Start-MainWindowPrebuild })
+    Invoke-SplashHandOver $window
+    Wait-WindowClosed $window
     # Closed while the browser sign-in waits: the listener lets the port go.
     if ($null -ne $script:LoginWork) {
         Stop-BackgroundWork $script:LoginWork
@@ -288,4 +300,18 @@ function Show-Login {
         $script:LoginWork = $null
     }
     if ($window.Tag) { return [string]$window.Tag }
+}
+
+# The login window left faded behind the main window, closed once that one has
+# drawn and made its entrance: Wine holds the thread some two seconds while it closes
+# a window, and the entrance should not be what it holds.
+function Start-LoginWindowClose {
+    $timer = New-UiTimer 800 $null { param($sender, $e) Invoke-Cosmetic { $sender.Stop() }; Close-LoginWindow }
+    $timer.Start()
+}
+
+function Close-LoginWindow {
+    $window = $script:LoginWindow
+    if ($null -eq $window -or $window.IsVisible -eq $false) { return }
+    Invoke-BestEffort 'fermeture de la connexion' { $window.Close() }
 }

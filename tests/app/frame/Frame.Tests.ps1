@@ -570,32 +570,77 @@ Describe 'Closing the splash and the login window' {
         }
     }
 
-    It 'reads the later block once the splash has shown for 1650 ms, and only logs a failed read' {
-        $dir = New-TestDir
-        $savedLog = $script:NorvaneLog
-        $script:NorvaneLog = Join-Path $dir 'Norvane-log.txt'
-        $script:Reads = New-Object System.Collections.ArrayList
-        function Read-LaterScript { param($ScriptPath) [void]$script:Reads.Add($ScriptPath); if ($script:ReadFails) { throw 'Suite du script illisible, ligne 9' } }
-        try {
-            foreach ($fails in @($false, $true)) {
-                $script:ReadFails = $fails
-                $timer = New-LaterReadTimer (New-FakeWindow)
-                $timer.Milliseconds | Should -Be 1650
-                { Send-Tick $timer } | Should -Not -Throw
-                $timer.Stopped | Should -Be 1
-            }
-            $script:Reads | Should -Be @($script:AppScript, $script:AppScript)
-            @(Get-Content -LiteralPath $script:NorvaneLog | ForEach-Object { $_ -replace '^\[[^\]]+\] ', '' }) |
-                Should -Be @('Echec sans gravite (lecture de la suite du script) : Suite du script illisible, ligne 9')
-        } finally {
-            $script:NorvaneLog = $savedLog
-            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+    It 'waits for the splash until <Case>' -TestCases @(
+        @{ Case = 'the later sources are parsed and the end is asked'; Parsed = $true; Window = $true; Wanted = $true; Closed = $false; Waits = $false }
+        @{ Case = 'the later sources are parsed, even while the animation runs, once it was skipped'; Parsed = $true; Window = $true; Wanted = $true; Closed = $false; Waits = $false }
+        @{ Case = 'the animation ends (it is still running)'; Parsed = $true; Window = $true; Wanted = $false; Closed = $false; Waits = $true }
+        @{ Case = 'the later sources are parsed (the animation has ended)'; Parsed = $false; Window = $true; Wanted = $true; Closed = $false; Waits = $true }
+        @{ Case = 'the later sources are parsed (no splash could be shown)'; Parsed = $false; Window = $false; Wanted = $false; Closed = $false; Waits = $true }
+        @{ Case = 'nothing: no splash and the sources are parsed'; Parsed = $true; Window = $false; Wanted = $false; Closed = $false; Waits = $false }
+        @{ Case = 'nothing: the splash has closed'; Parsed = $true; Window = $true; Wanted = $false; Closed = $true; Waits = $false }
+        @{ Case = 'nothing: the picture is still, its last degree turning'; Parsed = $true; Window = $true; Wanted = $false; Closed = $false; Still = $true; Waits = $false }
+    ) {
+        $script:SplashStill = [bool]$Still
+        $script:Parsed = $Parsed
+        function Test-LaterScriptReady { return $script:Parsed }
+        $script:SplashWindow = if ($Window) { New-FakeWindow } else { $null }
+        $script:SplashEndWanted = $Wanted
+        $script:SplashClosed = $Closed
+        Test-SplashWaiting | Should -Be $Waits
+    }
+
+    It 'shows the next window when the splash has faded, closes the splash once that window has drawn, and shows it at once without a splash' {
+        $script:Order = New-Object System.Collections.ArrayList
+        $next = New-FakeWindow
+        $next | Add-Member NoteProperty Rendered $null
+        $next | Add-Member ScriptMethod Add_ContentRendered { param($Handler) $this.Rendered = $Handler }
+        $next | Add-Member ScriptMethod Show { [void]$script:Order.Add('login shown') }
+        $script:SplashWindow = New-FakeWindow
+        $script:SplashWindow | Add-Member ScriptMethod Close -Force { [void]$script:Order.Add('splash closed') }
+        $script:SplashDone = $false
+        $script:SplashClosed = $false
+        $script:SplashEndWanted = $true
+        Invoke-SplashHandOver $next
+        $script:Order.Count | Should -Be 0
+        $script:Fades[0] | Should -Be @(0, 220)
+        Send-Tick $script:Timers[0]
+        $script:Order | Should -Be @('login shown')
+        # Its close waits for the login's entrance.
+        & $next.Rendered
+        $script:Order | Should -Be @('login shown')
+        $script:Timers[1].Milliseconds | Should -Be 700
+        Send-Tick $script:Timers[1]
+        $script:Order | Should -Be @('login shown', 'splash closed')
+        $script:SplashNextWindow | Should -BeNullOrEmpty
+
+        $script:Order.Clear()
+        $script:SplashWindow = $null
+        Invoke-SplashHandOver $next
+        $script:Order | Should -Be @('login shown')
+    }
+
+    It 'ends the splash once both its end is asked and the next window is ready, in either order' {
+        foreach ($askedFirst in @($true, $false)) {
+            $script:Timers.Clear()
+            $script:Fades.Clear()
+            $script:SplashWindow = New-FakeWindow
+            $script:SplashDone = $false
+            $script:SplashClosed = $false
+            $script:SplashEndWanted = $false
+            $script:SplashNextWindow = $null
+            if ($askedFirst) { Request-SplashEnd } else { Invoke-SplashHandOver (New-FakeWindow) }
+            $script:SplashDone | Should -BeFalse
+            if ($askedFirst) { Invoke-SplashHandOver (New-FakeWindow) } else { Request-SplashEnd }
+            $script:SplashDone | Should -BeTrue
+            $script:Fades.Count | Should -Be 1
         }
     }
 
     It 'closes the splash at once when the fade timer cannot be made' {
         function New-UiTimer { throw 'pas de dispatcher' }
         $script:SplashWindow = New-FakeWindow
+        $script:SplashNextWindow = $null
+        $script:SplashClosed = $false
         $script:SplashDone = $false
         Close-Splash; Close-Splash
         $script:SplashWindow.Closed | Should -Be 1

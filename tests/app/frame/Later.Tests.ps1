@@ -155,6 +155,46 @@ try { . (Read-LaterScript $script:AppScript) } catch { [Console]::Out.WriteLine(
         $run.Output[0] | Should -Match ('^Suite du script illisible, ligne ' + $line + ' : ')
     }
 
+    It 'parses the block on a thread of its own while the caller goes on, and defines from that parse' {
+        $dir = New-JoinFolder
+        $joined = Join-Path $dir 'Ostrelle.ps1'
+        Invoke-JoinApp $joined
+        $script:LaterScript = $null
+        $script:LaterRead = $null
+        try {
+            Request-LaterScriptParse $joined
+            $read = $script:LaterRead
+            $read | Should -Not -BeNullOrEmpty
+            $block = Read-LaterScript $joined
+            $script:LaterRead | Should -BeNullOrEmpty
+            $read.Result.Thread | Should -BeGreaterThan 0
+            $read.Result.Thread | Should -Not -Be ([Threading.Thread]::CurrentThread.ManagedThreadId)
+            [object]::ReferenceEquals($block.Ast, $read.Result.Ast) | Should -BeTrue
+            $block.File | Should -Be $joined
+            & { . $block; [bool](Get-Command Run-Command -CommandType Function -ErrorAction SilentlyContinue) } | Should -BeTrue
+        } finally {
+            $script:LaterScript = $null
+            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+        }
+    }
+
+    It 'reports a syntax error found by the background parse with its line' {
+        $dir = New-JoinFolder
+        $broken = Join-Path $dir 'broken.ps1'
+        [IO.File]::WriteAllText($broken, "Write-Output 1`n<# later`nfunction Get-Late {`n  2`n#>`n", $script:Utf8)
+        $script:LaterScript = $null
+        $script:LaterRead = $null
+        try {
+            Request-LaterScriptParse $broken
+            $script:LaterRead | Should -Not -BeNullOrEmpty
+            { Read-LaterScript $broken } | Should -Throw 'Suite du script illisible, ligne 3 : *'
+        } finally {
+            $script:LaterScript = $null
+            $script:LaterRead = $null
+            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+        }
+    }
+
     It 'refuses a script without the block, and reads a block only once' {
         $dir = New-JoinFolder
         $plain = Join-Path $dir 'plain.ps1'

@@ -71,13 +71,16 @@ BeforeAll {
             'Add-Type PresentationFramework', 'Add-Type PresentationCore', 'Add-Type WindowsBase',
             'Add-Type System.Windows.Forms', 'Add-Type System.Drawing',
             'AppUserModelID Norvane.App',
-            'Show-Splash', 'Read-LaterScript', 'Register-PillCorners', 'Show-Login', ('New-MainWindow ' + $Label), 'Initialize-MainWindowActions',
-            'Test-OllamaLocal', 'Update-AIBadge True') + $Theme + @(
+            'Show-Splash', 'Wait-SplashReady', 'Read-LaterScript', 'Register-PillCorners', 'Show-Login',
+            'Initialize-CommandTables', ('New-MainWindow ' + $Label), 'Initialize-MainWindowActions',
+            'Update-AIBadge False') + $Theme + @(
             'Start-AutoOrganizeTimer',
             'Start-FadeRise WelcomePanel 14 320 80', 'Start-Stagger SidePanel 16', 'Start-Stagger ChipsPanel 40',
             'Start-FadeRise Composer 12 300 120',
             'Prepare-VisibleWindow MainWindow principale',
-            ('ShowDialog Continue | ' + $Header),
+            ('ShowDialog Continue | ' + $Header + ' | ' + $Label),
+            # The local AI server is looked for once the window has drawn itself.
+            'Start-OllamaProbe', 'Start-LoginWindowClose',
             'Exception interface traitee : True')
     }
 }
@@ -114,6 +117,25 @@ Describe 'Start-up sequence' {
             'Exception interface attrapee (app continue) : clic rate',
             'Fenetre fermee normalement.')
         Test-Path -LiteralPath $run.DataDir -PathType Container | Should -BeTrue
+    }
+
+    It 'shows the main window built behind the login once, labelled with the account the login chose' {
+        $case = @'
+function Show-Login {
+    Add-StartupCall 'Show-Login'
+    New-MainWindow
+    Initialize-MainWindowActions
+    $script:MainWindowReady = $true
+    $script:UserLabel = 'Léa Martin'
+    return 'google'
+}
+'@
+        $run = Invoke-Startup -Case $case
+        $run.Errors | Should -BeNullOrEmpty
+        $run.Exit | Should -Be 0
+        @($run.Calls -like 'New-MainWindow *') | Should -Be @('New-MainWindow Invite')
+        @($run.Calls -like 'Initialize-MainWindowActions').Count | Should -Be 1
+        $run.Calls | Should -Contain "ShowDialog Continue | Bonjour ! Qu'est-ce que je fais pour ton PC ? | Léa Martin"
     }
 
     It 'ends with exit code 0 and no main window when the login screen is closed without a choice' {
@@ -195,7 +217,7 @@ Describe 'Start-up sequence' {
         if ($Line) { @($run.Log -match $Line).Count | Should -Be 1 }
         $run.Calls | Should -Contain 'Start-AutoOrganizeTimer'
         $run.Calls | Should -Contain 'Start-Stagger SidePanel 16'
-        $run.Calls | Should -Contain "ShowDialog Continue | Bonjour ! Qu'est-ce que je fais pour ton PC ?"
+        $run.Calls | Should -Contain "ShowDialog Continue | Bonjour ! Qu'est-ce que je fais pour ton PC ? | Invite"
         $run.Log[-1] | Should -Be 'Fenetre fermee normalement.'
     }
 }
