@@ -78,10 +78,11 @@ function Start-Pulse {
 function Start-ComposerFocus {
     param([bool]$Focused)
     Invoke-Cosmetic {
-        $target = 1.0
+        # The shadow alone shows the focus: the composer has it nearly always, and grown
+        # it would stand out of the cards' edge.
         $shadow = 0.06
-        if ($Focused) { $target = 1.01; $shadow = 0.12 }
-        Start-ScaleTo $script:MainControls.Composer $target 200
+        if ($Focused) { $shadow = 0.12 }
+        Start-ScaleTo $script:MainControls.Composer 1.0 200
         $effect = $script:MainControls.Composer.Effect
         if ($effect -is [System.Windows.Media.Effects.DropShadowEffect]) {
             $effect.BeginAnimation([System.Windows.Media.Effects.DropShadowEffect]::OpacityProperty,
