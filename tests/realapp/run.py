@@ -226,7 +226,8 @@ class Run:
         s.click_text("Copier", (main.x, text[1] - 60, main.x + main.w, text[1]), 10)
         x, y = walk.composer(s, main)
         s.key("ctrl+v")
-        line = (main.x, y - 25, main.x + main.w, y + 25)
+        # The pasted reply holds several lines: the composer grows upwards.
+        line = (main.x, y - 150, main.x + main.w, y + 40)
         s.wait_text("Trois geysers célèbres", line, 10)
         pasted = [w.text for w in ocr_words(s.screenshot(line)) if "*" in w.text]
         s.key("ctrl+a", "BackSpace")
