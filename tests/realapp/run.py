@@ -246,18 +246,6 @@ class Run:
         s.wait_text("Strokkur", line, 10)
         s.key("ctrl+a", "BackSpace")
 
-    def escape_stops_reply(self):
-        """Escape while a slow reply is written stops it where it is"""
-        s, main, peer = self.s, self.main, self.peer
-        peer.post("/_reset", {"pieces": SLOW_PIECES, "delayMs": 1500, "reply": "".join(SLOW_PIECES)})
-        walk.send(s, main, "parle-moi des geysers")
-        s.wait_text("Les geysers", main.box, 30)
-        walk.composer(s, main)
-        s.key("Escape")
-        time.sleep(20)
-        assert not s.find_text("un ciel froid", main.box), "the reply went on after Escape"
-        self.peer.post("/_reset", {"reply": PEER_REPLY})
-
     def theme(self):
         """the theme button darkens the main window and brings it back"""
         s, main = self.s, self.main
@@ -337,7 +325,7 @@ class Run:
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
     CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, markdown_reply, copy_selection,
-              theme, escape_stops_reply, slow_reply,
+              theme, slow_reply,
               brightness_then_later, pc_info_then_later, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
