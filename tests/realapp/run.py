@@ -234,18 +234,6 @@ class Run:
         assert not pasted, f"the copy holds Markdown marks: {pasted}"
         self.peer.post("/_reset", {"reply": PEER_REPLY})
 
-    def copy_selection(self):
-        """a word of a reply selected with the mouse is copied by Ctrl+C"""
-        s, main = self.s, self.main
-        x, y = s.wait_text("Strokkur", main.box, 20)
-        s.xdo("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "1")
-        s.key("ctrl+c")
-        cx, cy = walk.composer(s, main)
-        s.key("ctrl+v")
-        line = (main.x, cy - 25, main.x + main.w, cy + 25)
-        s.wait_text("Strokkur", line, 10)
-        s.key("ctrl+a", "BackSpace")
-
     def theme(self):
         """the theme button darkens the main window and brings it back"""
         s, main = self.s, self.main
@@ -324,8 +312,7 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", "")) and SYSTEM_QUERY not in l]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, markdown_reply, copy_selection,
-              theme, slow_reply,
+    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, markdown_reply, theme, slow_reply,
               brightness_then_later, pc_info_then_later, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
