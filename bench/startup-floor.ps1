@@ -6,11 +6,11 @@
 # line into floor-times.txt beside the script.
 Add-Type -AssemblyName PresentationFramework
 $times = Join-Path $PSScriptRoot 'floor-times.txt'
-foreach ($spec in @(@('Norvane', 880, 540), @('Norvane - Connexion', 520, 780))) {
+foreach ($shown in @(@('Norvane', 880, 540), @('Norvane - Connexion', 520, 780))) {
     $window = New-Object System.Windows.Window
-    $window.Title = $spec[0]
-    $window.Width = $spec[1]
-    $window.Height = $spec[2]
+    $window.Title = $shown[0]
+    $window.Width = $shown[1]
+    $window.Height = $shown[2]
     $window.WindowStartupLocation = 'CenterScreen'
     $clock = New-Object System.Diagnostics.Stopwatch
     $timer = New-Object System.Windows.Threading.DispatcherTimer

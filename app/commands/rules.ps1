@@ -467,7 +467,7 @@ function Get-CommandRules {
         (New-Rule 'screen' -On 'screen' -None 'volume', 'off', 'sleep', 'lock', 'capture' -Guard -Test { param($r) $r.Dir -ne 0 -or $null -ne (Get-RequestIntensity $r).Level } -Run { param($r) Invoke-BrightnessRequest $r })
         (New-Rule 'pc-info' -On 'info' -All 'pc' -Guard -Run { Show-PCInfo })
         # A question about a part of the PC is answered by its summary.
-        (New-Rule 'pc-spec' -On 'pc-spec' -Test { param($r) -not $r.Negated -and -not $r.Statement -and -not $r.Literal -and (-not $r.Question -or (Test-AboutThisPC $r)) } -Run { Show-PCInfo })
+        (New-Rule 'pc-summary' -On 'pc-summary' -Test { param($r) -not $r.Negated -and -not $r.Statement -and -not $r.Literal -and (-not $r.Question -or (Test-AboutThisPC $r)) } -Run { Show-PCInfo })
         (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Negated -and -not $r.Statement -and (-not $r.Literal -or $r.Hits['search'] -eq $r.First) } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
         (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and -not $r.Statement -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })

@@ -178,7 +178,7 @@ $script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il
 # after "ne"), the words after "pas" that make no negation ("pas assez fort"), the
 # interrogative words, the words before a verb that tell of it rather than ask for it,
 # the determiners of a subject, and the verbs that say what state a thing is in.
-$script:SentenceActionGroups = @('pc-spec', 'chores', 'game', 'evening', 'search', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
+$script:SentenceActionGroups = @('pc-summary', 'chores', 'game', 'evening', 'search', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
 $script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'jamais', 'rien', 'aucun', 'aucune', 'plus'))
 $script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
 $script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
