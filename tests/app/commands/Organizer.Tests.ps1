@@ -411,20 +411,23 @@ Describe 'The sort and its undo with the window up' {
     }
 
     It 'stops after the current file, journals what moved and says how many; the undo stops the same way and a second one puts back the rest' {
-        $names = @(1..3000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
+        # Stopped halfway, each run still has thousands of files to go: the stop lands
+        # before the end however the machine is loaded.
+        $total = 6000
+        $names = @(1..$total | ForEach-Object { 'f{0:D4}.txt' -f $_ })
         New-Files $script:Dir $names
         Organize-Folder $script:Dir
-        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Moves.Index.Count -ge 100) { Stop-OrganizerWork } }
+        Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Moves.Index.Count -ge 3000) { Stop-OrganizerWork } }
         $moved = @([IO.Directory]::GetFiles((Join-Path $script:Dir 'Documents'))).Count
-        $moved | Should -BeGreaterOrEqual 100
-        $moved | Should -BeLessThan 3000
+        $moved | Should -BeGreaterOrEqual 3000
+        $moved | Should -BeLessThan $total
         @((Read-Journal).moves).Count | Should -Be $moved
-        @(Get-Said)[-1] | Should -Be "Rangement arrêté : $moved fichier(s) rangé(s) sur 3000, les autres sont restés à leur place. Bouton « Annuler le rangement » si tu changes d'avis."
+        @(Get-Said)[-1] | Should -Be "Rangement arrêté : $moved fichier(s) rangé(s) sur $total, les autres sont restés à leur place. Bouton « Annuler le rangement » si tu changes d'avis."
 
         $script:Events.Clear()
         Undo-Organize
         Wait-Organizer -Until { if ($null -ne $script:OrganizerWork.Work -and $script:OrganizerWork.Work.Control.Done -ge 20) { Stop-OrganizerWork } }
-        $back = @([IO.Directory]::GetFiles($script:Dir)).Count - (3000 - $moved)
+        $back = @([IO.Directory]::GetFiles($script:Dir)).Count - ($total - $moved)
         $back | Should -BeGreaterOrEqual 20
         $back | Should -BeLessThan $moved
         @(Get-Said)[-1] | Should -Be "Annulation arrêtée : $back fichier(s) remis à leur place. Les autres sont encore rangés : redemande l'annulation pour les remettre aussi."
