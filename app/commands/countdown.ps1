@@ -58,13 +58,23 @@ function Start-Timer {
 function Start-Reminder {
     param([datetime]$At, [string]$Message)
     Start-CountdownTo $At $Message
-    $day = ''
-    if ($At.Date -gt (Get-Date).Date) { $day = 'demain ' }
+    $day = Get-ReminderDayLabel $At (Get-Date)
     if ($Message) {
         $null = Say ('Rappel ' + $day + 'à ' + $At.ToString('HH:mm') + ' : ' + $Message + '.')
     } else {
         $null = Say ('Minuteur jusqu''à ' + $day + $At.ToString('HH:mm') + '.')
     }
+}
+
+# How a reminder's day is said: nothing for today, "demain ", "après-demain ", then the
+# weekday and date ("vendredi 8 janvier "), so that a later day is never told as tomorrow.
+function Get-ReminderDayLabel {
+    param([datetime]$At, [datetime]$Now)
+    $days = ($At.Date - $Now.Date).Days
+    if ($days -le 0) { return '' }
+    if ($days -eq 1) { return 'demain ' }
+    if ($days -eq 2) { return 'après-demain ' }
+    return (Format-FrenchDate $At 'dddd d MMMM') + ' '
 }
 
 # Cancels the running countdown, as "annule le minuteur" asks.

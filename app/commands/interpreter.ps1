@@ -27,6 +27,8 @@ function Get-CalculationReply {
     param([string]$n)
     # "est-ce", "dis-moi": a hyphen between letters is no minus.
     $n = [regex]::Replace($n, '(?<=\p{L})-(?=\p{L})', ' ')
+    # "15 % de 80", "20 pour cent de 45": the share of the number.
+    $n = $script:CalcPercentOf.Replace($n, '($1 * $2 / 100)')
     $expr = [regex]::Replace($n, 'combien font|combien fait|combien|calcule|calcul|font|fait|egal|=', ' ', [Text.RegularExpressions.RegexOptions]::IgnoreCase)
     # "x" multiplies only between numbers: "peux" keeps its letter until letters go.
     $expr = [regex]::Replace($expr, '(?<=[\d\s)])[xX](?=[\s\d(])', '*').Replace(',', '.')

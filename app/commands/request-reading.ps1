@@ -94,6 +94,8 @@ function New-CommandRequest {
     $phrase = $Lexicon.Phrase
     $count = $words.Count
     $typoLongest = $Lexicon.TypoLongest
+    $soft = $script:RequestSoftWords
+    $softSkips = $script:RequestSoftSkips
     if ($null -eq $typoLongest) { $typoLongest = [int]::MaxValue }
     for ($i = 0; $i -lt $count; $i++) {
         $w = $words[$i]
@@ -119,18 +121,24 @@ function New-CommandRequest {
             foreach ($e in $entries) {
                 $rest = $e.Rest
                 if ($i + $rest.Length -ge $count) { continue }
+                # Word by word, over a few small words in between.
                 $ok = $true
+                $k = $i + 1
+                $skips = 0
                 for ($j = 0; $j -lt $rest.Length; $j++) {
-                    if ($words[$i + 1 + $j] -cne $rest[$j]) { $ok = $false; break }
+                    while ($k -lt $count -and $words[$k] -cne $rest[$j] -and $skips -lt $softSkips -and $soft.Contains($words[$k])) { $k++; $skips++ }
+                    if ($k -ge $count -or $words[$k] -cne $rest[$j]) { $ok = $false; break }
+                    $k++
                 }
                 if (-not $ok) { continue }
+                $end = $k - 1
                 $g = $e.Group
                 if ($g -eq 'filler') {
-                    for ($j = 0; $j -le $rest.Length; $j++) { $filler[$i + $j] = $true }
+                    for ($j = $i; $j -le $end; $j++) { $filler[$j] = $true }
                     continue
                 }
                 if (-not $hits.ContainsKey($g)) { $hits[$g] = $i }
-                $last[$g] = $i + $rest.Length
+                $last[$g] = $end
             }
         }
         if ($null -ne $groups -and $groups.Contains('filler')) { $filler[$i] = $true }
@@ -148,7 +156,15 @@ function New-CommandRequest {
     $literal = $hits.ContainsKey('literal') -and $hits['literal'] -eq $firstIndex
     $neNot = $hits.ContainsKey('ne') -and $hits.ContainsKey('not') -and $hits['ne'] -lt $last['not'] -and $last['not'] - $hits['ne'] -le 3
     $at = Get-RequestActionIndex $hits
-    $negated = $neNot -or (Test-RequestNegated $words $hits $at)
+    # "on n'entend rien", "j'y vois pas": a complaint's own negation asks for the action.
+    $negWords = $words
+    foreach ($c in 'up-complaint', 'down-complaint') {
+        if (-not $hits.ContainsKey($c)) { continue }
+        if ([object]::ReferenceEquals($negWords, $words)) { $negWords = [System.Collections.Generic.List[string]]::new($words) }
+        for ($j = [int]$hits[$c]; $j -le [int]$last[$c]; $j++) { $negWords[$j] = '' }
+        if ($neNot -and $hits['ne'] -ge $hits[$c] -and $hits['ne'] -le $last[$c]) { $neNot = $false }
+    }
+    $negated = $neNot -or (Test-RequestNegated $negWords $hits $at)
     if (-not $question) { $question = Test-RequestQuestion $lower $words $filler }
     $hasDigit = $n.IndexOfAny($script:RequestDigits) -ge 0
     if ($hasDigit) { $hits['digit'] = 0 }

@@ -12,11 +12,12 @@ function Get-CommandLexicon {
             'app:calculatrice'            = 'calculette; calculatrice windows'
             'app:gestionnaire des taches' = 'gestionnaire de taches; gestionnaire des tache; task manager'
             'app:explorateur'             = 'explorateur de fichiers; explorateur windows'
+            'app:edge'                    = 'navigateur; navigateur internet; internet; internet explorer'
         }
         foreach ($key in $aliases.Keys) {
             if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
         }
-        $noTypo = @('filler', 'neg-phrase', 'must', 'again', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia')
+        $noTypo = @('filler', 'neg-phrase', 'must', 'again', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia', 'pause', 'block')
         $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
     }
     return $script:CommandLexicon
@@ -215,6 +216,8 @@ function Get-SearchQuery {
     $q = $script:RequestSpaces.Replace($q, ' ').Trim()
     $q = $script:ObjectEdge.Replace($q, '')
     $q = [regex]::Replace($q, "(?i)^(?:moi|me|m['’])(?:\s+|(?<=['’]))", '')
+    # "cherche-moi un tuto": the article of what is looked for says nothing to Google.
+    $q = [regex]::Replace($q, '(?i)^(?:un|une|des)\s+(?=\S)', '')
     return $q.Trim()
 }
 
@@ -438,6 +441,9 @@ function Get-CommandRules {
             })
         (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { param($r) Invoke-NowOnlyPower $r 'veille' })
         (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { param($r) Invoke-NowOnlyPower $r 'verrouiller' })
+        # "mets l'ordi en pause", "bloque le pc": said of the PC itself, not of a song.
+        (New-Rule 'pause-pc' -On 'pause' -All 'pc' -None 'volume', 'not-pc' -Guard -Meaning 'mettre le PC en veille' -Run { param($r) Invoke-NowOnlyPower $r 'veille' })
+        (New-Rule 'block-pc' -On 'block' -None 'volume', 'close' -Guard -Meaning 'verrouiller le PC' -Test { param($r) $r.Hits.ContainsKey('pc') -or $r.Hits.ContainsKey('screen') } -Run { param($r) Invoke-NowOnlyPower $r 'verrouiller' })
         (New-Rule 'screenshot' -On 'capture' -Guard -Run {
                 $null = Record-AgentAction "capture d'ecran"
                 Take-Screenshot
@@ -526,7 +532,7 @@ function Get-CommandRules {
         # Goes on when there is no digit or no operator.
         (New-Rule 'calculation' -On 'calc', 'op', 'digit' -GoOn -Test {
                 param($r)
-                $r.Hits.ContainsKey('calc') -or ($r.HasDigit -and $script:CalcNumericOnly.IsMatch($r.N)) -or ($r.Hits.ContainsKey('op') -and ($r.HasDigit -or $r.Hits.ContainsKey('number')))
+                $r.Hits.ContainsKey('calc') -or ($r.HasDigit -and ($script:CalcNumericOnly.IsMatch($r.N) -or $script:CalcPercentOf.IsMatch($r.N))) -or ($r.Hits.ContainsKey('op') -and ($r.HasDigit -or $r.Hits.ContainsKey('number')))
             } -Run { param($r) Invoke-CalculationRule $r })
         # The place is taken only when "météo" is written with its accents.
         (New-Rule 'weather' -On 'weather' -Run {

@@ -107,6 +107,12 @@ $script:RequestDigits = [char[]]'0123456789'
 $script:RequestDirections = @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))
 # Typos are looked for only in the first words: a long pasted text is not a command.
 $script:RequestTypoWords = 64
+# Small words a phrase may hold in between and still be said ("coupe tout le son",
+# "éteins-moi le pc"): at most two of them, never a negation or a noun.
+$script:RequestSoftWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@(
+        'tout', 'toute', 'tous', 'moi', 'donc', 'vite', 'un', 'peu', 'juste', 'ce', 'cet', 'cette', 'mon', 'ma', 'mes',
+        'ton', 'ta', 'tes', 'le', 'la', 'les', 'l', 'bien', 'alors', 'svp', 'stp', 'du', 'des'))
+$script:RequestSoftSkips = 2
 # A fraction of an hour written with a slash, and how it is said.
 $script:RequestHourFraction = New-Object System.Text.RegularExpressions.Regex("(?<![\d/])([13])\s*/\s*([24])(?![\d/])(?=\s*(?:d['’ ]?\s*)?h)")
 $script:RequestFractionWords = @{ '1/4' = 'un quart'; '3/4' = 'trois quarts'; '1/2' = 'une demie'; '3/2' = 'une heure et demie' }
@@ -128,7 +134,7 @@ $script:DurationUnits = @{
 # and the punctuation around an object, and the parts of a reminder around its text.
 $script:ObjectFiller = New-Object System.Text.RegularExpressions.Regex(
     "(?i)(?<![\p{L}\p{N}])(?:s['’]il\s+(?:te|vous)\s+pla[iî]t|stp|svp|please|est[- ]ce\s+que\s+tu\s+(?:peux|pourrais|veux\s+bien)|peux[- ]tu|pourrais[- ]tu|tu\s+peux|tu\s+pourrais|tu\s+veux\s+bien|j['’]aimerais(?:\s+que\s+tu)?|je\s+voudrais(?:\s+que\s+tu)?|je\s+veux(?:\s+que\s+tu)?|merci\s+d['’]|merci\s+de|[çc]a\s+te\s+d[ée]range(?:rait)?\s+d(?:e|['’])|est[- ]ce\s+que\s+tu\s+voudrais\s+bien|tu\s+voudrais\s+bien|vous\s+pouvez|pouvez[- ]vous|pourriez[- ]vous|vous\s+pourriez|auriez[- ]vous\s+l['’]amabilit[ée]\s+d(?:e|['’])|je\s+vous\s+prie\s+d(?:e|['’])|veuillez|mets[- ]moi|met[- ]moi)(?![\p{L}\p{N}])")
-$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors|du\s+coup)[\s,]+)+|(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:(?:re)?cherch(?:e|er|es|ez)|googl(?:e|er|es|ez)|tape[rsz]?|regarde[rsz]?|(?:fai(?:s|t|re|tes)|effectu(?:e|er|ez))\s+(?:une|des)\s+recherches?(?:\s+internet)?(?:\s+(?:sur|de|pour))?)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?(?:google|internet|le\s+net|le\s+web)(?![\p{L}\p{N}])")
+$script:ObjectSearchWords = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors|du\s+coup)[\s,]+)+|(?<![\p{L}\p{N}])(?:(?:je|tu)\s+)?(?:(?:re)?cherch(?:e|er|es|ez)|googl(?:e|er|es|ez)|tape[rsz]?|trouve[rsz]?|d[ée]gote[rsz]?|d[ée]niche[rsz]?|regarde[rsz]?|(?:fai(?:s|t|re|tes)|effectu(?:e|er|ez))\s+(?:une|des)\s+recherches?(?:\s+internet)?(?:\s+(?:sur|de|pour))?)(?:[- ]moi)?(?![\p{L}\p{N}])|(?<![\p{L}\p{N}])(?:sur\s+)?(?:google|internet|le\s+net|le\s+web)(?![\p{L}\p{N}])")
 $script:ObjectStopWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:arr[êe]t(?:e|er|es|ez)|coup(?:e|er|ez)|stop(?:pe|per|pez)?)(?![\p{L}\p{N}])')
 $script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:ferm|quitt|d[ée]gag|vir|tu)(?:er|ez|es|e)|kill|close)(?![\p{L}\p{N}])')
 $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
@@ -141,7 +147,7 @@ $script:ReminderWeekdays = @('dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 
 # A reminder's moment that names no hour: the app asks for it rather than guess.
 $script:ReminderVagueDay = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:demain|lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche|soir|matin|apres midi|aprem|cet apres|plus tard|tout a l heure|bientot)(?![\p{L}])')
 $script:ReminderOnlyNumber = New-Object System.Text.RegularExpressions.Regex('(?i)^(?:\d+|min(?:utes?)?|mn|s(?:ec(?:ondes?)?)?|h(?:eures?)?|\s)*$')
-$script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|d\s+|que\s+|qu['’]|pour\s+|:\s*)+")
+$script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:de\s+|d['’]|d\s+|que\s+|qu['’]|pour\s+|[àa]\s+|:\s*)+")
 
 # How much a step moves: the words of a small and of a large one, the media key
 # presses of each volume step (2 % a press) and each brightness step in percent.
@@ -167,6 +173,7 @@ $script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'g
 $script:CalcNumericOnly = New-Object System.Text.RegularExpressions.Regex('^[\d\s\+\-\*/x\.\,\(\)]+$')
 $script:CalcNotAnExpression = New-Object System.Text.RegularExpressions.Regex('^\s*(?:(?:\+\d{2}|0)\s*\d(?:[\s.\-]?\d{2}){4}|\d{1,2}\s*[/.\-]\s*\d{1,2}\s*[/.\-]\s*\d{2,4})\s*$')
 $script:CalcOpWords = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:multipli(?:e|es|er)\s+par|fois|divis(?:e|es|er)\s+par|sur|plus|moins)(?![\p{L}])')
+$script:CalcPercentOf = New-Object System.Text.RegularExpressions.Regex("(\d+(?:[.,]\d+)?)\s*(?:%|pour\s*cent|pourcents?)\s*(?:de\s+|d['’]\s*|du\s+)?(\d+(?:[.,]\d+)?)")
 $script:CalcDecimal = New-Object System.Text.RegularExpressions.Regex('\d[.,]\d')
 $script:CalcShape = New-Object System.Text.RegularExpressions.Regex('^\(*-?\d+(?:\.\d+)?\)*(?:\s*[+\-*/]\s*\(*-?\d+(?:\.\d+)?\)*)+$')
 
@@ -178,7 +185,7 @@ $script:CommandStatementWords = @('s', 'se', 'est', 'sont', 'etait', 'suis', 'il
 # after "ne"), the words after "pas" that make no negation ("pas assez fort"), the
 # interrogative words, the words before a verb that tell of it rather than ask for it,
 # the determiners of a subject, and the verbs that say what state a thing is in.
-$script:SentenceActionGroups = @('pc-summary', 'chores', 'game', 'evening', 'search', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
+$script:SentenceActionGroups = @('pc-summary', 'chores', 'game', 'evening', 'search', 'sort', 'undo', 'off', 'restart', 'sleep', 'lock', 'pause', 'block', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'up-verb', 'down-verb', 'stop')
 $script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'jamais', 'rien', 'aucun', 'aucune', 'plus'))
 $script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
 $script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
@@ -204,7 +211,7 @@ $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^
 
 # The groups that name a PC action: a part of a request joined by "et" or "puis" is an
 # action of its own only when it holds one of them.
-$script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'hour', 'date', 'screen')
+$script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'pause', 'block', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'hour', 'date', 'screen')
 # The groups that name what an action acts on, not the action: a part holding only
 # them takes the verb of the list.
 $script:CommandObjectGroups = @('volume', 'not-pc', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')
@@ -215,7 +222,9 @@ $script:CommandClauseSplit = New-Object System.Text.RegularExpressions.Regex('\s
 $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et(?!\s+(?:demie?|quart|un|une|onze)(?!\p{L}))|puis|ensuite|apr[eè]s(?!\s+(?:demain|midi)(?!\p{L}))|aussi)\s+')
 
 # The agent's rules: a first name, a note to remember, a favourite folder.
-$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:je\s*m[' ]?\s*appelle|j[' ]?\s*m[' ]?\s*appelle|jm[' ]?\s*appelle)\s+([A-Za-zÀ-ÿ\-]+)")
+# "je m'appelle Léa", "mon prénom c'est Paul", "appelle-moi Jeannot"; never a word of
+# time or a small word ("appelle-moi demain").
+$script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:je\s*m[' ]?\s*appelle|j[' ]?\s*m[' ]?\s*appelle|jm[' ]?\s*appelle|mon\s+pr[ée]nom\s+(?:c['’ ]?\s*est|est|:)|^\s*appel(?:le|ez)[- ]moi)\s+(?!(?:demain|ce|cet|quand|plus|si|le|la|les|un|une|pour|vers|dans|au|tout|bient[ôo]t|ici|vite|encore|apr[èe]s|avant|maintenant|ce\s+soir)(?![A-Za-zÀ-ÿ]))([A-Za-zÀ-ÿ\-]+)")
 $script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:souviens[- ]toi|retiens|retenir|te\s+souvenir|souviens[- ]toi\s+bien|n['’ ]oublie\s+pas)\s+(?:que|qu['’])\s*(.+?)\s*[?.!]*$")
 $script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex("(?i)dossier\s+(?:favori|pr[ée]f[ée]r[ée])\s*(?:est|:|c['’ ]?est|c)?\s*(.+?)\s*[?.!]*$")
 

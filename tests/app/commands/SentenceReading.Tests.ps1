@@ -33,6 +33,10 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = "c'est quoi la veille prolongée ?" }
         @{ Req = 'le pc est éteint ?' }
         @{ Req = 'ca consomme combien un pc en veille' }
+        @{ Req = 'mets la musique en pause' }
+        @{ Req = 'mon écran est bloqué' }
+        @{ Req = 'arrête de faire du bruit' }
+        @{ Req = 'mon pc s''est éteint tout seul' }
     ) {
         $steps = ConvertTo-CorpusSteps (Get-StepsOf $Req)
         @($steps | Where-Object { Test-CorpusAction $_ }) | Should -BeNullOrEmpty
@@ -43,10 +47,28 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = "ça te dérange de fermer word ?"; Expect = 'close [winword]' }
         @{ Req = "auriez-vous l'amabilité de vider la corbeille"; Expect = 'bin' }
         @{ Req = 'quand tu peux, range mes téléchargements'; Expect = 'sort DL' }
-        @{ Req = 'je cherche un bon film'; Expect = 'search [un bon film]' }
+        @{ Req = 'je cherche un bon film'; Expect = 'search [bon film]' }
+        @{ Req = 'trouve-moi une recette de lasagnes'; Expect = 'search [recette de lasagnes]' }
         # A statement clause is context; the order beside it still acts.
         @{ Req = 'les enfants dorment, baisse le son'; Expect = 'volume down' }
         @{ Req = 'ne range pas le bureau et vide la corbeille'; Expect = 'bin' }
+        # The thing said by what the user hears or sees, a small word inside a phrase,
+        # and the PC named by its own verbs.
+        @{ Req = 'on entend rien'; Expect = 'volume up' }
+        @{ Req = "je n'entends rien"; Expect = 'volume up' }
+        @{ Req = "j'y vois rien c'est trop sombre"; Expect = 'brightness up' }
+        @{ Req = "l'écran m'éblouit"; Expect = 'brightness down' }
+        @{ Req = 'coupe tout le son'; Expect = 'mute' }
+        @{ Req = "arrête l'ordi dans une heure"; Expect = 'power eteindre in 3600' }
+        @{ Req = "mets l'ordi en pause"; Expect = 'power veille' }
+        @{ Req = "bloque l'écran"; Expect = 'power verrouiller' }
+        @{ Req = 'ouvre internet'; Expect = 'app msedge.exe' }
+        @{ Req = "c'est combien 15% de 80"; Expect = '= (15 * 80 / 100) = 12' }
+        @{ Req = "mon prénom c'est Paul"; Expect = 'name [Paul]' }
+        @{ Req = 'appelle-moi Jeannot'; Expect = 'name [Jeannot]' }
+        @{ Req = 'appelle-moi demain'; Expect = 'not understood' }
+        @{ Req = 'tu te rappelles de quoi sur moi ?'; Expect = 'memory' }
+        @{ Req = 'fais-moi penser à sortir les poubelles à 20h'; Expect = 'reminder 20:00 [sortir les poubelles]' }
         # Amounts and levels.
         @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
         @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
@@ -103,6 +125,16 @@ Describe 'Reading the sentence before the rules' {
         $null = Get-StepsOf "rappelle-moi $name à 14h de payer le loyer"
         $script:Reminder[0] | Should -Be $day.Date.AddHours(14)
         $script:Reminder[1] | Should -BeExactly 'payer le loyer'
+    }
+
+    It 'tells the day of a reminder set <Days> day(s) ahead as « <Label> »' -ForEach @(
+        @{ Days = 0; Label = '' }
+        @{ Days = 1; Label = 'demain ' }
+        @{ Days = 2; Label = 'après-demain ' }
+        @{ Days = 6; Label = 'vendredi 8 janvier ' }
+    ) {
+        $now = [datetime]'2027-01-02T15:00:00'
+        Get-ReminderDayLabel $now.Date.AddDays($Days).AddHours(10) $now | Should -BeExactly $Label
     }
 
     # Two requests in a row: the second follows the first.
