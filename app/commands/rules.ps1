@@ -13,6 +13,8 @@ function Get-CommandLexicon {
             'app:gestionnaire des taches' = 'gestionnaire de taches; gestionnaire des tache; task manager'
             'app:explorateur'             = 'explorateur de fichiers; explorateur windows'
             'app:edge'                    = 'navigateur; navigateur internet; internet; internet explorer'
+            'app:panneau de configuration' = 'panneau de config; panneau config; control panel'
+            'site:gmail'                  = 'mail; mails; boite mail; boite mails; boite aux lettres; courriel; courriels; email; emails; e mail; e mails; messagerie'
         }
         foreach ($key in $aliases.Keys) {
             if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
@@ -476,9 +478,16 @@ function Get-CommandRules {
         (New-Rule 'pc-summary' -On 'pc-summary' -Test { param($r) -not $r.Negated -and -not $r.Statement -and -not $r.Literal -and (-not $r.Question -or (Test-AboutThisPC $r)) } -Run { Show-PCInfo })
         (New-Rule 'search' -On 'search' -Test { param($r) -not $r.Negated -and -not $r.Statement -and (-not $r.Literal -or $r.Hits['search'] -eq $r.First) } -Run { param($r) Search-Web (Get-SearchQuery (Remove-TypoWord $r 'search')) })
         (New-Rule 'timer' -On 'timer' -Test { param($r) -not $r.Question -and -not $r.Negated -and -not $r.Statement -and (-not $r.Literal -or $r.Hits['timer'] -eq $r.First) } -Run { param($r) Invoke-TimerRule $r })
+        # "ferme l'ordi" shuts it down; "ferme la session" locks it.
+        (New-Rule 'close-pc' -On 'close' -Guard -Meaning 'éteindre le PC' -Test { param($r) $script:CommandPCNames -contains (Get-CloseTarget (Remove-TypoWord $r 'close')) } -Run {
+                param($r)
+                if ((Get-CloseTarget (Remove-TypoWord $r 'close')) -eq 'session') { Invoke-NowOnlyPower $r 'verrouiller'; return }
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
+            })
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
         # "arrête steam", "coupe spotify": a stop verb closes a program it names, nothing else.
         (New-Rule 'stop-app' -On 'stop' -Guard -None 'timer-noun', 'power-word', 'volume', 'mute', 'pc', 'off' -Test { param($r) $script:KnownPrograms.Contains((Get-StopTarget $r)) } -Run { param($r) Close-AppByName (Get-CloseTarget ($script:ObjectStopWords.Replace($r.Text, ' '))) })
+        (New-Rule 'google-search' -On 'google-word' -None 'google', 'ia' -Test { param($r) $r.Hits['google-word'] -eq $r.First -and $r.Clean.Count -ge 2 -and -not $r.Negated -and -not $r.Statement } -Run { param($r) Search-Web (Get-SearchQuery $r.Text) })
         (New-Rule 'visit-site' -On 'visit' -Guard -GoOn -Run {
                 param($r)
                 foreach ($key in $script:Sites.Keys) {

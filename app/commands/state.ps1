@@ -139,7 +139,7 @@ $script:ObjectStopWords = New-Object System.Text.RegularExpressions.Regex('(?i)(
 $script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:ferm|quitt|d[ée]gag|vir|tu)(?:er|ez|es|e)|kill|close)(?![\p{L}\p{N}])')
 $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
 $script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
-$script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappelez|rappeler|rapp?el|rapelle|fais[- ]moi\s+penser|r[ée]veille[sz]?)(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
+$script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappelez|rappeler|rapp?el|rapelle|fais[- ]moi\s+penser|r[ée]veille[sz]?|pr[ée]viens|pr[ée]venez|(?:(?:mets?|programme|r[èe]gle)\s+)?(?:une\s+|un\s+|l['’]\s*|le\s+)?(?:alarme|r[ée]veil))(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
 $script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:(?:[àa]|vers|pour)\s+)?(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|(?<=(?:[àa]|vers|pour)\s+)\d{1,2}|(?<=(?:[àa]|vers|pour)\s+)\p{L}+(?:[- ]\p{L}+)?\s+heures?(?:\s+et\s+(?:demie?|quart))?)(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
 $script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|d['’]ici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
 $script:ReminderDay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:apr[èe]s[- ]demain|demain|lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche|ce\s+soir|ce\s+matin|cet\s+apr[èe]s[- ]midi|cet\s+aprem)(?:\s+(?:matin|soir|prochain|apr[èe]s[- ]midi))?(?![\p{L}\p{N}])")
@@ -201,7 +201,7 @@ $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([
 
 # The interpreter's rules: a note, a folder, a "oui" to a pending question, a question
 # for the AI, the place of a weather question, and an open question.
-$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:prends?|prenez|prendre|fais|fait|faites|faire|[ée]cri[rst]e?|[ée]crivez|[ée]crire|inscri(?:s|vez|re))(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|notez|noter|notiez|(?:un\s+|le\s+)?pense[- ]b[êe]te|(?:un\s+)?m[ée]mo)(?:\s+(?:[çc]a|cela|ceci))?(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
+$script:CommandQuickNote = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:euh|bon|alors)\s+)?(?:(?:mets?|ajoute[sz]?)(?:[- ]le)?\s+(?:dans|en)\s+(?:une\s+|mes\s+)?notes?|ajoute[sz]?\s+une\s+note|(?:prends?|prenez|prendre|fais|fait|faites|faire|[ée]cri[rst]e?|[ée]crivez|[ée]crire|inscri(?:s|vez|re))(?:[- ]moi)?\s+(?:en\s+|sur\s+)?(?:une\s+|un\s+)?(?:petite\s+)?note|nouvelle\s+note|note[sz]?(?:[- ]moi)?|notez|noter|notiez|(?:un\s+|le\s+)?pense[- ]b[êe]te|(?:un\s+)?m[ée]mo)(?:\s+(?:[çc]a|cela|ceci))?(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+qui\s+dit)?(?:\s*(?:que|:)\s+|\s*qu['’]\s*|\s+|\s*:?\s*$)(.*)$")
 $script:CommandNewFolder = New-Object System.Text.RegularExpressions.Regex("(?i)(?:(?:cr[ée]e[rsz]?|cr[ée]ez|cr[ée]iez|fai[st]|faire|faites|ajoute[rsz]?)(?:[- ]moi)?\s+(?:un\s+|le\s+)?(?:nouveau\s+)?|^(?:(?:euh|bon|alors)\s+)?nouveau\s+)(?:dossier|r[ée]pertoire)(?:\s+sur\s+(?:le|mon)\s+bureau)?(?:\s+(?:nomm[ée]e?|appel[ée]e?|qui\s+s['’ ]?appelle|avec\s+(?:le\s+)?nom|intitul[ée]e?|de\s+nom))?\s*:?\s*(.*)$")
 $script:CommandFolderTail = New-Object System.Text.RegularExpressions.Regex("(?i)^[\s«\"“']+|[\s»\"”']+$|(?:\s+(?:sur|dans)\s+(?:le|mon)\s+bureau|\s+(?:stp|svp|s['’ ]il\s+te\s+pla[iî]t|merci))+\s*[.!?]*\s*$|\s*[.!?]+\s*$")
 $script:CommandPending = New-Object System.Text.RegularExpressions.Regex("^(oui|vas-y|vasy|ok|d'accord|cherche)$", [Text.RegularExpressions.RegexOptions]::IgnoreCase)
@@ -211,6 +211,8 @@ $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^
 
 # The groups that name a PC action: a part of a request joined by "et" or "puis" is an
 # action of its own only when it holds one of them.
+# What "ferme ..." names when it means the PC itself, not a program.
+$script:CommandPCNames = @('ordi', 'ordinateur', 'pc', 'machine', 'bécane', 'becane', 'session', 'lordi', 'lordinateur', 'pc portable')
 $script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'pause', 'block', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'hour', 'date', 'screen')
 # The groups that name what an action acts on, not the action: a part holding only
 # them takes the verb of the list.
@@ -225,7 +227,7 @@ $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?
 # "je m'appelle Léa", "mon prénom c'est Paul", "appelle-moi Jeannot"; never a word of
 # time or a small word ("appelle-moi demain").
 $script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:je\s*m[' ]?\s*appelle|j[' ]?\s*m[' ]?\s*appelle|jm[' ]?\s*appelle|mon\s+pr[ée]nom\s+(?:c['’ ]?\s*est|est|:)|^\s*appel(?:le|ez)[- ]moi)\s+(?!(?:demain|ce|cet|quand|plus|si|le|la|les|un|une|pour|vers|dans|au|tout|bient[ôo]t|ici|vite|encore|apr[èe]s|avant|maintenant|ce\s+soir)(?![A-Za-zÀ-ÿ]))([A-Za-zÀ-ÿ\-]+)")
-$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:souviens[- ]toi|retiens|retenir|te\s+souvenir|souviens[- ]toi\s+bien|n['’ ]oublie\s+pas)\s+(?:que|qu['’])\s*(.+?)\s*[?.!]*$")
+$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:souviens[- ]toi|retiens|retenir|te\s+souvenir|souviens[- ]toi\s+bien|n['’ ]oublie\s+pas|garde[sz]?\s+en\s+m[ée]moire|m[ée]moris(?:e|ez|er)|(?:enregistre|mets?|note)\s+dans\s+ta\s+m[ée]moire)\s+(?:que|qu['’])\s*(.+?)\s*[?.!]*$")
 $script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex("(?i)dossier\s+(?:favori|pr[ée]f[ée]r[ée])\s*(?:est|:|c['’ ]?est|c)?\s*(.+?)\s*[?.!]*$")
 
 # Dictation on a background thread, and what is said when it cannot run.

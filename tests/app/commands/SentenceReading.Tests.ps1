@@ -69,6 +69,20 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'appelle-moi demain'; Expect = 'not understood' }
         @{ Req = 'tu te rappelles de quoi sur moi ?'; Expect = 'memory' }
         @{ Req = 'fais-moi penser à sortir les poubelles à 20h'; Expect = 'reminder 20:00 [sortir les poubelles]' }
+        @{ Req = "tu peux fermer l'ordi"; Expect = 'power eteindre' }
+        @{ Req = 'ferme la session'; Expect = 'power verrouiller' }
+        @{ Req = 'relance le pc'; Expect = 'power redemarrer' }
+        @{ Req = 'efface les fichiers temporaires'; Expect = 'clean' }
+        @{ Req = "libère de l'espace"; Expect = 'clean' }
+        @{ Req = 'google horaires bus 42'; Expect = 'search [horaires bus 42]' }
+        @{ Req = 'connexion google'; Expect = 'google' }
+        @{ Req = 'ouvre ma boîte mail'; Expect = 'site gmail' }
+        @{ Req = 'préviens-moi dans 15 minutes'; Expect = 'timer 15' }
+        @{ Req = 'mets une alarme à 7h'; Expect = 'reminder 07:00 []' }
+        @{ Req = 'rappel 18h'; Expect = 'reminder 18:00 []' }
+        @{ Req = 'mets dans une note que le loyer est payé'; Expect = 'note [le loyer est payé]' }
+        @{ Req = "garde en mémoire que ma fille s'appelle Zoé"; Expect = "remember [ma fille s'appelle Zoé]" }
+        @{ Req = 'il va pleuvoir demain ?'; Expect = 'météo [météo]' }
         # Amounts and levels.
         @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
         @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
