@@ -187,12 +187,15 @@ function New-CommandRequest {
         if (-not $hits.ContainsKey($g)) { continue }
         foreach ($a in $script:SentenceActionGroups) { if ($a -ne 'timer' -and $last.ContainsKey($a) -and $last[$a] -gt $hits[$g]) { $quoted = $true } }
     }
+    # A thing of the house and nothing of the PC: no PC action is meant.
+    $household = $hits.ContainsKey('household') -and -not (Test-RequestNamesPC $hits)
     return @{
         Text = $Text; Lower = $lower; Dir = $dir; T = ' ' + $lower + ' '; N = $n
         Words = $words; Clean = $clean; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
         HasDigit = $hasDigit
         First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated; NeNot = $neNot; Statement = $statement
-        Guarded = ($question -or $literal -or $negated -or $statement -or $quoted)
+        Household = $household
+        Guarded = ($question -or $literal -or $negated -or $statement -or $quoted -or $household)
     }
 }
 
@@ -200,4 +203,14 @@ function New-CommandRequest {
 function Test-HitOrder {
     param($Req, [string]$A, [string]$B)
     return ($Req.Hits.ContainsKey($A) -and $Req.Last.ContainsKey($B) -and $Req.Hits[$A] -lt $Req.Last[$B])
+}
+
+# True when a request names the PC or something on it: the PC, its screen or sound, a
+# folder of it, a site or a program.
+function Test-RequestNamesPC {
+    param($Hits)
+    foreach ($k in $Hits.Keys) {
+        if ($k.StartsWith('site:') -or $k.StartsWith('app:') -or $script:RequestPCThings -contains $k) { return $true }
+    }
+    return $false
 }

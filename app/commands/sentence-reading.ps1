@@ -90,10 +90,18 @@ function Test-RequestStatement {
             return $true
         }
     }
-    if ($At -ge 2 -and $script:SentencePossessives.Contains($Words[$At - 2]) -and -not $Filler.ContainsKey($At - 1)) {
-        $noun = $Words[$At - 1]
-        if (-not $Single.ContainsKey($noun) -and $noun.Length -gt 2) { return $true }
+    for ($i = 0; $i -lt $count; $i++) {
+        $w = $Words[$i]
+        if ($script:SentenceNarrativeWords.Contains($w)) { return $true }
+        if ($i -gt 0 -and $script:SentenceAloneWords.Contains($w) -and $script:SentenceAllWords.Contains($Words[$i - 1])) { return $true }
     }
+    if ($At -ge 2 -and $script:SentencePossessives.Contains($Words[$At - 2]) -and -not $Filler.ContainsKey($At - 1)) {
+        # "ma fille ferme chrome", "l'ordi redémarre": a subject before the verb.
+        $noun = $Words[$At - 1]
+        if ((-not $Single.ContainsKey($noun) -or $script:SentencePCNouns.Contains($noun)) -and $noun.Length -gt 2) { return $true }
+    }
+    # "la mise en veille bug": the action as a noun, the subject of what follows.
+    if ($At -ge 3 -and $script:SentencePossessives.Contains($Words[$At - 3]) -and $Words[$At - 2] -eq 'mise' -and $Words[$At - 1] -eq 'en') { return $true }
     # What the named thing did or is: "le minuteur du four a sonné", "la corbeille est pleine".
     for ($i = $At + 1; $i -lt [Math]::Min($count - 1, $At + 5); $i++) {
         # A new subject starts another clause ("trie le bureau, il est plein").

@@ -113,6 +113,7 @@ $script:RequestSoftWords = [System.Collections.Generic.HashSet[string]]::new([st
         'tout', 'toute', 'tous', 'moi', 'donc', 'vite', 'un', 'peu', 'juste', 'ce', 'cet', 'cette', 'mon', 'ma', 'mes',
         'ton', 'ta', 'tes', 'le', 'la', 'les', 'l', 'bien', 'alors', 'svp', 'stp', 'du', 'des'))
 $script:RequestSoftSkips = 2
+$script:RequestPCThings = @('pc', 'screen', 'volume', 'brightness', 'desktop', 'downloads', 'documents', 'pictures', 'folder')
 # A fraction of an hour written with a slash, and how it is said.
 $script:RequestHourFraction = New-Object System.Text.RegularExpressions.Regex("(?<![\d/])([13])\s*/\s*([24])(?![\d/])(?=\s*(?:d['’ ]?\s*)?h)")
 $script:RequestFractionWords = @{ '1/4' = 'un quart'; '3/4' = 'trois quarts'; '1/2' = 'une demie'; '3/2' = 'une heure et demie' }
@@ -190,7 +191,12 @@ $script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([st
 $script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
 $script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
 $script:SentenceTellWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'on', 'ca', 'qui', 'je', 'j', 'ai', 'as', 'ont', 'avons', 'avez', 'est', 'sont', 'etait', 'etaient', 'avait', 'avaient', 's', 'se', 'suis', 'deja', 'vais', 'jai', 'g'))
-$script:SentencePossessives = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'ton', 'ta', 'tes', 'son', 'sa', 'ses', 'notre', 'nos', 'votre', 'vos', 'leur', 'leurs', 'le', 'la', 'les'))
+$script:SentencePossessives = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'ton', 'ta', 'tes', 'son', 'sa', 'ses', 'notre', 'nos', 'votre', 'vos', 'leur', 'leurs', 'le', 'la', 'les', 'l'))
+# Words that tell what happens, never what to do: "tout seul", "souvent", "hier", "en boucle".
+$script:SentenceNarrativeWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('souvent', 'parfois', 'hier', 'boucle'))
+$script:SentenceAloneWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('seul', 'seule', 'seuls', 'seules'))
+$script:SentenceAllWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('tout', 'toute', 'tous', 'toutes'))
+$script:SentencePCNouns = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pc', 'ordi', 'ordinateur', 'machine', 'becane', 'portable', 'ecran', 'windows'))
 $script:SentenceQuoteGroups = @('remind', 'note', 'search')
 $script:SentenceInfinitive = New-Object System.Text.RegularExpressions.Regex('(?:er|ir|dre|tre|ire|oire)$')
 $script:SentenceClauseStart = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'ils', 'elles', 'je', 'j', 'on', 'c', 'ca', 'et', 'mais', 'car', 'parce', 'puis', 'tu', 'nous', 'vous'))

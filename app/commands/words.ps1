@@ -33,6 +33,9 @@ function Get-CommandWordGroups {
         'pictures'      = 'image(|s); photo(|s)'
         'off'           = 'etein(s|t|dre|dra|drais|ds); eteign(ez|e|es|ons); shutdown; coupe le pc; coupe l ordi; coupe l ordinateur; couper le pc; couper l ordi; coupe le pc; extinction; lextinction; arret(e|er|ez) le pc; arret(e|er|ez) l ordi; arret(e|er|ez) l ordinateur; arret(e|er|ez) la machine; arret(e|er|ez) lordi; arret(e|er|ez) le portable'
         'not-pc'        = 'son; volume; ecran; lumiere(|s); wifi; bluetooth; musique; micro; camera; tele; television; tv; notification(|s); lampe'
+        # Things of the house: "range ta chambre", "éteins la lumière du salon", "nettoie la
+        # cuisine" ask nothing of the PC.
+        'household'     = 'chambre(|s); cuisine; maison; salon; placard(|s); casier(|s); armoire(|s); garage; vaisselle; lave vaisselle; linge; jouet(|s); voiture; table; porte(|s); volet(|s); chauffage; radiateur(|s); gaz; four; frigo; frigidaire; lit; tiroir(|s); valise(|s); salle de bain; toilettes; wc; douche; robinet; lampe(|s); jardin; cave; grenier; assiette(|s); lessive; machine a laver; seche linge; clim; climatisation; plafonnier; bougie(|s); aspirateur; poele; casserole(|s); frigidaire; micro ondes; bouilloire; cafetiere; ventilateur; portail; garage'
         'restart'       = 'redemarr(e|er|es|ez|age); reboot; reboot(|e|er|es|ez); restart; relanc(e|er|ez) le pc; relanc(e|er|ez) l ordi; relanc(e|er|ez) l ordinateur; relanc(e|er|ez) la machine; relanc(e|er|ez) windows'
         'sleep'         = 'veille; dor(s|t|mir); sleep'
         'lock'          = 'verrouill(e|er|es|ez|age); lock'

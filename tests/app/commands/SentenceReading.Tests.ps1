@@ -37,6 +37,14 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'mon écran est bloqué' }
         @{ Req = 'arrête de faire du bruit' }
         @{ Req = 'mon pc s''est éteint tout seul' }
+        @{ Req = "l'ordi redémarre tout seul depuis hier" }
+        @{ Req = 'la mise en veille bug' }
+        @{ Req = 'je redémarre souvent le pc' }
+        @{ Req = 'range ta chambre' }
+        @{ Req = 'nettoie la cuisine' }
+        @{ Req = 'ferme la porte' }
+        @{ Req = 'baisse le chauffage' }
+        @{ Req = 'vide la poubelle de la cuisine' }
     ) {
         $steps = ConvertTo-CorpusSteps (Get-StepsOf $Req)
         @($steps | Where-Object { Test-CorpusAction $_ }) | Should -BeNullOrEmpty
