@@ -83,9 +83,11 @@ function New-CommandRequest {
     # "1/4 d'heure" is a quarter of an hour, not 1 and 4.
     $spoken = $n
     if ($n.IndexOf('/') -ge 0) { $spoken = $script:RequestHourFraction.Replace($n, { param($m) ' ' + $script:RequestFractionWords[$m.Groups[1].Value + '/' + $m.Groups[2].Value] + ' ' }) }
-    $split = $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace($spoken, ' '))
+    $edged = $script:RequestDigitEdge.Replace($spoken, ' ')
+    $split = $script:RequestWordSplit.Split($edged)
     $words = [System.Collections.Generic.List[string]]::new($split.Length)
     foreach ($w in $split) { if ($w.Length -gt 0) { $words.Add($w) } }
+    $breaks = Get-RequestClauseBreaks $edged
     $hits = @{}
     $last = @{}
     $typos = @{}
@@ -164,7 +166,7 @@ function New-CommandRequest {
         for ($j = [int]$hits[$c]; $j -le [int]$last[$c]; $j++) { $negWords[$j] = '' }
         if ($neNot -and $hits['ne'] -ge $hits[$c] -and $hits['ne'] -le $last[$c]) { $neNot = $false }
     }
-    $negated = $neNot -or (Test-RequestNegated $negWords $hits $at)
+    $negated = $neNot -or (Test-RequestNegated $negWords $hits $at $breaks)
     if (-not $question) { $question = Test-RequestQuestion $lower $words $filler }
     $hasDigit = $n.IndexOfAny($script:RequestDigits) -ge 0
     if ($hasDigit) { $hits['digit'] = 0 }
@@ -180,7 +182,7 @@ function New-CommandRequest {
         if ($down) { $dir = -1; break }
     }
     # A question is no statement ("c'est quoi mon processeur"); it never acts either way.
-    $statement = (-not $question) -and (Test-RequestStatement $words $hits $at $filler $single)
+    $statement = (-not $question) -and (Test-RequestStatement $words $hits $at $filler $single $breaks)
     # A reminder, a note or a search before the action word holds it as text.
     $quoted = $false
     foreach ($g in $script:SentenceQuoteGroups) {
@@ -191,7 +193,7 @@ function New-CommandRequest {
     $household = $hits.ContainsKey('household') -and -not (Test-RequestNamesPC $hits)
     return @{
         Text = $Text; Lower = $lower; Dir = $dir; T = ' ' + $lower + ' '; N = $n
-        Words = $words; Clean = $clean; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
+        Words = $words; Clean = $clean; Breaks = $breaks; Hits = $hits; Last = $last; Typos = $typos; Filler = $filler
         HasDigit = $hasDigit
         First = $firstIndex; Question = $question; Literal = $literal; Negated = $negated; NeNot = $neNot; Statement = $statement
         Household = $household
@@ -213,4 +215,34 @@ function Test-RequestNamesPC {
         if ($k.StartsWith('site:') -or $k.StartsWith('app:') -or $script:RequestPCThings -contains $k) { return $true }
     }
     return $false
+}
+
+# The indexes of the words that start a new clause (after a comma, a full stop...), in
+# order; empty when the text has no such sign.
+function Get-RequestClauseBreaks {
+    param([string]$Text)
+    $breaks = [System.Collections.Generic.List[int]]::new()
+    if ($Text.IndexOfAny($script:RequestClauseSigns) -lt 0) { return , $breaks }
+    $index = 0
+    foreach ($m in $script:RequestWordRun.Matches($Text)) {
+        # A run of signs between two words; one at the very start opens no clause.
+        if ($m.Index -eq 0) { continue }
+        if ($m.Index + $m.Length -ge $Text.Length) { break }
+        $index++
+        if ($m.Value.IndexOfAny($script:RequestClauseSigns) -ge 0) { $breaks.Add($index) }
+    }
+    return , $breaks
+}
+
+# The first and last word of the clause that holds word At.
+function Get-RequestClause {
+    param($Breaks, [int]$At, [int]$Count)
+    $from = 0
+    $to = $Count - 1
+    if ($null -ne $Breaks) {
+        foreach ($b in $Breaks) {
+            if ($b -le $At) { $from = $b } elseif ($b - 1 -lt $to) { $to = $b - 1; break }
+        }
+    }
+    return @($from, $to)
 }

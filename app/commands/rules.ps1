@@ -19,7 +19,7 @@ function Get-CommandLexicon {
         foreach ($key in $aliases.Keys) {
             if ($groups.Contains($key)) { $groups[$key] = $groups[$key] + '; ' + $aliases[$key] }
         }
-        $noTypo = @('filler', 'neg-phrase', 'must', 'again', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia', 'pause', 'block', 'household')
+        $noTypo = @('filler', 'neg-phrase', 'must', 'again', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia', 'pause', 'block', 'household', 'later')
         $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
     }
     return $script:CommandLexicon
@@ -230,7 +230,19 @@ function Get-SearchQuery {
 # process name.
 function Get-CloseTarget {
     param([string]$Text)
-    $t = $script:ObjectCloseWords.Replace((Remove-ObjectFiller $Text.ToLower()), ' ')
+    # What follows the verb first ("bon, ferme chrome"), what precedes it when nothing does.
+    $lower = Remove-ObjectFiller $Text.ToLower()
+    $verb = $script:ObjectCloseWords.Match($lower)
+    if ($verb.Success -and $verb.Index -gt 0) {
+        $after = Get-CloseTargetIn $lower.Substring($verb.Index + $verb.Length)
+        if ($after) { return $after }
+    }
+    return (Get-CloseTargetIn $lower)
+}
+
+function Get-CloseTargetIn {
+    param([string]$Text)
+    $t = $script:ObjectCloseWords.Replace($Text, ' ')
     $t = $script:RequestSpaces.Replace($t, ' ').Trim()
     $t = $script:ObjectEdge.Replace($t, '')
     $t = $script:ObjectLead.Replace($t, '').Trim()
@@ -301,8 +313,8 @@ function Invoke-PowerRule {
     param($Req, [string]$Action)
     $delay = $null
     if ($Action -eq 'eteindre' -or $Action -eq 'redemarrer') { $delay = Get-PowerDelay $Req }
-    # "dans quelques minutes": a delay said but not read is asked, never taken as now.
-    if ($null -eq $delay -and $Req.Hits.ContainsKey('delay') -and ($Action -eq 'eteindre' -or $Action -eq 'redemarrer')) {
+    # "dans quelques minutes", "tantôt": a delay said but not read is asked, never taken as now.
+    if ($null -eq $delay -and ($Req.Hits.ContainsKey('delay') -or $Req.Hits.ContainsKey('later')) -and ($Action -eq 'eteindre' -or $Action -eq 'redemarrer')) {
         $answer = [string](Ask 'Dans combien de temps ? (par exemple « dans 30 minutes »)' '')
         if ([string]::IsNullOrWhiteSpace($answer)) { return }
         $again = New-CommandRequest ('dans ' + $answer) (Get-CommandLexicon)
@@ -315,7 +327,7 @@ function Invoke-PowerRule {
 # Sleep and lock happen now or not at all: asked for later, they are not done now.
 function Invoke-NowOnlyPower {
     param($Req, [string]$Action)
-    if (($Req.Hits.ContainsKey('delay') -or $Req.Hits.ContainsKey('at')) -and $null -ne (Get-PowerDelay $Req)) {
+    if ($Req.Hits.ContainsKey('later') -or (($Req.Hits.ContainsKey('delay') -or $Req.Hits.ContainsKey('at')) -and $null -ne (Get-PowerDelay $Req))) {
         $null = Say 'Je ne sais faire ça que tout de suite : redis-le-moi au bon moment, ou demande-moi un minuteur pour y penser.'
         return
     }
@@ -431,7 +443,7 @@ function Get-CommandRules {
                 return ($i -lt 1 -or $script:CommandStatementWords -notcontains $r.Words[$i - 1])
             } -Run {
                 param($r)
-                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at') -or $r.Hits.ContainsKey('later')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
             })
         (New-Rule 'restart' -On 'restart' -Guard -Meaning 'redémarrer le PC' -Test {
                 param($r)
@@ -439,7 +451,7 @@ function Get-CommandRules {
                 return ($i -lt 1 -or $script:CommandStatementWords -notcontains $r.Words[$i - 1])
             } -Run {
                 param($r)
-                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'redemarrer' } else { Power-Action 'redemarrer' }
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at') -or $r.Hits.ContainsKey('later')) { Invoke-PowerRule $r 'redemarrer' } else { Power-Action 'redemarrer' }
             })
         (New-Rule 'sleep' -On 'sleep' -Guard -Meaning 'mettre le PC en veille' -Run { param($r) Invoke-NowOnlyPower $r 'veille' })
         (New-Rule 'lock' -On 'lock' -Guard -Meaning 'verrouiller le PC' -Run { param($r) Invoke-NowOnlyPower $r 'verrouiller' })
@@ -482,7 +494,7 @@ function Get-CommandRules {
         (New-Rule 'close-pc' -On 'close' -Guard -Meaning 'éteindre le PC' -Test { param($r) $script:CommandPCNames -contains (Get-CloseTarget (Remove-TypoWord $r 'close')) } -Run {
                 param($r)
                 if ((Get-CloseTarget (Remove-TypoWord $r 'close')) -eq 'session') { Invoke-NowOnlyPower $r 'verrouiller'; return }
-                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
+                if ($r.Hits.ContainsKey('delay') -or $r.Hits.ContainsKey('at') -or $r.Hits.ContainsKey('later')) { Invoke-PowerRule $r 'eteindre' } else { Power-Action 'eteindre' }
             })
         (New-Rule 'close-app' -On 'close' -Guard -Meaning 'fermer une application' -Run { param($r) Close-AppByName (Get-CloseTarget (Remove-TypoWord $r 'close')) })
         # "arrête steam", "coupe spotify": a stop verb closes a program it names, nothing else.

@@ -18,12 +18,14 @@ function Get-RequestActionIndex {
 # "ferme pas", "pas éteindre", or a phrase before it ("pas la peine de", "évite de",
 # "hors de question de", "sans éteindre").
 function Test-RequestNegated {
-    param($Words, $Hits, [int]$At)
+    param($Words, $Hits, [int]$At, $Breaks)
     if ($At -lt 0) { return $false }
     $count = $Words.Count
     if ($Hits.ContainsKey('neg-phrase') -and [int]$Hits['neg-phrase'] -le $At) { return $true }
-    $from = [Math]::Max(0, $At - 4)
-    $to = [Math]::Min($count - 1, $At + 3)
+    # Within the action's clause: "t'inquiète pas, éteins le pc" orders.
+    $clause = Get-RequestClause $Breaks $At $count
+    $from = [Math]::Max($clause[0], $At - 4)
+    $to = [Math]::Min($clause[1], $At + 3)
     $ne = $false
     for ($i = $from; $i -le $to; $i++) {
         $w = $Words[$i]
@@ -40,14 +42,14 @@ function Test-RequestNegated {
     # "je ne veux pas que tu éteignes", "il ne faut pas fermer": the whole negation
     # stands before the action, however far.
     $neAt = -1
-    for ($i = 0; $i -lt $At; $i++) {
+    for ($i = $clause[0]; $i -lt $At; $i++) {
         $w = $Words[$i]
         if ($w -eq 'ne' -or ($w -eq 'n' -and $Words[$i + 1] -ne 'importe')) { $neAt = $i; continue }
         if ($neAt -ge 0 -and $w -ne 'plus' -and $script:SentenceNegWords.Contains($w)) { return $true }
     }
     # "ne" before the action and its "pas" further on: "ne la ferme surtout pas".
     if ($ne) {
-        for ($i = $to + 1; $i -lt [Math]::Min($count, $At + 6); $i++) { if ($script:SentenceNegWords.Contains($Words[$i])) { return $true } }
+        for ($i = $to + 1; $i -lt [Math]::Min($clause[1] + 1, $At + 6); $i++) { if ($script:SentenceNegWords.Contains($Words[$i])) { return $true } }
     }
     return $false
 }
@@ -73,11 +75,13 @@ function Test-RequestQuestion {
 # request names said to be in some state ("la corbeille est pleine"). A complaint ("le
 # son est trop fort") and "il faut" ask for the action.
 function Test-RequestStatement {
-    param($Words, $Hits, [int]$At, $Filler, $Single)
+    param($Words, $Hits, [int]$At, $Filler, $Single, $Breaks)
     if ($At -lt 0) { return $false }
     if ($Hits.ContainsKey('up-complaint') -or $Hits.ContainsKey('down-complaint') -or $Hits.ContainsKey('must')) { return $false }
     $count = $Words.Count
-    for ($i = [Math]::Max(0, $At - 6); $i -lt $At; $i++) {
+    # Within the action's clause: "bon, je vais me coucher, éteins le pc" orders.
+    $clause = Get-RequestClause $Breaks $At $count
+    for ($i = [Math]::Max($clause[0], $At - 6); $i -lt $At; $i++) {
         if ($Filler.ContainsKey($i)) { continue }
         $w = $Words[$i]
         # "je cherche un film" asks for a search.
@@ -90,20 +94,20 @@ function Test-RequestStatement {
             return $true
         }
     }
-    for ($i = 0; $i -lt $count; $i++) {
+    for ($i = $clause[0]; $i -le $clause[1]; $i++) {
         $w = $Words[$i]
         if ($script:SentenceNarrativeWords.Contains($w)) { return $true }
         if ($i -gt 0 -and $script:SentenceAloneWords.Contains($w) -and $script:SentenceAllWords.Contains($Words[$i - 1])) { return $true }
     }
-    if ($At -ge 2 -and $script:SentencePossessives.Contains($Words[$At - 2]) -and -not $Filler.ContainsKey($At - 1)) {
+    if ($At -ge $clause[0] + 2 -and $script:SentencePossessives.Contains($Words[$At - 2]) -and -not $Filler.ContainsKey($At - 1)) {
         # "ma fille ferme chrome", "l'ordi redémarre": a subject before the verb.
         $noun = $Words[$At - 1]
         if ((-not $Single.ContainsKey($noun) -or $script:SentencePCNouns.Contains($noun)) -and $noun.Length -gt 2) { return $true }
     }
     # "la mise en veille bug": the action as a noun, the subject of what follows.
-    if ($At -ge 3 -and $script:SentencePossessives.Contains($Words[$At - 3]) -and $Words[$At - 2] -eq 'mise' -and $Words[$At - 1] -eq 'en') { return $true }
+    if ($At -ge $clause[0] + 3 -and $script:SentencePossessives.Contains($Words[$At - 3]) -and $Words[$At - 2] -eq 'mise' -and $Words[$At - 1] -eq 'en') { return $true }
     # What the named thing did or is: "le minuteur du four a sonné", "la corbeille est pleine".
-    for ($i = $At + 1; $i -lt [Math]::Min($count - 1, $At + 5); $i++) {
+    for ($i = $At + 1; $i -lt [Math]::Min($clause[1], $At + 5); $i++) {
         # A new subject starts another clause ("trie le bureau, il est plein").
         if ($script:SentenceClauseStart.Contains($Words[$i])) { break }
         if (-not $script:SentenceStateVerbs.Contains($Words[$i])) { continue }

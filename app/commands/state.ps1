@@ -104,6 +104,9 @@ $script:RequestWordSplit = New-Object System.Text.RegularExpressions.Regex('[^\p
 $script:RequestDigitEdge = New-Object System.Text.RegularExpressions.Regex('(?<=\p{N})(?=\p{L})|(?<=\p{L})(?=\p{N})')
 $script:RequestSpaces = New-Object System.Text.RegularExpressions.Regex('\s+')
 $script:RequestDigits = [char[]]'0123456789'
+# Signs that end a clause: "bon, je vais me coucher, éteins le pc" holds three.
+$script:RequestClauseSigns = [char[]]',.;:!?'
+$script:RequestWordRun = New-Object System.Text.RegularExpressions.Regex('[^\p{L}\p{N}]+')
 $script:RequestDirections = @(@('up-verb', 'down-verb'), @('up-complaint', 'down-complaint'), @('up-adj', 'down-adj'), @('up-word', 'down-word'))
 # Typos are looked for only in the first words: a long pasted text is not a command.
 $script:RequestTypoWords = 64
@@ -122,7 +125,7 @@ $script:RequestFractionWords = @{ '1/4' = 'un quart'; '3/4' = 'trois quarts'; '1
 $script:NumberWords = @{
     'zero' = 0; 'un' = 1; 'une' = 1; 'deux' = 2; 'trois' = 3; 'quatre' = 4; 'cinq' = 5; 'six' = 6; 'sept' = 7; 'huit' = 8
     'neuf' = 9; 'dix' = 10; 'onze' = 11; 'douze' = 12; 'treize' = 13; 'quatorze' = 14; 'quinze' = 15; 'seize' = 16
-    'vingt' = 20; 'trente' = 30; 'quarante' = 40; 'cinquante' = 50; 'soixante' = 60; 'cent' = 100; 'cents' = 100; 'mille' = 1000
+    'vingt' = 20; 'trente' = 30; 'quarante' = 40; 'cinquante' = 50; 'soixante' = 60; 'septante' = 70; 'huitante' = 80; 'octante' = 80; 'nonante' = 90; 'cent' = 100; 'cents' = 100; 'mille' = 1000
     'dizaine' = 10; 'douzaine' = 12; 'quinzaine' = 15; 'vingtaine' = 20; 'trentaine' = 30; 'quarantaine' = 40; 'cinquantaine' = 50; 'soixantaine' = 60; 'centaine' = 100
 }
 $script:DurationUnits = @{

@@ -91,6 +91,14 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'mets dans une note que le loyer est payé'; Expect = 'note [le loyer est payé]' }
         @{ Req = "garde en mémoire que ma fille s'appelle Zoé"; Expect = "remember [ma fille s'appelle Zoé]" }
         @{ Req = 'il va pleuvoir demain ?'; Expect = 'météo [météo]' }
+        # A clause before the order tells, the order still acts; a later time with no delay is asked.
+        @{ Req = 'bon je vais aller me coucher, éteins le pc dans 20 minutes'; Expect = 'power eteindre in 1200' }
+        @{ Req = "j'en ai marre de ce bruit, coupe le son"; Expect = 'mute' }
+        @{ Req = 'envoye, ferme chrome'; Expect = 'close [chrome]' }
+        @{ Req = "ferme l'ordi tantôt"; Expect = 'Ask: Dans combien de temps ? (par exemple « dans 30 minutes »)' }
+        @{ Req = 'éteins le pc dans nonante minutes'; Expect = 'power eteindre in 5400' }
+        @{ Req = 'unmute'; Expect = 'mute' }
+        @{ Req = 'launch chrome'; Expect = 'app chrome.exe' }
         # Amounts and levels.
         @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
         @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
