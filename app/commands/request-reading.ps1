@@ -158,8 +158,14 @@ function New-CommandRequest {
     $literal = $hits.ContainsKey('literal') -and $hits['literal'] -eq $firstIndex
     $neNot = $hits.ContainsKey('ne') -and $hits.ContainsKey('not') -and $hits['ne'] -lt $last['not'] -and $last['not'] - $hits['ne'] -le 3
     $at = Get-RequestActionIndex $hits
+    # "n'oublie pas de me rappeler": a negation among the polite words is politeness.
+    if ($neNot -and $filler.ContainsKey([int]$hits['ne']) -and $filler.ContainsKey([int]$last['not'])) { $neNot = $false }
     # "on n'entend rien", "j'y vois pas": a complaint's own negation asks for the action.
     $negWords = $words
+    foreach ($j in $filler.Keys) {
+        if ([object]::ReferenceEquals($negWords, $words)) { $negWords = [System.Collections.Generic.List[string]]::new($words) }
+        $negWords[[int]$j] = ''
+    }
     foreach ($c in 'up-complaint', 'down-complaint') {
         if (-not $hits.ContainsKey($c)) { continue }
         if ([object]::ReferenceEquals($negWords, $words)) { $negWords = [System.Collections.Generic.List[string]]::new($words) }

@@ -508,6 +508,8 @@ function Get-CommandRules {
                 return $false
             })
         (New-Rule 'open' -On 'open' -None 'ai-settings' -Guard -Run { param($r) Invoke-OpenRule $r })
+        # "montre-moi mes téléchargements", "affiche le bureau": a folder shown is opened.
+        (New-Rule 'show-folder' -On 'show' -Guard -Test { param($r) $r.Hits.ContainsKey('downloads') -or $r.Hits.ContainsKey('desktop') -or $r.Hits.ContainsKey('documents') -or $r.Hits.ContainsKey('pictures') } -Run { param($r) Invoke-OpenRule $r })
         (New-Rule 'time' -On 'hour' -Run { $null = Say ('Il est ' + (Format-FrenchTime (Get-Date))) })
         (New-Rule 'date' -On 'date' -Run { $null = Say (Format-FrenchDate (Get-Date)) })
         (New-Rule 'ai-settings' -On 'ai-settings', 'activate', 'connect' -Test {
@@ -553,7 +555,7 @@ function Get-CommandRules {
         # Goes on when there is no digit or no operator.
         (New-Rule 'calculation' -On 'calc', 'op', 'digit' -GoOn -Test {
                 param($r)
-                $r.Hits.ContainsKey('calc') -or ($r.HasDigit -and ($script:CalcNumericOnly.IsMatch($r.N) -or $script:CalcPercentOf.IsMatch($r.N))) -or ($r.Hits.ContainsKey('op') -and ($r.HasDigit -or $r.Hits.ContainsKey('number')))
+                $r.Hits.ContainsKey('calc') -or ($r.HasDigit -and ($script:CalcNumericOnly.IsMatch($r.N) -or $script:CalcPercentOf.IsMatch($r.N) -or $script:CalcInline.IsMatch($r.N))) -or ($r.Hits.ContainsKey('op') -and ($r.HasDigit -or $r.Hits.ContainsKey('number')))
             } -Run { param($r) Invoke-CalculationRule $r })
         # The place is taken only when "météo" is written with its accents.
         (New-Rule 'weather' -On 'weather' -Run {

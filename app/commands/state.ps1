@@ -178,6 +178,8 @@ $script:CalcNumericOnly = New-Object System.Text.RegularExpressions.Regex('^[\d\
 $script:CalcNotAnExpression = New-Object System.Text.RegularExpressions.Regex('^\s*(?:(?:\+\d{2}|0)\s*\d(?:[\s.\-]?\d{2}){4}|\d{1,2}\s*[/.\-]\s*\d{1,2}\s*[/.\-]\s*\d{2,4})\s*$')
 $script:CalcOpWords = New-Object System.Text.RegularExpressions.Regex('(?<![\p{L}])(?:multipli(?:e|es|er)\s+par|fois|divis(?:e|es|er)\s+par|sur|plus|moins)(?![\p{L}])')
 $script:CalcPercentOf = New-Object System.Text.RegularExpressions.Regex("(\d+(?:[.,]\d+)?)\s*(?:%|pour\s*cent|pourcents?)\s*(?:de\s+|d['’]\s*|du\s+)?(\d+(?:[.,]\d+)?)")
+# "ke sa fait 12 x 3": numbers joined by a sign that no date or phone number holds.
+$script:CalcInline = New-Object System.Text.RegularExpressions.Regex('\d\s*[x×*+]\s*\d')
 $script:CalcDecimal = New-Object System.Text.RegularExpressions.Regex('\d[.,]\d')
 $script:CalcShape = New-Object System.Text.RegularExpressions.Regex('^\(*-?\d+(?:\.\d+)?\)*(?:\s*[+\-*/]\s*\(*-?\d+(?:\.\d+)?\)*)+$')
 
@@ -203,7 +205,7 @@ $script:SentencePCNouns = [System.Collections.Generic.HashSet[string]]::new([str
 $script:SentenceQuoteGroups = @('remind', 'note', 'search')
 $script:SentenceInfinitive = New-Object System.Text.RegularExpressions.Regex('(?:er|ir|dre|tre|ire|oire)$')
 $script:SentenceClauseStart = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'ils', 'elles', 'je', 'j', 'on', 'c', 'ca', 'et', 'mais', 'car', 'parce', 'puis', 'tu', 'nous', 'vous'))
-$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('rebours', 'fond', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent'))
+$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('rebours', 'fond', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent', 'midi', 'minuit'))
 $script:SentenceWhoLead = [System.Collections.Generic.HashSet[string]]::new([string[]]@('c', 'cest', 'est', 'ses', 'ces', 'sais'))
 $script:PCOwnWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'j', 'jai', 'ai', 'reste', 'ce', 'cet', 'cette', 'version', 'combien', 'quel', 'quelle', 'specs', 'config', 'configuration', 'libre', 'dispo', 'disponible'))
 $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([string[]]@('est', 'sont', 'etait', 'deborde', 'marche', 'fonctionne', 'a', 'fait', 'etaient'))

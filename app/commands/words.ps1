@@ -11,7 +11,7 @@ function Get-CommandWordGroups {
                           "auriez vous l amabilite de; auriez vous l amabilite d; je vous prie de; je vous prie d; veuillez; voudriez vous; " +
                           "tu voudrais bien; est ce que vous pouvez; est ce que vous pourriez; est il possible de; serait il possible de; " +
                           "tu serais gentil de; je souhaiterais; je souhaite; je souhaiterais que vous; j aimerais que vous; je voudrais que vous; voudriez vous; voulez vous; merci de bien vouloir; pourriez vous; vous serait il possible de; serait il possible de; auriez vous la gentillesse de; ayez l amabilite de; je vous serais reconnaissant de; je vous serais reconnaissante de; vous pourriez; pouvez vous; est ce que vous pourriez; est ce que vous pouvez; s il vous plait; je vous en prie; est ce que tu voudrais bien; voudrais tu; ca t embete de; ca t embeterait de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
-                          "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai"
+                          "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai; n oublie pas de; n oublie pas d; oublie pas de; oublie pas d; noublie pas de; noublie pas d"
         # A question or a negation: the PC actions stand aside.
         'ask'           = 'comment; pourquoi'
         'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
@@ -69,6 +69,7 @@ function Get-CommandWordGroups {
         'power-word'    = 'extinction; arret; redemarrage; shutdown; lextinction'
         'close'         = 'ferm(e|er|es|ez); quitt(e|er|es|ez); kill; tu(e|er|ez); degag(e|er|ez); vir(e|er|ez); close'
         'visit'         = 'regarder; va sur; vas sur; aller sur; mets moi; met moi; mets; met; mettre; allez sur; va voir; allez voir; aller voir; rendez vous sur'
+        'show'          = 'montr(e|ez) moi; affich(e|er|ez); fais moi voir; faites moi voir'
         'open'          = 'ouvr(e|ir|es|ez); lanc(e|er|es|ez); demarr(e|er|es|ez); launch; run'
         # A later time that says no delay: a power action then asks how long.
         'later'         = 'tantot; plus tard; tout a l heure; tout a lheure; dans un moment; dans un instant; dans pas longtemps; d ici peu; ce soir; cette nuit; avant de dormir; avant de me coucher'

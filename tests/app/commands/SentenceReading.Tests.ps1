@@ -99,6 +99,10 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'éteins le pc dans nonante minutes'; Expect = 'power eteindre in 5400' }
         @{ Req = 'unmute'; Expect = 'mute' }
         @{ Req = 'launch chrome'; Expect = 'app chrome.exe' }
+        @{ Req = 'ke sa fait 12 x 3'; Expect = '= 12 * 3 = 36' }
+        @{ Req = 'rappelle moi à midi de manger'; Expect = 'reminder 12:00 [manger]' }
+        @{ Req = "n'oublie pas de me rappeler d'appeler le médecin à 15h"; Expect = 'reminder 15:00 [appeler le médecin]' }
+        @{ Req = 'montre-moi mes téléchargements'; Expect = 'folder DL' }
         # Amounts and levels.
         @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
         @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
