@@ -9,7 +9,9 @@ run. Prints one line a check and "realapp: N passed, N failed" (or one line
 saying why the machine skips them); exit status 0 only when all passed.
 On a failure the screen and the app's log are left in build/realapp/.
 With --screen WxH (for instance 1366x768) the display has that size.
+With --only NAME,NAME... only the start and the named checks run (method names).
 """
+import datetime
 import json
 import os
 import re
@@ -39,6 +41,17 @@ MARKDOWN_REPLY = "Trois **geysers** célèbres :\n\n- Strokkur\n- Geysir\n- Litl
 # A reply that takes 18 seconds to come, one piece every 1.5 s.
 SLOW_PIECES = ["Les ", "geysers ", "islandais ", "jaillissent ", "souvent, ", "parfois ", "très ", "haut, ", "sous ",
                "un ", "ciel ", "froid."]
+
+# The app answers in French whatever the culture of Windows: the real app runs
+# under an English one. Wine reads it from the locale of its environment, where
+# "C" is American English; UTF-8 keeps the files' accented names (a locale the
+# host lacks would not).
+WINE_LOCALE = "C.UTF-8"
+FRENCH_DAYS = ["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"]
+FRENCH_MONTHS = ["janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre",
+                 "novembre", "décembre"]
+ENGLISH_DATE_WORDS = re.compile(r"(?i)\b(monday|tuesday|wednesday|thursday|friday|saturday|sunday|january|"
+                                r"february|march|april|june|july|august|september|october|november|december)\b")
 
 # How the app's log lines about a failed system query begin.
 SYSTEM_QUERY = "Requete systeme"
@@ -113,6 +126,18 @@ class Run:
         s.key("ctrl+n")
         s.wait_text("Range mes téléchargements", main.box, 10)
         assert not s.find_text("Il est", main.box), "Ctrl+N left the chat as it was"
+
+    def french_date(self):
+        """under an English Windows culture, "on est quel jour" is answered in French"""
+        s, main = self.s, self.main
+        out = subprocess.run([driver.WINE, "reg", "query", r"HKCU\Control Panel\International", "/v", "LocaleName"],
+                             env=s.env(), capture_output=True, text=True).stdout
+        assert re.search(r"LocaleName\s+REG_SZ\s+en-", out), f"Windows' culture is not English: {out.strip()!r}"
+        walk.send(s, main, "on est quel jour")
+        today = datetime.date.today()
+        walk.wait_bubble(s, main, f"{FRENCH_DAYS[today.weekday()]} {today.day} {FRENCH_MONTHS[today.month - 1]} {today.year}", 20)
+        english = [w.text for w in ocr_words(s.screenshot(main.box)) if ENGLISH_DATE_WORDS.search(w.text)]
+        assert not english, f"English words of a date in the chat: {english}"
 
     def timer(self):
         """a timer ends while the user types: a bubble, and no box takes the keys"""
@@ -234,6 +259,46 @@ class Run:
         assert not pasted, f"the copy holds Markdown marks: {pasted}"
         self.peer.post("/_reset", {"reply": PEER_REPLY})
 
+    def copy_selection(self):
+        """a word of a reply selected with the mouse is copied by Ctrl+C"""
+        s, main = self.s, self.main
+        # Something else on the clipboard first: the whole reply, copied before, holds the word too.
+        walk.composer(s, main)
+        s.type("rien de copié")
+        s.key("ctrl+a", "ctrl+c", "BackSpace")
+        # The chat moves while the composer shrinks back to one line: a place read before
+        # then is a blank between bubbles.
+        x, y = wait_still_text(s, "Strokkur", main.box, 20)
+        s.xdo("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "1")
+        s.key("ctrl+c")
+        cx, cy = walk.composer(s, main)
+        s.key("ctrl+v")
+        line = (main.x, cy - 25, main.x + main.w, cy + 25)
+        s.wait_text("Strokkur", line, 10)
+        s.key("ctrl+a", "BackSpace")
+
+    def escape_stops_reply(self):
+        """Escape while a slow reply is written stops it where it is, the request being typed kept"""
+        s, main, peer = self.s, self.main, self.peer
+        # 36 s of reply: reading the screen takes seconds, and Escape must come well before the end.
+        peer.post("/_reset", {"pieces": SLOW_PIECES, "delayMs": 3000, "reply": "".join(SLOW_PIECES)})
+        chats = lambda: [r for r in peer.requests() if r.get("path") == "/api/chat"]
+        walk.send(s, main, "parle-moi des geysers")
+        s.wait_text("Les geysers", main.box, 30)
+        at = walk.composer(s, main)
+        s.type("et les volcans")
+        s.key("Escape")
+        wait_until("the peer's connection closed by Escape", lambda: chats()[-1].get("closedEarly") or None, 10)
+        assert not chats()[-1].get("complete"), "the reply was over before Escape"
+        area = (main.x + 300, at[1] - 110, main.x + main.w - 60, at[1] + 40)
+        s.wait_text("et les volcans", area, 10)
+        s.key("ctrl+a", "BackSpace")
+        time.sleep(6)
+        assert not s.find_text("un ciel froid", main.box), "the reply went on after Escape"
+        assert s.find_text("Les geysers", main.box), "the words that came before Escape are gone"
+        assert not s.find_text("Arrêter", main.box), "the stopped reply still shows its stop button"
+        self.peer.post("/_reset", {"reply": PEER_REPLY})
+
     def theme(self):
         """the theme button darkens the main window and brings it back"""
         s, main = self.s, self.main
@@ -263,20 +328,16 @@ class Run:
         walk.toggle_theme(s, main, "Sombre")
         wait_until("a light main window again", lambda: luminance(s.screenshot(main.box)) > 150 or None, 20)
 
-    def brightness_then_later(self):
-        """"baisse la luminosité" is answered, and a request two minutes later still is"""
+    def system_queries_then_later(self):
+        """"baisse la luminosité" and "donne-moi les infos du pc" are answered in French, and a request two minutes after each still is"""
         s, main = self.s, self.main
         walk.send(s, main, "baisse la luminosité")
         wait_any(s, main, ["non réglable", "régler la luminosité", "Luminosité :"])
-        wait_answered_later(s, main, "combien font 12 x 3", "36")
-
-    def pc_info_then_later(self):
-        """"donne-moi les infos du pc" is answered in French, and a request two minutes later still is"""
-        s, main = self.s, self.main
         walk.send(s, main, "donne-moi les infos du pc")
         # Under Wine the system's query layer is broken: the French failure, never .NET's text.
         wait_any(s, main, ["Processeur", "informations du PC"])
         assert not s.find_text("initializer", main.box), "the chat shows .NET's error text"
+        # One wait for both: it starts after the second query, so each is two minutes behind.
         wait_answered_later(s, main, "combien font 7 x 8", "56")
 
     def settings(self):
@@ -312,8 +373,9 @@ class Run:
         errors = [l for l in lines if ERROR_LINE.search(l.replace("erreur=<nil>", "")) and SYSTEM_QUERY not in l]
         assert not errors, "error lines in the log:\n  " + "\n  ".join(errors)
 
-    CHECKS = [start, keyboard, timer, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, markdown_reply, theme, slow_reply,
-              brightness_then_later, pc_info_then_later, settings, ai_settings, close]
+    CHECKS = [start, keyboard, french_date, timer, pills, sort_downloads, undo_sort, stop_sort, ollama_reply, markdown_reply, copy_selection,
+              theme, escape_stops_reply, slow_reply,
+              system_queries_then_later, settings, ai_settings, close]
     # Checks that leave the app as they found it: after one of them fails the
     # run goes on, as long as the main window is the only one left.
     LOOKS = {pills, settings, ai_settings}
@@ -330,6 +392,16 @@ def ring_pixels(image):
     """How many pixels have the focus ring's colour, #7DD3FC."""
     rgb = image.convert("RGB")
     return sum(n for n, (r, g, b) in rgb.getcolors(1 << 20) if abs(r - 125) < 24 and abs(g - 211) < 24 and abs(b - 252) < 24)
+
+
+def wait_still_text(s, phrase, box, timeout=20):
+    """Where phrase stands on screen once two readings in a row find it at the same place."""
+    seen = []
+
+    def still():
+        seen.append(s.find_text(phrase, box))
+        return seen[-1] if len(seen) > 1 and seen[-1] and seen[-1] == seen[-2] else None
+    return wait_until(f"the text {phrase!r} at rest on screen", still, timeout)
 
 
 def wait_any(s, main, phrases, timeout=30):
@@ -360,6 +432,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     passed = failed = 0
     s = Session()
+    session_env = s.env
+    s.env = lambda: dict(session_env(), LANG=WINE_LOCALE, LC_ALL=WINE_LOCALE)
     peer = Peer()
     try:
         walk.seed_downloads(s, DOWNLOADS)
@@ -368,7 +442,11 @@ def main():
             json.dump({"provider": "ollama", "baseUrl": peer.url, "model": "llama3.1:latest"}, f)
         run = Run(s, peer)
         broken = None
-        for check in Run.CHECKS:
+        checks = Run.CHECKS
+        if "--only" in sys.argv:
+            names = sys.argv[sys.argv.index("--only") + 1].split(",")
+            checks = [c for c in Run.CHECKS if c is Run.start or c.__name__ in names]
+        for check in checks:
             name = check.__doc__
             if broken:
                 print(f"not run: {name} (after {broken})")

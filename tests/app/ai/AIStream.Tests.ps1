@@ -303,12 +303,24 @@ Describe 'Answers streamed into their bubble' {
         $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Le film est calme.'
     }
 
-    It 'the stop button ends the request, keeps what arrived, and the peer sees its connection closed' {
+    It '<Way> ends the request, keeps what arrived, and the peer sees its connection closed' -ForEach @(
+        @{ Way = 'the stop button'; Escape = $false }
+        # The window's own key path, down to the request's thread, with a draft in the composer.
+        @{ Way = 'Escape'; Escape = $true }
+    ) {
+        $script:MainControls = @{ CmdBox = [pscustomobject]@{ Text = 'et les volcans' } }
         Reset-AIPeer $script:Peer @{ endless = $true; delayMs = 100 }
         $job = Submit-AIExchange 'Parle sans fin' (New-OllamaCfg) 'local' (New-CommandRequest 'parle sans fin' (Get-CommandLexicon))
         Wait-AIExchanges -Until { $job.Text.Length -gt 0 }
-        Stop-AIExchange $job.Id
+        if ($Escape) {
+            $e = [pscustomobject]@{ Key = 'Escape'; Handled = $false; KeyboardDevice = [pscustomobject]@{ Modifiers = 'None' } }
+            Invoke-MainWindowKey $e
+            $e.Handled | Should -BeTrue
+        } else {
+            Stop-AIExchange $job.Id
+        }
         Wait-AIExchanges
+        $script:MainControls.CmdBox.Text | Should -BeExactly 'et les volcans'
 
         $bubble = $script:Bubbles[0]
         $bubble.Texts[-1] | Should -Match '^(encore du texte )+$'
