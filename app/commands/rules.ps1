@@ -647,7 +647,8 @@ function Test-CompoundObject {
     foreach ($k in $Part.Hits.Keys) {
         if ($k.StartsWith('site:') -or $k.StartsWith('app:') -or $script:CommandThingGroups -contains $k) { return $true }
     }
-    return $false
+    # A program the app knows by name ("steam"), alone in its part.
+    return ($Part.Clean.Count -eq 1 -and $script:KnownPrograms.Contains($Part.Clean[0]))
 }
 
 # True when a request only says a way to turn ("baisse un peu"), with nothing to turn

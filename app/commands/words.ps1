@@ -124,7 +124,7 @@ function Get-CommandWordGroups {
         'evening'       = 'routine du soir; eteins tout'
         'good-night'    = 'bonne nuit'
         'to-sleep'      = 'dormir; nuit; coucher; dodo'
-        'install'       = 'installe toi; installer l app; recherche windows'
+        'install'       = 'installe toi; installer l app; recherche windows; cree un raccourci; cree moi un raccourci; fais un raccourci; fais moi un raccourci; mets un raccourci; ajoute un raccourci; raccourci sur le bureau; raccourci de norvane'
         'installe'      = 'install(e|er)'
         'add'           = 'ajout(e|er|es|ez)'
         'start-menu'    = 'demarrer'

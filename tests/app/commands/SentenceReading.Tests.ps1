@@ -103,6 +103,8 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'rappelle moi à midi de manger'; Expect = 'reminder 12:00 [manger]' }
         @{ Req = "n'oublie pas de me rappeler d'appeler le médecin à 15h"; Expect = 'reminder 15:00 [appeler le médecin]' }
         @{ Req = 'montre-moi mes téléchargements'; Expect = 'folder DL' }
+        @{ Req = 'ferme discord, spotify et steam'; Expect = 'close [discord] ; close [spotify] ; close [steam]' }
+        @{ Req = 'crée un raccourci sur le bureau'; Expect = 'install' }
         # Amounts and levels.
         @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
         @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
