@@ -114,7 +114,14 @@ function Invoke-ReminderAtAskedHour {
     $words.Add('a')
     foreach ($w in $script:RequestWordSplit.Split($script:RequestDigitEdge.Replace((Remove-Accents ([string]$hour).ToLower()), ' '))) { if ($w) { $words.Add($w) } }
     $at = Get-RequestClock $words (Get-Date) -Bare
-    if ($null -eq $at) { $null = Say "Je n'ai pas compris l'heure : redis-moi le rappel avec une heure, par exemple « à 18h30 »."; return }
+    if ($null -eq $at) {
+        # "dans 10 minutes" answers too: a delay, not an hour.
+        $answer = New-CommandRequest ([string]$hour) (Get-CommandLexicon)
+        $d = Get-RequestDuration $answer.Words
+        if ($null -ne $d -and $d.Unit -and $d.Seconds -gt 0) { Start-Timer -Seconds ([long][Math]::Round([double]$d.Seconds)) -Message (Get-ReminderText $Req.Text); return }
+        $null = Say "Je n'ai pas compris l'heure : redis-moi le rappel avec une heure, par exemple « à 18h30 »."
+        return
+    }
     Start-Reminder $at (Get-ReminderText $Req.Text)
 }
 
@@ -135,9 +142,9 @@ function Invoke-TimerRule {
     $message = ''
     if ($remind) { $message = Get-ReminderText $Req.Text }
     if ($null -eq $d) {
-        # "réveille-moi", "rappelle-moi", "mets une alarme": when is asked, never guessed.
-        if ($remind -and -not $message) { Invoke-ReminderAtAskedHour $Req; return }
-        if ($message) { Start-Timer -Seconds 300 -Message $message } else { Start-Timer -Minutes 5 }
+        # "réveille-moi", "rappelle-moi d'appeler maman": when is asked, never guessed.
+        if ($remind) { Invoke-ReminderAtAskedHour $Req; return }
+        Start-Timer -Minutes 5
         return
     }
     $seconds = [double]$d.Seconds

@@ -195,6 +195,13 @@ Describe 'Reading the sentence before the rules' {
         $script:Reminder[1] | Should -BeExactly 'appeler le garage'
     }
 
+    It 'asks when to remind of a text said without a time, and takes a delay for an answer' {
+        Reset-Standins
+        $script:AskAnswers.Enqueue('dans 20 minutes')
+        Run-Command "rappelle-moi d'appeler maman"
+        Get-CorpusSteps | Should -BeExactly 'ask time ; timer 1200s [appeler maman]'
+    }
+
     It 'names the folder with the answer when the request gave none' {
         Reset-Standins
         $script:AskAnswers.Enqueue('Vacances')
