@@ -57,10 +57,15 @@ function Get-BackgroundFunctions {
         $item = Get-Item -LiteralPath ('function:' + $name) -ErrorAction SilentlyContinue
         if ($null -eq $item) { continue }
         $found.Add($name)
-        $calls = $item.ScriptBlock.Ast.FindAll({ param($node) $node -is [System.Management.Automation.Language.CommandAst] }, $true)
-        foreach ($call in $calls) {
-            $called = $call.GetCommandName()
-            if ($called -and -not $found.Contains($called)) { $todo.Enqueue($called) }
+        # The walk of a function's text is kept with that very definition: one redefined gets a new walk.
+        $names = $null
+        if (-not $script:BackgroundCalls.TryGetValue($item.ScriptBlock, [ref]$names)) {
+            $calls = $item.ScriptBlock.Ast.FindAll({ param($node) $node -is [System.Management.Automation.Language.CommandAst] }, $true)
+            $names = @(foreach ($call in $calls) { $called = $call.GetCommandName(); if ($called) { $called } })
+            $script:BackgroundCalls.Add($item.ScriptBlock, [object]$names)
+        }
+        foreach ($called in $names) {
+            if (-not $found.Contains($called)) { $todo.Enqueue($called) }
         }
     }
     return , $found.ToArray()
