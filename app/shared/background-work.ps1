@@ -3,11 +3,18 @@
 # flag. The interface thread only reads the queue and sets the flag, from a polling
 # timer, or in a loop where there is no window.
 
+# A function as the caller sees it, or nothing: the engine's own look-up, which costs
+# far less than the provider's, above all for a name that is no function.
+function Get-FunctionInfo {
+    param([string]$Name)
+    return $ExecutionContext.InvokeCommand.GetCommand($Name, [System.Management.Automation.CommandTypes]::Function)
+}
+
 # The key of a function set: the same names with other definitions need another runspace.
 function Get-BackgroundKey {
     param([string[]]$Functions, [string]$Apartment)
     $text = New-Object System.Text.StringBuilder
-    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-Item -LiteralPath ('function:' + $name)).Definition) }
+    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-FunctionInfo $name).Definition) }
     return $Apartment + ':' + $text.ToString().GetHashCode() + ':' + ($Functions -join ',')
 }
 
@@ -54,7 +61,7 @@ function Get-BackgroundFunctions {
     while ($todo.Count -gt 0) {
         $name = [string]$todo.Dequeue()
         if ($found.Contains($name)) { continue }
-        $item = Get-Item -LiteralPath ('function:' + $name) -ErrorAction SilentlyContinue
+        $item = Get-FunctionInfo $name
         if ($null -eq $item) { continue }
         $found.Add($name)
         # The walk of a function's text is kept with that very definition: one redefined gets a new walk.
