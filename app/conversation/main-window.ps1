@@ -292,7 +292,7 @@ function Step-MainWindowPrebuild {
 # login, and labelled with the account the login chose.
 function Complete-MainWindow {
     if ($null -ne $script:MainWindowSteps) { $script:MainWindowSteps.Clear() }
-    Initialize-CommandTables
+    Initialize-CommandTables -Later
     if (-not $script:MainWindowReady) {
         New-MainWindow
         Initialize-MainWindowActions
@@ -316,7 +316,10 @@ function Get-CommandWarmTexts {
 function Step-CommandWarmup {
     $texts = @(Get-CommandWarmTexts)
     $step = $script:CommandWarmStep
-    if ($step -ge 3 + 2 * $texts.Count) { return $false }
+    if ($step -ge 3 + 2 * $texts.Count) {
+        $script:CommandTablesWarm = $true
+        return $false
+    }
     $script:CommandWarmStep = $step + 1
     if ($step -eq 0) { $null = Get-CommandLexicon; return $true }
     if ($step -eq 1) { $null = Get-CommandRules; return $true }
@@ -334,9 +337,23 @@ function Step-CommandWarmup {
     return $true
 }
 
+# The whole warm-up now; with Later, only the tables: the main window waits for no dry
+# run, and those left go on once its entrance has played, one piece per tick.
 function Initialize-CommandTables {
-    while (Step-CommandWarmup) { }
-    $script:CommandTablesWarm = $true
+    param([switch]$Later)
+    if (-not $Later) {
+        while (Step-CommandWarmup) { }
+        return
+    }
+    while ($script:CommandWarmStep -lt 3 -and (Step-CommandWarmup)) { }
+    if ($script:CommandTablesWarm -or $script:CommandWarmStep -ge 3 + 2 * @(Get-CommandWarmTexts).Count) { return }
+    $start = New-UiTimer 700 $null {
+        param($sender, $e)
+        $sender.Stop()
+        $steps = New-PollingTimer 20 "Rodage de l'interpreteur" { Step-CommandWarmup } { return $false }
+        $steps.Start()
+    }
+    $start.Start()
 }
 
 # One request down its whole road (reading, agent, rules, reply) with every effect it

@@ -88,6 +88,45 @@ Describe 'The interpreter''s warm-up before the first request' {
     }
 }
 
+Describe 'The warm-up left for after the choice' {
+    BeforeEach {
+        Reset-Standins
+        $script:HomeRoot = New-TestHome
+        $script:Timers = New-Object System.Collections.ArrayList
+        function New-UiTimer {
+            param($Milliseconds, $Tag, $OnTick)
+            $timer = [pscustomobject]@{ Milliseconds = $Milliseconds; Tag = $Tag; OnTick = $OnTick; Started = 0 }
+            $timer | Add-Member ScriptMethod Start { $this.Started++ }
+            $timer | Add-Member ScriptMethod Stop { }
+            [void]$script:Timers.Add($timer)
+            return $timer
+        }
+        function Invoke-DryRequest { param([string]$Text) Add-Event "dry $Text" }
+    }
+    AfterEach { Remove-Item -LiteralPath $script:HomeRoot -Recurse -Force -ErrorAction SilentlyContinue }
+
+    It 'builds the tables at once and runs the dry requests only once the main window''s entrance has played' {
+        Initialize-CommandTables -Later
+        $script:CommandLexicon | Should -Not -BeNullOrEmpty
+        $script:CommandRules | Should -Not -BeNullOrEmpty
+        $script:Events | Should -BeNullOrEmpty
+        $script:Timers[0].Milliseconds | Should -Be 700
+        & $script:Timers[0].OnTick $script:Timers[0] $null
+        $poll = $script:Timers[1]
+        $poll.Started | Should -Be 1
+        while ([bool](@(& $poll.Tag.Step) | Select-Object -Last 1)) { }
+        @($script:Events) | Should -Be @(Get-CommandWarmTexts | ForEach-Object { "dry $_" })
+        $script:CommandTablesWarm | Should -BeTrue
+    }
+
+    It 'starts no timer when the warm-up had all run behind the login' {
+        Initialize-CommandTables
+        $script:Events.Clear()
+        Initialize-CommandTables -Later
+        $script:Timers.Count | Should -Be 0
+    }
+}
+
 Describe 'The first request after the warm-up' {
     BeforeEach {
         Reset-Standins
