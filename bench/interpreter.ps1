@@ -1,6 +1,6 @@
 ﻿# Time per request through the real Run-Command and agent rules, over a fixed
 # mix of requests, per kind, in the steady state of an app in use; also the first
-# request of all (it builds the tables) and each request's first run. The chat, the system layer, the AI call and the windows are
+# request of all after the start-up's warm-up, the first of each kind and each request's first run. The chat, the system layer, the AI call and the windows are
 # the recording stand-ins of the tests, so nothing reaches the PC or the
 # network; files are only written in a temporary home.
 # Writes one JSON record to -Out.
@@ -104,7 +104,12 @@ $tablesWatch = [Diagnostics.Stopwatch]::StartNew()
 Initialize-CommandTables
 $tablesMs = $tablesWatch.Elapsed.TotalMilliseconds
 $firstMs = Invoke-One @{ T = 'bonjour' }
-$cold = @(@(foreach ($entry in $mix) { Invoke-One $entry }) | Sort-Object)
+$firstByKind = [ordered]@{}
+$cold = @(@(foreach ($entry in $mix) {
+            $ms = Invoke-One $entry
+            if (-not $firstByKind.Contains($entry.K)) { $firstByKind[$entry.K] = $ms }
+            $ms
+        }) | Sort-Object)
 for ($p = 1; $p -lt $Warmup; $p++) { foreach ($entry in $mix) { $null = Invoke-One $entry } }
 $times = New-Object 'System.Collections.Generic.List[double]'
 $byKind = [ordered]@{}
@@ -177,6 +182,8 @@ $record = [ordered]@{
     totalMs  = $wall.Elapsed.TotalMilliseconds
     firstMs  = $firstMs
     coldMedianMs = Get-Median $cold
+    coldMaxMs = $cold[$cold.Count - 1]
+    firstByKind = $firstByKind
     pastedChars = $pasted.Length
     pastedMs = $pastedMs
     kinds    = $kinds

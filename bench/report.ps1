@@ -270,8 +270,15 @@ if ($rounds.Count) {
             [void]$rows.Add(@("  $name ($($k.Value.requests) requests)", (Format-Spread $kindMedians), ''))
         }
     }
-    [void]$rows.Add(@('tables built at start-up, behind the login', (Format-Spread (& $all 'tablesMs')), 'before the user can type'))
-    [void]$rows.Add(@('first request of all, after them', (Format-Spread (& $all 'firstMs')), ('first run of each request: ' + (Format-Spread (& $all 'coldMedianMs')))))
+    [void]$rows.Add(@('tables built and requests run dry at start-up, behind the login', (Format-Spread (& $all 'tablesMs')), 'before the user can type, one piece per tick'))
+    [void]$rows.Add(@('first request of all, after that', (Format-Spread (& $all 'firstMs')), ('first run of each request: ' + (Format-Spread (& $all 'coldMedianMs')))))
+    if ($it.firstByKind) {
+        foreach ($k in $it.firstByKind.PSObject.Properties) {
+            $name = $k.Name
+            $firsts = @($rounds | ForEach-Object { [double]$_.firstByKind.$name })
+            [void]$rows.Add(@("  first $name request", (Format-Spread $firsts), ''))
+        }
+    }
     [void]$rows.Add(@("one pasted text of $(Format-Int $it.pastedChars) characters", (Format-Spread (& $all 'pastedMs')), ''))
     Write-Table 'Interpreter, per request through Run-Command, in the steady state; each round a fresh process' @('Request', 'Median (min - max)', 'Note') $rows
     $median = Get-Median (& $all 'medianMs')

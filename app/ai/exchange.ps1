@@ -269,6 +269,9 @@ function Wait-AIExchangesEnd {
             $more = [bool](@(Skip-AIExchangeAfterFault) | Select-Object -Last 1)
         }
         if (-not $more) { return }
-        Start-Sleep -Milliseconds $script:AIExchangeWaitMs
+        # Woken by the request's end rather than a fixed sleep: a quick answer is not kept waiting.
+        $active = $script:AIExchangeActive
+        if ($null -ne $active -and $null -ne $active.Work) { [void]$active.Work.Handle.AsyncWaitHandle.WaitOne($script:AIExchangeWaitMs) }
+        else { Start-Sleep -Milliseconds $script:AIExchangeWaitMs }
     }
 }

@@ -266,10 +266,9 @@ function Set-Greeting {
 
 # The main window is built while the login screen shows, one step per tick after the
 # login's entrance, so that it opens at once after the choice. The interpreter's
-# tables come first: the user types only in the main window.
+# warm-up comes first, one piece per tick: the user types only in the main window.
 function Start-MainWindowPrebuild {
     $script:MainWindowSteps = New-Object System.Collections.Queue
-    $script:MainWindowSteps.Enqueue({ Initialize-CommandTables })
     $script:MainWindowSteps.Enqueue({ New-MainWindow })
     $script:MainWindowSteps.Enqueue({ Initialize-MainWindowActions; $script:MainWindowReady = $true })
     $start = New-UiTimer 650 $null {
@@ -282,7 +281,9 @@ function Start-MainWindowPrebuild {
 }
 
 function Step-MainWindowPrebuild {
-    if ($null -eq $script:MainWindowSteps -or $script:MainWindowSteps.Count -eq 0) { return $false }
+    if ($null -eq $script:MainWindowSteps) { return $false }
+    if (Step-CommandWarmup) { return $true }
+    if ($script:MainWindowSteps.Count -eq 0) { return $false }
     & $script:MainWindowSteps.Dequeue()
     return ($script:MainWindowSteps.Count -gt 0)
 }
@@ -291,7 +292,7 @@ function Step-MainWindowPrebuild {
 # login, and labelled with the account the login chose.
 function Complete-MainWindow {
     if ($null -ne $script:MainWindowSteps) { $script:MainWindowSteps.Clear() }
-    Initialize-CommandTables
+    Initialize-CommandTables -Later
     if (-not $script:MainWindowReady) {
         New-MainWindow
         Initialize-MainWindowActions
@@ -300,24 +301,93 @@ function Complete-MainWindow {
     $script:MainControls.UserLabelText.Text = Get-UserLabelText
 }
 
+# Requests of every kind the warm-up runs dry, none of them acting: a reply, the time,
+# a calculation, a site to open, a power action and a sort (both refused at their
+# confirmation), a volume key, an open question, one nobody understands, the agent's.
+function Get-CommandWarmTexts {
+    return @('salut', 'il est quelle heure', 'combien font 7 x 8', 'ouvre google', "éteins l'ordinateur", 'range mes documents',
+        'monte le son', 'pourquoi la mer est salée', 'blablabla truc', 'que sais-tu de moi', 'ouvre google et baisse le son')
+}
+
 # The interpreter's lexicon and tables, built before the main window takes a request,
-# and each step of a request run once on harmless text, so that the first request
-# costs what the others do. Every builder keeps its table; a second call is free.
-function Initialize-CommandTables {
-    $lexicon = Get-CommandLexicon
-    $rules = Get-CommandRules
-    $null = Get-AgentRules
-    $null = Get-AgentPlans
-    if ($script:CommandTablesWarm) { return }
-    $script:CommandTablesWarm = $true
-    # Requests read as a user types them, and every rule's test tried on each: the
-    # tests only look, no rule acts.
-    $tables = @($rules.Rules) + @((Get-AgentRules).Rules)
-    foreach ($text in @('bonjour', 'quelle heure est-il ?', 'combien font 45 x 12', 'ouvre youtube', 'range mes téléchargements',
-            'redemare le pc', 'minuteur 10 minutes', "je m'appelle Léa")) {
-        $req = New-CommandRequest $text $lexicon
-        foreach ($rule in $tables) {
+# then each warm-up text read, tried on every rule's test, and run dry, so that the first
+# request costs what the others do. One piece per call, each small enough for a tick of
+# the login screen; false when nothing was left to do. Every builder keeps its table.
+function Step-CommandWarmup {
+    $texts = @(Get-CommandWarmTexts)
+    $step = $script:CommandWarmStep
+    if ($step -ge 3 + 2 * $texts.Count) {
+        $script:CommandTablesWarm = $true
+        return $false
+    }
+    $script:CommandWarmStep = $step + 1
+    if ($step -eq 0) { $null = Get-CommandLexicon; return $true }
+    if ($step -eq 1) { $null = Get-CommandRules; return $true }
+    if ($step -eq 2) { $null = Get-AgentRules; $null = Get-AgentPlans; return $true }
+    $text = $texts[[int][Math]::Floor(($step - 3) / 2)]
+    if (($step - 3) % 2 -eq 0) {
+        # The tests only look, no rule acts.
+        $req = New-CommandRequest $text $script:CommandLexicon
+        foreach ($rule in @($script:CommandRules.Rules) + @($script:AgentRules.Rules)) {
             if ($null -ne $rule.Test) { Invoke-Cosmetic { $null = & $rule.Test $req } }
+        }
+    } else {
+        Invoke-DryRequest $text
+    }
+    return $true
+}
+
+# The whole warm-up now; with Later, only the tables: the main window waits for no dry
+# run, and those left go on once its entrance has played, one piece per tick.
+function Initialize-CommandTables {
+    param([switch]$Later)
+    if (-not $Later) {
+        while (Step-CommandWarmup) { }
+        return
+    }
+    while ($script:CommandWarmStep -lt 3 -and (Step-CommandWarmup)) { }
+    if ($script:CommandTablesWarm -or $script:CommandWarmStep -ge 3 + 2 * @(Get-CommandWarmTexts).Count) { return }
+    $start = New-UiTimer 700 $null {
+        param($sender, $e)
+        $sender.Stop()
+        $steps = New-PollingTimer 20 "Rodage de l'interpreteur" { Step-CommandWarmup } { return $false }
+        $steps.Start()
+    }
+    $start.Start()
+}
+
+# One request down its whole road (reading, agent, rules, reply) with every effect it
+# could have replaced by a sink defined here: PowerShell finds a command in its callers'
+# scopes first, so for this call nothing is said, asked, logged, shown, started, queried
+# or written. The confirmations answer no. Script values the road sets are put back.
+function Invoke-DryRequest {
+    param([string]$Text)
+    $sinks = @('Say', 'SayUser', 'Confirm', 'Ask', 'Write-NorvaneLog', 'Add-Bubble', 'Hide-Welcome', 'Show-ActionAnimation',
+        'Speak-Response', 'Show-Notification', 'Record-AgentAction', 'Start-SystemQuery', 'Submit-AIExchange', 'Show-AISettings',
+        'Show-Settings', 'Get-AIConfig', 'Test-AIConfigured', 'Save-AgentMemory', 'Save-Settings',
+        'Write-StoreFile', 'Write-StoreText', 'Write-StoreRecord', 'Save-DesktopNote', 'Start-TimerMinutes', 'New-UiTimer', 'New-PollingTimer')
+    $sinks += @(Get-ChildItem -Path 'function:' | Where-Object { $_.Name -like '*-Platform*' } | ForEach-Object { $_.Name })
+    foreach ($name in $sinks) { Set-Item -Path ('function:local:' + $name) -Value { return $null } }
+    Set-Item -Path 'function:local:Confirm' -Value { return $false }
+    Set-Item -Path 'function:local:Test-AIConfigured' -Value { return $false }
+    $before = @{}
+    foreach ($v in (Get-Variable -Scope Script)) { $before[$v.Name] = $v.Value }
+    try {
+        # Replies drawn at random draw here from a generator of their own.
+        Set-Variable -Scope Script -Name ReplyRandom -Value (New-Object System.Random)
+        Run-Command $Text
+    } catch {
+        # A warm-up that fails only leaves its piece cold.
+        $null = $_
+    } finally {
+        foreach ($v in @(Get-Variable -Scope Script)) {
+            try {
+                if (-not $before.ContainsKey($v.Name)) { Remove-Variable -Name $v.Name -Scope Script -Force }
+                elseif (-not [object]::ReferenceEquals($before[$v.Name], $v.Value)) { Set-Variable -Name $v.Name -Scope Script -Value $before[$v.Name] -Force }
+            } catch {
+                # PowerShell's own values (the last result, the error list) are not the app's.
+                $null = $_
+            }
         }
     }
 }

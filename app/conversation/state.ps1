@@ -34,6 +34,8 @@ $script:MainWindowSteps = $null
 $script:MainWindowReady = $false
 # Whether the interpreter's first steps have run once (Initialize-CommandTables).
 $script:CommandTablesWarm = $false
+# The next piece of that warm-up (Step-CommandWarmup).
+$script:CommandWarmStep = 0
 # True once the composer is wired and the window's dispatcher pumps: from then on
 # background work (an AI reply, a dictation) is polled by a timer.
 $script:MainWindowLive = $false

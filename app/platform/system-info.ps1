@@ -43,7 +43,8 @@ function Start-SystemQuery {
         Start-SystemQueryTimer
         return
     }
-    while (Step-SystemQuery $query) { Start-Sleep -Milliseconds $script:SystemQueryWaitMs }
+    # Woken by the query's end rather than a fixed sleep: a quick answer is not kept waiting.
+    while (Step-SystemQuery $query) { [void]$query.Work.Handle.AsyncWaitHandle.WaitOne($script:SystemQueryWaitMs) }
 }
 
 # For a host whose system is simulated in this session (the terminal host): the

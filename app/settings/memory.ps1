@@ -14,8 +14,10 @@ function New-AgentMemory {
 }
 
 function ConvertTo-MemoryStringList($items) {
-    # Drops nulls: @($null) would otherwise be a list of one.
-    return @($items | Where-Object { $null -ne $_ } | ForEach-Object { [string]$_ })
+    # Drops nulls: @($null) would otherwise be a list of one. A loop, not a pipeline:
+    # every action the agent records goes through here.
+    $list = foreach ($item in @($items)) { if ($null -ne $item) { [string]$item } }
+    return @($list)
 }
 
 function Find-HabitKey($habits, [string]$name) {
@@ -127,7 +129,9 @@ function Record-AgentAction($action) {
         if ($null -eq $key) { $key = $name; $m.habitudes[$key] = 0 }
         $m.habitudes[$key] = [int]$m.habitudes[$key] + 1
         $line = (Get-Date).ToString('yyyy-MM-dd HH:mm', [Globalization.CultureInfo]::InvariantCulture) + ' - ' + $name
-        $m.dernieresActions = @(@(ConvertTo-MemoryStringList $m.dernieresActions) + $line | Select-Object -Last 12)
+        $recent = @(@(ConvertTo-MemoryStringList $m.dernieresActions) + $line)
+        if ($recent.Count -gt 12) { $recent = $recent[($recent.Count - 12)..($recent.Count - 1)] }
+        $m.dernieresActions = $recent
         Save-AgentMemory $m
     } catch {
         Write-NorvaneLog ('Memoire action refusee : ' + (Get-StoreFailureDetail $_))

@@ -3,11 +3,18 @@
 # flag. The interface thread only reads the queue and sets the flag, from a polling
 # timer, or in a loop where there is no window.
 
+# A function as the caller sees it, or nothing: the engine's own look-up, which costs
+# far less than the provider's, above all for a name that is no function.
+function Get-FunctionInfo {
+    param([string]$Name)
+    return $ExecutionContext.InvokeCommand.GetCommand($Name, [System.Management.Automation.CommandTypes]::Function)
+}
+
 # The key of a function set: the same names with other definitions need another runspace.
 function Get-BackgroundKey {
     param([string[]]$Functions, [string]$Apartment)
     $text = New-Object System.Text.StringBuilder
-    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-Item -LiteralPath ('function:' + $name)).Definition) }
+    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-FunctionInfo $name).Definition) }
     return $Apartment + ':' + $text.ToString().GetHashCode() + ':' + ($Functions -join ',')
 }
 
@@ -54,13 +61,18 @@ function Get-BackgroundFunctions {
     while ($todo.Count -gt 0) {
         $name = [string]$todo.Dequeue()
         if ($found.Contains($name)) { continue }
-        $item = Get-Item -LiteralPath ('function:' + $name) -ErrorAction SilentlyContinue
+        $item = Get-FunctionInfo $name
         if ($null -eq $item) { continue }
         $found.Add($name)
-        $calls = $item.ScriptBlock.Ast.FindAll({ param($node) $node -is [System.Management.Automation.Language.CommandAst] }, $true)
-        foreach ($call in $calls) {
-            $called = $call.GetCommandName()
-            if ($called -and -not $found.Contains($called)) { $todo.Enqueue($called) }
+        # The walk of a function's text is kept with that very definition: one redefined gets a new walk.
+        $names = $null
+        if (-not $script:BackgroundCalls.TryGetValue($item.ScriptBlock, [ref]$names)) {
+            $calls = $item.ScriptBlock.Ast.FindAll({ param($node) $node -is [System.Management.Automation.Language.CommandAst] }, $true)
+            $names = @(foreach ($call in $calls) { $called = $call.GetCommandName(); if ($called) { $called } })
+            $script:BackgroundCalls.Add($item.ScriptBlock, [object]$names)
+        }
+        foreach ($called in $names) {
+            if (-not $found.Contains($called)) { $todo.Enqueue($called) }
         }
     }
     return , $found.ToArray()

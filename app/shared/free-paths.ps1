@@ -8,12 +8,13 @@ function Test-PathTaken {
 # First free path for a file name in a folder: name, then "name (1).ext", "name (2).ext"...
 function Get-FreeFilePath {
     param([string]$Folder, [string]$FileName)
-    $path = Join-Path $Folder $FileName
+    # Plain string joins and checks: a folder may already hold many names of the same stem.
+    $path = [IO.Path]::Combine($Folder, $FileName)
     $stem = [IO.Path]::GetFileNameWithoutExtension($FileName)
     $ext = [IO.Path]::GetExtension($FileName)
     $i = 1
-    while (Test-PathTaken $path) {
-        $path = Join-Path $Folder ('{0} ({1}){2}' -f $stem, $i, $ext)
+    while ([IO.File]::Exists($path) -or [IO.Directory]::Exists($path)) {
+        $path = [IO.Path]::Combine($Folder, $stem + ' (' + $i + ')' + $ext)
         $i++
     }
     return $path

@@ -3,6 +3,9 @@
 # Idle background runspaces by function set, reused: opening one costs more than a short request.
 $script:BackgroundIdle = @{}
 
+# The commands each function's text calls, by definition (Get-BackgroundFunctions).
+$script:BackgroundCalls = New-Object 'System.Runtime.CompilerServices.ConditionalWeakTable[System.Management.Automation.ScriptBlock, object]'
+
 # Work let go of before it ended: its thread is freed once it has ended, never waited for.
 $script:BackgroundAbandoned = New-Object System.Collections.ArrayList
 

@@ -49,7 +49,15 @@ Describe 'The main window and the tables built behind the login' {
         $script:Timers = New-Object System.Collections.ArrayList
         $script:Built = New-Object System.Collections.ArrayList
         function New-UiTimer { param($Milliseconds, $Tag, $OnTick) New-FakeTimer $Milliseconds $Tag $OnTick }
-        function Initialize-CommandTables { [void]$script:Built.Add('tables') }
+        # Two pieces of warm-up, one per call; the tables once they have all run.
+        $script:WarmLeft = 2
+        function Step-CommandWarmup {
+            if ($script:WarmLeft -le 0) { return $false }
+            $script:WarmLeft--
+            [void]$script:Built.Add('warm')
+            return $true
+        }
+        function Initialize-CommandTables { while (Step-CommandWarmup) { }; [void]$script:Built.Add('tables') }
         function New-MainWindow {
             [void]$script:Built.Add('window')
             $script:MainControls = @{ UserLabelText = [pscustomobject]@{ Text = '' } }
@@ -57,20 +65,21 @@ Describe 'The main window and the tables built behind the login' {
         function Initialize-MainWindowActions { [void]$script:Built.Add('actions') }
     }
 
-    It 'waits for the login''s entrance, then builds one step per tick: the tables first' {
+    It 'waits for the login''s entrance, then builds one step per tick: the warm-up first' {
         Start-MainWindowPrebuild
         $script:Built.Count | Should -Be 0
         $script:Timers[0].Milliseconds | Should -Be 650
         Step-MainWindowPrebuild | Should -BeTrue
-        $script:Built | Should -Be @('tables')
+        $script:Built | Should -Be @('warm')
+        Step-MainWindowPrebuild | Should -BeTrue
         Step-MainWindowPrebuild | Should -BeTrue
         Step-MainWindowPrebuild | Should -BeFalse
-        $script:Built | Should -Be @('tables', 'window', 'actions')
+        $script:Built | Should -Be @('warm', 'warm', 'window', 'actions')
         $script:MainWindowReady | Should -BeTrue
 
         $script:UserLabel = 'Léa Martin'
         Complete-MainWindow
-        $script:Built | Should -Be @('tables', 'window', 'actions', 'tables')
+        $script:Built | Should -Be @('warm', 'warm', 'window', 'actions', 'tables')
         $script:MainControls.UserLabelText.Text | Should -Be 'Léa Martin'
     }
 
@@ -78,9 +87,9 @@ Describe 'The main window and the tables built behind the login' {
         Start-MainWindowPrebuild
         $null = Step-MainWindowPrebuild
         Complete-MainWindow
-        $script:Built | Should -Be @('tables', 'tables', 'window', 'actions')
+        $script:Built | Should -Be @('warm', 'warm', 'tables', 'window', 'actions')
         Step-MainWindowPrebuild | Should -BeFalse
-        $script:Built.Count | Should -Be 4
+        $script:Built.Count | Should -Be 5
     }
 }
 
