@@ -26,7 +26,8 @@ function Get-RequestIntensity {
             $value = [double]$num[0]
             $j = [int]$num[1]
             $percent = ($j -lt $count -and ($words[$j] -eq 'pour' -or $words[$j] -eq 'pourcent' -or $words[$j] -eq 'pct')) -or $Req.Text.Contains('%')
-            $atWord = $i -ge 1 -and ($words[$i - 1] -eq 'a' -or $words[$i - 1] -eq 'sur')
+            # "volume 40", "son à 30": right after the thing named, a number is its level.
+            $atWord = $i -ge 1 -and ($words[$i - 1] -eq 'a' -or $words[$i - 1] -eq 'sur' -or $script:IntensityThingWords.Contains($words[$i - 1]))
             if (($percent -or $atWord) -and $value -ge 0 -and $value -le 100) { $level = [int]$value }
             $i = $j - 1
         }

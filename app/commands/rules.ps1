@@ -14,6 +14,7 @@ function Get-CommandLexicon {
             'app:explorateur'             = 'explorateur de fichiers; explorateur windows'
             'app:edge'                    = 'navigateur; navigateur internet; internet; internet explorer'
             'app:panneau de configuration' = 'panneau de config; panneau config; control panel'
+            'site:youtube'                = 'ytb; yt; you tube'
             'site:gmail'                  = 'mail; mails; boite mail; boite mails; boite aux lettres; courriel; courriels; email; emails; e mail; e mails; messagerie'
         }
         foreach ($key in $aliases.Keys) {

@@ -145,7 +145,7 @@ $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?
 $script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
 $script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappelez|rappeler|rapp?el|rapelle|fais[- ]moi\s+penser|r[ée]veille[sz]?|pr[ée]viens|pr[ée]venez|(?:(?:mets?|programme|r[èe]gle)\s+)?(?:une\s+|un\s+|l['’]\s*|le\s+)?(?:alarme|r[ée]veil))(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
 $script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:(?:[àa]|vers|pour)\s+)?(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|(?<=(?:[àa]|vers|pour)\s+)\d{1,2}|(?<=(?:[àa]|vers|pour)\s+)\p{L}+(?:[- ]\p{L}+)?\s+heures?(?:\s+et\s+(?:demie?|quart))?)(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
-$script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|d['’]ici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
+$script:ReminderDelay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:dans|ds|d['’]ici|dici)\s+[^,.;!?]{0,40}?(?<![\p{L}])(?:secondes?|minutes?|mins?|mn|heures?|h|sec|s|quart\s+d['’]heure)(?![\p{L}])(?:\s*(?:et\s+demie?|\d{1,2}))?")
 $script:ReminderDay = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:apr[èe]s[- ]demain|demain|lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche|ce\s+soir|ce\s+matin|cet\s+apr[èe]s[- ]midi|cet\s+aprem)(?:\s+(?:matin|soir|prochain|apr[èe]s[- ]midi))?(?![\p{L}\p{N}])")
 $script:ReminderWeekdays = @('dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi')
 # A reminder's moment that names no hour: the app asks for it rather than guess.
@@ -155,6 +155,7 @@ $script:ReminderStart = New-Object System.Text.RegularExpressions.Regex("(?i)^(?
 
 # How much a step moves: the words of a small and of a large one, the media key
 # presses of each volume step (2 % a press) and each brightness step in percent.
+$script:IntensityThingWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('volume', 'son', 'luminosite', 'lumi', 'ecran', 'brightness'))
 $script:IntensityLittle = [System.Collections.Generic.HashSet[string]]::new([string[]]@('legerement', 'chouia', 'poil', 'brin', 'ptit', 'petit'))
 $script:IntensityLot = [System.Collections.Generic.HashSet[string]]::new([string[]]@('beaucoup', 'bcp', 'enormement', 'carrement', 'grave'))
 $script:FollowUpGroups = @('up-verb', 'down-verb', 'volume', 'brightness', 'screen')

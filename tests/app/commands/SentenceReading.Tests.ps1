@@ -105,6 +105,13 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'montre-moi mes téléchargements'; Expect = 'folder DL' }
         @{ Req = 'ferme discord, spotify et steam'; Expect = 'close [discord] ; close [spotify] ; close [steam]' }
         @{ Req = 'crée un raccourci sur le bureau'; Expect = 'install' }
+        @{ Req = 'volume 40'; Expect = 'volume to 40' }
+        @{ Req = 'un peu plus fort'; Expect = 'volume up little' }
+        @{ Req = "j'entends mal"; Expect = 'volume up' }
+        @{ Req = "on s'entend plus parler"; Expect = 'volume down' }
+        @{ Req = 'lance ytb'; Expect = 'site youtube' }
+        @{ Req = 'cé koi lheure'; Expect = 'heure' }
+        @{ Req = 'rappel moi ds 10 min'; Expect = 'timer 10' }
         # Amounts and levels.
         @{ Req = 'baisse-moi un peu ce son'; Expect = 'volume down little' }
         @{ Req = 'monte beaucoup le volume'; Expect = 'volume up lot' }
