@@ -328,21 +328,24 @@ function Get-OrganizerFunctions {
     return , $script:OrganizerFunctions
 }
 
-# Readies the organizer's thread while the user reads the question or watches
-# the animation: opens it, then sorts and puts back a few files of a temporary
-# folder there, so that the real work starts with its code already compiled.
+# Readies the organizer while the user reads the question or watches the
+# animation: opens its thread, then rehearses a sort and its undo of a few
+# hundred files in a temporary folder, on that thread and through the same
+# steps of this one as the real work, without a word. PowerShell compiles a
+# line and binds its calls the first time it runs: rehearsed, the real work
+# after the animation pays none of that.
 function Start-OrganizerThreadReady {
     if ($script:OrganizerReady -or $null -ne $script:OrganizerWarmup) { return }
     Invoke-BestEffort 'preparation du rangement' {
         $functions = Get-OrganizerFunctions
         Open-BackgroundAhead $functions
-        $script:OrganizerWarmup = @{ Functions = $functions; Key = $script:OrganizerKey; Work = $null }
+        $script:OrganizerWarmup = @{ Functions = $functions; Key = $script:OrganizerKey; Work = $null; Dir = $null; Rehearsal = $null; Phase = 'open' }
         Start-OrganizerWarmupTimer
     }
 }
 
 function Start-OrganizerWarmupTimer {
-    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { $script:OrganizerWarmup = $null; return $false }
+    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { Skip-OrganizerWarmupAfterFault }
     $timer.Start()
 }
 
@@ -354,44 +357,81 @@ function Test-OrganizerThreadOpening {
     return [bool]($idle -and $idle.Count -gt 0 -and [string]$idle[$idle.Count - 1].RunspaceStateInfo.State -eq 'Opening')
 }
 
-# One tick of the readying; true while it goes on.
+# One tick of the readying; true while it goes on. Its phases: the thread
+# opens, writes the rehearsal's files, then the rehearsed sort, then its undo.
 function Step-OrganizerWarmup {
     $state = $script:OrganizerWarmup
     if ($null -eq $state) { return $false }
-    if ($null -eq $state.Work) {
+    if ($state.Phase -eq 'open') {
         if (Test-OrganizerThreadOpening $state.Key) { return $true }
-        $argument = @{ Kind = 'warm'; Table = (Get-CategoryTable); Categories = (@($script:Categories.Keys) + 'Autres'); Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
+        $argument = @{ Kind = 'warm'; Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
         $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $argument 'MTA' $state.Key
+        $state.Phase = 'files'
     }
-    if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
-    # Read as the real work's outcome will be: that code gets ready on this thread too.
-    [void](Receive-BackgroundWork $state.Work)
-    $broken = Close-BackgroundWork $state.Work
-    if ($broken) { Write-NorvaneLog ('Preparation du rangement : ' + $broken) }
-    $script:OrganizerWarmup = $null
+    if ($state.Phase -eq 'files') {
+        if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
+        $made = $null
+        foreach ($report in (Receive-BackgroundWork $state.Work)) { $made = $report }
+        $broken = Close-BackgroundWork $state.Work
+        $state.Work = $null
+        if ($null -eq $made -or $made.kind -ne 'files') {
+            if ($null -ne $made) { $broken = $made.message }
+            Write-NorvaneLog ('Preparation du rangement : ' + $broken)
+            return (Complete-OrganizerWarmup $state)
+        }
+        $state.Dir = $made.dir
+        $plan = @{ Root = $made.dir; Files = $made.names; Table = (Get-CategoryTable); Journal = [IO.Path]::Combine($made.dir, 'journal.json'); KeptText = $null }
+        $state.Phase = 'sort'
+        Start-OrganizerWork @{ Kind = 'sort'; Plan = $plan } $made.names.Count -Quiet
+    }
+    if (Step-OrganizerState $state.Rehearsal) { return $true }
+    if ($state.Phase -eq 'sort') {
+        $categories = @($script:Categories.Keys) + 'Autres'
+        $journal = [IO.Path]::Combine($state.Dir, 'journal.json')
+        if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
+        $state.Phase = 'undo'
+        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories } (Read-JournalHead $journal).Total -Quiet
+        if (Step-OrganizerState $state.Rehearsal) { return $true }
+    }
+    return (Complete-OrganizerWarmup $state)
+}
+
+# The readying over, or given up: its folder goes, the thread is ready.
+function Complete-OrganizerWarmup {
+    param($State)
+    if ($null -ne $State.Dir) {
+        Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete($State.Dir, $true) }
+    }
+    if ([object]::ReferenceEquals($script:OrganizerWarmup, $State)) { $script:OrganizerWarmup = $null }
     $script:OrganizerReady = $true
-    # This thread's part compiled too, by calls that find nothing to do.
-    if ($null -eq $script:OrganizerWork) {
-        [void](Step-OrganizerWork)
-        Start-OrganizerWork $null 0
-    }
     return $false
+}
+
+# A tick of the readying that failed: what it runs is stopped, its folder
+# removed, and the real work starts without it.
+function Skip-OrganizerWarmupAfterFault {
+    $state = $script:OrganizerWarmup
+    if ($null -eq $state) { return $false }
+    foreach ($work in @($state.Work, $(if ($null -ne $state.Rehearsal) { $state.Rehearsal.Work }))) {
+        if ($null -ne $work) { Invoke-BestEffort 'arret de la preparation du rangement' { Stop-BackgroundWork $work; [void](Close-BackgroundWork $work) } }
+    }
+    return (Complete-OrganizerWarmup $state)
 }
 
 # Starts a sort or an undo on the organizer's thread; a polling timer follows
 # it, shows its progress above a few hundred files and says its outcome.
+# Quiet, for the rehearsal: its record is the readying's, and nothing is
+# shown, said or probed, but every step is the same.
 function Start-OrganizerWork {
-    param($Argument, [int]$Total)
-    # Without work: only compiled, ahead of the first.
-    if ($null -eq $Argument) { return }
+    param($Argument, [int]$Total, [switch]$Quiet)
     $Argument.Log = $script:NorvaneLog
-    $functions = Get-OrganizerFunctions
-    $script:OrganizerWork = @{
-        Kind = $Argument.Kind; Argument = $Argument; Functions = $functions; Key = $script:OrganizerKey
-        Work = $null; Total = $Total; Progress = $false; Shown = -1; Said = $null
+    $state = @{
+        Kind = $Argument.Kind; Argument = $Argument; Functions = (Get-OrganizerFunctions); Key = $script:OrganizerKey
+        Work = $null; Total = $Total; Progress = ($Quiet -or $Total -ge $script:OrganizerProgressFrom); Shown = -1; Said = $null
+        Quiet = [bool]$Quiet; Stop = $false
     }
-    if ($Total -ge $script:OrganizerProgressFrom) {
-        $script:OrganizerWork.Progress = $true
+    if ($Quiet) { $script:OrganizerWarmup.Rehearsal = $state } else { $script:OrganizerWork = $state }
+    if ($state.Progress -and -not $Quiet) {
         if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
             # A step of its own for the window's thread: its layout is not added to the start's.
             [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($n) Show-ActionProgress ([int]$n) }, $Total)
@@ -400,9 +440,10 @@ function Start-OrganizerWork {
         }
     }
     Add-OrganizerCloseGuard
-    Add-OrganizerProbeMark 'debut'
-    [void](Step-OrganizerWork)
-    Start-OrganizerTimer
+    Add-OrganizerProbeMark 'debut' $state
+    [void](Step-OrganizerState $state)
+    # The readying's own timer steps the rehearsal.
+    if (-not $Quiet) { Start-OrganizerTimer }
 }
 
 function Start-OrganizerTimer {
@@ -410,82 +451,107 @@ function Start-OrganizerTimer {
     $timer.Start()
 }
 
-# One tick: starts the work once its thread is open (opening it would hold the
-# window), shows how far it is, then says its outcome a few bubbles per tick.
-# True while there is more to do.
+# One tick of the sort or undo under way.
 function Step-OrganizerWork {
     $state = $script:OrganizerWork
     if ($null -eq $state) { return $false }
-    if ($null -ne $state.Said) {
-        $end = [Math]::Min($state.Said.Count, $state.SaidAt + $script:OrganizerBubblesPerTick)
-        for (; $state.SaidAt -lt $end; $state.SaidAt++) { $null = Say $state.Said[$state.SaidAt] }
-        if ($state.SaidAt -lt $state.Said.Count) { return $true }
-        $script:OrganizerWork = $null
-        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
+    return (Step-OrganizerState $state)
+}
+
+# One tick of a sort or an undo: starts the work once its thread is open
+# (opening it would hold the window), shows how far it is, then says its
+# outcome a few bubbles per tick. True while there is more to do.
+function Step-OrganizerState {
+    param($State)
+    $quiet = $State.Quiet
+    if ($null -ne $State.Said) {
+        $end = [Math]::Min($State.Said.Count, $State.SaidAt + $script:OrganizerBubblesPerTick)
+        for (; $State.SaidAt -lt $end; $State.SaidAt++) { $null = Say $State.Said[$State.SaidAt] }
+        if ($State.SaidAt -lt $State.Said.Count) { return $true }
+        Complete-OrganizerState $State
         return $false
     }
-    if ($null -eq $state.Work) {
+    if ($null -eq $State.Work) {
         # The thread being readied is taken once it is ready.
-        if ($null -ne $script:OrganizerWarmup -and (Step-OrganizerWarmup)) { return $true }
-        if (Test-OrganizerThreadOpening $state.Key) { return $true }
-        Add-OrganizerProbeMark 'lance'
-        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument 'MTA' $state.Key
-        Add-OrganizerProbeMark 'parti'
-        if ($state.Stop) { Stop-BackgroundWork $state.Work }
+        if (-not $quiet -and $null -ne $script:OrganizerWarmup) {
+            # A readying that fails is given up: the work goes on without it.
+            $readying = $false
+            try { $readying = Step-OrganizerWarmup } catch {
+                Write-NorvaneLog ('Preparation du rangement : ' + $_.Exception.Message)
+                $readying = Skip-OrganizerWarmupAfterFault
+            }
+            if ($readying) { return $true }
+        }
+        if (Test-OrganizerThreadOpening $State.Key) { return $true }
+        Add-OrganizerProbeMark 'lance' $State
+        $State.Work = Start-BackgroundWork $State.Functions $script:OrganizerScript $State.Argument 'MTA' $State.Key
+        Add-OrganizerProbeMark 'parti' $State
+        if ($State.Stop) { Stop-BackgroundWork $State.Work }
     }
-    $work = $state.Work
+    $work = $State.Work
     $ended = Test-BackgroundWorkEnded $work
-    if ($state.Progress) {
+    if ($State.Progress) {
         $done = [int]$work.Control.Done
         # The sort counts its moves as it makes them; the undo, a block of its journal at a time.
         if ($null -ne $work.Control.Moves) { $done = $work.Control.Moves.Index.Count }
-        if ($done -ne $state.Shown) {
-            $state.Shown = $done
-            Set-ActionProgress $done $state.Total
+        if ($done -ne $State.Shown) {
+            $State.Shown = $done
+            if (-not $quiet) { Set-ActionProgress $done $State.Total }
         }
     }
     if (-not $ended) { return $true }
-    Add-OrganizerProbeMark 'fini'
+    Add-OrganizerProbeMark 'fini' $State
     $outcome = $null
     foreach ($report in (Receive-BackgroundWork $work)) { $outcome = $report }
-    Add-OrganizerProbeMark 'recu'
-    if ($null -ne $outcome -and $null -ne $outcome.result) { Add-OrganizerProbeMark ('(' + $outcome.result.Times + ')') }
+    Add-OrganizerProbeMark 'recu' $State
+    if ($null -ne $outcome -and $null -ne $outcome.result) { Add-OrganizerProbeMark ('(' + $outcome.result.Times + ')') $State }
     $broken = Close-BackgroundWork $work
-    Add-OrganizerProbeMark 'ferme'
-    if ($state.Progress) { Close-ActionAnimWindow }
-    Add-OrganizerProbeMark 'cache'
+    Add-OrganizerProbeMark 'ferme' $State
+    if ($State.Progress -and -not $quiet) { Close-ActionAnimWindow }
+    Add-OrganizerProbeMark 'cache' $State
     if ($null -eq $outcome -or $outcome.kind -ne 'done') {
         $why = [string]$broken
         if ($null -ne $outcome) { $why = [string]$outcome.message }
-        $script:OrganizerWork = $null
-        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
+        if ($quiet) {
+            Write-NorvaneLog ('Preparation du rangement : ' + $why)
+            return $false
+        }
+        Complete-OrganizerState $State
         Write-NorvaneLog ('Rangement interrompu : ' + $why)
         $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
         return $false
     }
-    $state.Said = $outcome.texts
-    $state.SaidAt = 0
+    if ($quiet) { return $false }
+    $State.Said = $outcome.texts
+    $State.SaidAt = 0
     if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
         # Each bubble its own step of the window's thread, below input: they
         # come one after the other at once, and a click or a key goes between.
         $dispatcher = $script:MainWindow.Dispatcher
-        foreach ($text in $state.Said) {
+        foreach ($text in $State.Said) {
             [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($t) $null = Say ([string]$t) }, $text)
         }
-        $state.SaidAt = $state.Said.Count
+        $State.SaidAt = $State.Said.Count
         $last = [Action[object]] { param($what) Stop-OrganizerStallProbe ([string]$what) }
-        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $last, ($state.Kind + ', ' + $state.Total + ' fichier(s)'))
-        $script:OrganizerWork = $null
-        Add-OrganizerProbeMark 'bulles'
+        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $last, ($State.Kind + ', ' + $State.Total + ' fichier(s)'))
+        if ([object]::ReferenceEquals($script:OrganizerWork, $State)) { $script:OrganizerWork = $null }
+        Add-OrganizerProbeMark 'bulles' $State
         return $false
     }
-    Add-OrganizerProbeMark 'bulles'
-    return (Step-OrganizerWork)
+    Add-OrganizerProbeMark 'bulles' $State
+    return (Step-OrganizerState $State)
+}
+
+# The work of that record is over: a next one may start.
+function Complete-OrganizerState {
+    param($State)
+    if (-not [object]::ReferenceEquals($script:OrganizerWork, $State)) { return }
+    $script:OrganizerWork = $null
+    Stop-OrganizerStallProbe ($State.Kind + ', ' + $State.Total + ' fichier(s)')
 }
 
 # The organizer's thread: a sort or an undo, and the texts it says once over;
-# or its readying (Kind 'warm'), a sort and an undo of a few files in a
-# temporary folder, so that the code of both is compiled before it counts.
+# or, for the readying (Kind 'warm'), the files of its rehearsal.
 function Invoke-OrganizerThreadWork {
     param($Sink, $Control, $Argument)
     $global:NorvaneLog = $Argument.Log
@@ -501,32 +567,33 @@ function Invoke-OrganizerThreadWork {
             $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
         } else {
-            Invoke-OrganizerWarmup $Argument $move
+            $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files))
         }
     } catch {
         $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
     }
 }
 
-function Invoke-OrganizerWarmup {
-    param($Argument, $Move)
+# The rehearsal's folder in the temporary folder, with files of two
+# categories: enough for the loops to be compiled, not only interpreted, and
+# for the undo to read its journal in more than one block.
+function New-OrganizerWarmupFiles {
+    param([int]$Count)
     $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
+    [void][IO.Directory]::CreateDirectory($dir)
+    $names = New-Object 'System.Collections.Generic.List[string]'
     try {
-        [void][IO.Directory]::CreateDirectory($dir)
-        $names = New-Object 'System.Collections.Generic.List[string]'
-        # Enough files for the loops to be compiled, not only interpreted.
-        for ($i = 0; $i -lt $Argument.Files; $i++) {
-            $name = 'f' + $i + @('.txt', '')[$i % 2]
+        for ($i = 0; $i -lt $Count; $i++) {
+            $name = 'fichier-de-preparation-' + $i + @('.txt', '')[$i % 2]
             [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
             $names.Add($name)
         }
-        $plan = @{ Root = $dir; Files = $names; Table = $Argument.Table; Journal = [IO.Path]::Combine($dir, 'journal.json') }
-        $result = Invoke-SortMoves $plan $Move @{ Stop = $false; Done = 0 }
-        [void](Get-SortTexts $plan $result)
-        [void](Get-UndoTexts (Invoke-JournalUndo $plan.Journal $Argument.Categories $Move @{ Stop = $false; Done = 0 }))
-    } finally {
+    } catch {
         try { [IO.Directory]::Delete($dir, $true) } catch { }
+        throw
     }
+    $names.Sort([StringComparer]::CurrentCultureIgnoreCase)
+    return @{ kind = 'files'; dir = $dir; names = $names }
 }
 
 # A tick that failed: the work is stopped and forgotten, so a next sort can start.
@@ -602,9 +669,9 @@ function Stop-OrganizerStallProbe {
     }
 }
 
-# A moment of the sort or the undo, for the probe's log line.
+# A moment of the sort or the undo, for the probe's log line; none of the rehearsal's.
 function Add-OrganizerProbeMark {
-    param([string]$Name)
+    param([string]$Name, $State)
     $probe = $script:OrganizerStallProbe
-    if ($null -ne $probe) { $probe.Marks += ' ' + $Name + ' ' + [int]$probe.Clock.Elapsed.TotalMilliseconds }
+    if ($null -ne $probe -and -not ($null -ne $State -and $State.Quiet)) { $probe.Marks += ' ' + $Name + ' ' + [int]$probe.Clock.Elapsed.TotalMilliseconds }
 }

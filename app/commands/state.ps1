@@ -93,7 +93,7 @@ $script:OrganizerPollMs = 100
 # The outcome's bubbles said per tick once the work is over: one, since a bubble
 # can take a twentieth of a second to lay out.
 $script:OrganizerBubblesPerTick = 1
-$script:OrganizerWarmupFiles = 40
+$script:OrganizerWarmupFiles = 300
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
 # What the organizer's thread runs: a sort, an undo, or its readying.
 $script:OrganizerScript = 'param($Sink, $Control, $Argument) Invoke-OrganizerThreadWork $Sink $Control $Argument'
