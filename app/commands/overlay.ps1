@@ -30,9 +30,12 @@ function New-OverlayTile {
         '<TextBlock Text="' + $Label + '" FontSize="9" FontWeight="Bold" Foreground="#FFFFFF" HorizontalAlignment="Center" VerticalAlignment="Center"/></Border>'
 }
 
+# A folder: its box spans y 138 to 182 of the canvas, its label 187 and below.
+# It is drawn above the tiles, which land on its box and go into it: nothing
+# covers its label or its check mark.
 function New-OverlayFolder {
     param([string]$CheckName, [double]$X, [string]$Label, [string]$Color)
-    return '<StackPanel Canvas.Left="' + (Format-XamlNumber $X) + '" Canvas.Top="138" Width="92">' +
+    return '<StackPanel Canvas.Left="' + (Format-XamlNumber $X) + '" Canvas.Top="138" Width="92" Panel.ZIndex="1">' +
         '<Border Width="62" Height="44" CornerRadius="9" Background="' + $Color + '" HorizontalAlignment="Center">' +
         '<TextBlock x:Name="' + $CheckName + '" Text="&#x2713;" FontSize="22" FontWeight="Bold" Foreground="#FFFFFF" Opacity="0" HorizontalAlignment="Center" VerticalAlignment="Center"/></Border>' +
         '<TextBlock Text="' + [Security.SecurityElement]::Escape($Label) + '" FontSize="13" Foreground="#C7D2E8" HorizontalAlignment="Center" Margin="0,5,0,0"/></StackPanel>'
@@ -66,6 +69,8 @@ function Get-ActionAnimationXaml {
     $palette = @('#38BDF8', '#34D399', '#FBBF24', '#C084FC', '#F472B6', '#60A5FA')
     $tx = '(UIElement.RenderTransform).(TranslateTransform.X)'
     $ty = '(UIElement.RenderTransform).(TranslateTransform.Y)'
+    # Where a tile flying into a folder ends: centred on the folder's box.
+    $landY = 139
     $shapes = New-Object System.Text.StringBuilder
     $anims = New-Object System.Text.StringBuilder
 
@@ -81,7 +86,7 @@ function Get-ActionAnimationXaml {
                 $y = $Random.Next(0, 55)
                 [void]$shapes.Append((New-OverlayTile "Tile$i" $x $y $palette[$i % 6] $folders[$f][2]))
                 Add-OverlayAnimation $anims "Tile$i" $tx 0 (18 + 112 * $f + 29 - $x) 950 (90 + 55 * $i)
-                Add-OverlayAnimation $anims "Tile$i" $ty 0 (150 - $y) 950 (90 + 55 * $i)
+                Add-OverlayAnimation $anims "Tile$i" $ty 0 ($landY - $y) 950 (90 + 55 * $i)
                 Add-OverlayAnimation $anims "Tile$i" 'Opacity' 1 0.15 350 (950 + 55 * $i)
             }
             for ($i = 0; $i -lt 4; $i++) { Add-OverlayAnimation $anims "Check$i" 'Opacity' 0 1 300 1450 }
@@ -93,7 +98,7 @@ function Get-ActionAnimationXaml {
                 $y = $Random.Next(0, 70)
                 [void]$shapes.Append((New-OverlayTile "Tile$i" $x $y $palette[$i % 6] 'TMP'))
                 Add-OverlayAnimation $anims "Tile$i" $tx 0 (213 - $x) 850 (70 + 60 * $i)
-                Add-OverlayAnimation $anims "Tile$i" $ty 0 (150 - $y) 850 (70 + 60 * $i)
+                Add-OverlayAnimation $anims "Tile$i" $ty 0 ($landY - $y) 850 (70 + 60 * $i)
                 Add-OverlayAnimation $anims "Tile$i" 'Opacity' 1 0 300 (850 + 60 * $i)
             }
             Add-OverlayAnimation $anims 'Check0' 'Opacity' 0 1 300 1400
