@@ -167,7 +167,8 @@ function Invoke-SortMoves {
     $table = $Plan.Table
     # The longest full path that Windows PowerShell's file calls accept.
     $maxPath = 259
-    $folders = @{}  # category -> its folder, '' when it cannot be made
+    # category -> its folder, '' when it cannot be made
+    $folders = New-Object 'System.Collections.Generic.Dictionary[string,string]'
     $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
     $left = @{}
     foreach ($kind in 'utilise', 'long', 'autre') { $left[$kind] = New-Object 'System.Collections.Generic.List[string]' }
@@ -180,7 +181,18 @@ function Invoke-SortMoves {
     if (-not $root.EndsWith($sep)) { $rootSep = $root + $sep }
     $count = $files.Count
     $clock = [Diagnostics.Stopwatch]::StartNew()
+    # The compiled loop moves every file it can; this one takes each other.
+    $kernel = $null
+    if ($files -is [System.Collections.Generic.IList[string]] -and $table -is [System.Collections.Generic.Dictionary[string, string]] -and $Move -is [Action[string, string]]) {
+        $kernel = (Get-OrganizerKernels).Sort
+        $kargs = [object[]]@($files, 0, $rootSep, $table, $folders, $maxPath, $moves.Index, $moves.Folder, $Control, $Move)
+    }
     for ($i = 0; $i -lt $count; $i++) {
+        if ($null -ne $kernel) {
+            $kargs[1] = $i
+            $i = $kernel.Invoke($kargs)
+            if ($i -ge $count) { break }
+        }
         if ($Control.Stop) {
             $result.Stopped = $true
             break
@@ -189,8 +201,8 @@ function Invoke-SortMoves {
         $category = $table[[IO.Path]::GetExtension($name)]
         if ($null -eq $category) { $category = 'Autres' }
         # The category's folder with its separator, '' when it cannot be made.
-        $target = $folders[$category]
-        if ($null -eq $target) {
+        $target = $null
+        if (-not $folders.TryGetValue($category, [ref]$target)) {
             $target = $rootSep + $category
             if ([IO.File]::Exists($target)) {
                 $target = ''
@@ -259,6 +271,173 @@ function Invoke-SortMoves {
         $result.Back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour ' $Move
     }
     return $result
+}
+
+# ---- The per-file loops, compiled.
+
+# The sort's moves, its journal's lines and the undo's moves back, each as a
+# loop compiled once per process from an expression tree: per file, a
+# PowerShell loop costs as much as the move. Each takes its values in an
+# object array, runs while everything is plain, and returns the position of
+# the first item that is not (a folder to make, a clash, a failed move, a name
+# to escape, a stop), which the PowerShell loop then takes in hand.
+function Get-OrganizerKernels {
+    if ($null -eq $script:OrganizerKernels) { $script:OrganizerKernels = New-OrganizerKernels }
+    return $script:OrganizerKernels
+}
+
+function New-OrganizerKernels {
+    $E = [System.Linq.Expressions.Expression]
+    $int = [int]
+    $str = [string]
+    $arr = $E::Parameter([object[]], 'a')
+    $ret = $E::Label($int, 'fin')
+    $fn = [Func[object[], int]]
+    $unwrap = [Management.Automation.LanguagePrimitives].GetMethod('ConvertTo', [type[]]@([object], [type]))
+    # The value at a position of the array, as a local of its type.
+    $take = {
+        param([int]$At, [type]$Type, [string]$Name)
+        $v = $E::Variable($Type, $Name)
+        $vars.Add($v)
+        # PowerShell may hand an object in its wrapper: unwrapped by its conversion.
+        $value = $E::Call($unwrap, $E::ArrayIndex($arr, $E::Constant($At)), $E::Constant($Type, [type]))
+        $body.Add($E::Assign($v, $E::Convert($value, $Type)))
+        return $v
+    }
+    $stop = {
+        param($Control)
+        $E::Call([object].GetMethod('Equals', [type[]]@([object], [object])), $E::Property($Control, 'Item', [System.Linq.Expressions.Expression[]]@($E::Convert($E::Constant('Stop'), [object]))), $E::Convert($E::Constant($true), [object]))
+    }
+    $concat = [string].GetMethod('Concat', [type[]]@([string], [string]))
+    $exception = [Exception]
+    $kernels = @{}
+
+    # The sort: names[i..], each to its category's folder, made already.
+    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
+    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
+    $i = & $take 1 $int 'i'
+    $rootSep = & $take 2 $str 'rootSep'
+    $table = & $take 3 ([System.Collections.Generic.Dictionary[string, string]]) 'table'
+    $folders = & $take 4 ([System.Collections.Generic.Dictionary[string, string]]) 'folders'
+    $maxPath = & $take 5 $int 'maxPath'
+    $index = & $take 6 ([System.Collections.Generic.List[int]]) 'index'
+    $folder = & $take 7 ([System.Collections.Generic.List[string]]) 'folder'
+    $control = & $take 8 ([hashtable]) 'control'
+    $mover = & $take 9 ([Action[string, string]]) 'move'
+    $count = $E::Variable($int, 'count'); $vars.Add($count)
+    $name = $E::Variable($str, 'name'); $vars.Add($name)
+    $cat = $E::Variable($str, 'cat'); $vars.Add($cat)
+    $target = $E::Variable($str, 'target'); $vars.Add($target)
+    $dest = $E::Variable($str, 'dest'); $vars.Add($dest)
+    $ok = $E::Variable([bool], 'ok'); $vars.Add($ok)
+    $body.Add($E::Assign($count, $E::Property($names, [System.Collections.Generic.ICollection[string]].GetProperty('Count'))))
+    $item = [System.Linq.Expressions.Expression[]]@(
+        $E::IfThen($E::GreaterThanOrEqual($i, $count), $E::Return($ret, $count)),
+        $E::IfThen((& $stop $control), $E::Return($ret, $i)),
+        $E::Assign($name, $E::Property($names, [System.Collections.Generic.IList[string]].GetProperty('Item'), [System.Linq.Expressions.Expression[]]@($i))),
+        $E::Assign($ok, $E::Constant($true)),
+        $E::TryCatch(
+            $E::Block([void],
+                [System.Linq.Expressions.Expression[]]@(
+                    $E::IfThen($E::Not($E::Call($table, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($E::Call([IO.Path].GetMethod('GetExtension', [type[]]@([string])), $name), $cat))), $E::Assign($cat, $E::Constant('Autres'))),
+                    $E::IfThenElse($E::OrElse($E::Not($E::Call($folders, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($cat, $target))), $E::Equal($E::Property($target, 'Length'), $E::Constant(0))),
+                        $E::Assign($ok, $E::Constant($false)),
+                        $E::Block([void], [System.Linq.Expressions.Expression[]]@(
+                                $E::Assign($dest, $E::Call($concat, $target, $name)),
+                                $E::IfThenElse($E::GreaterThan($E::Property($dest, 'Length'), $maxPath),
+                                    $E::Assign($ok, $E::Constant($false)),
+                                    $E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($E::Call($concat, $rootSep, $name), $dest))))))
+                )),
+            [System.Linq.Expressions.CatchBlock[]]@($E::Catch($exception, $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::Assign($ok, $E::Constant($false))))))),
+        $E::IfThen($E::Not($ok), $E::Return($ret, $i)),
+        $E::Call($index, 'Add', $null, [System.Linq.Expressions.Expression[]]@($i)),
+        $E::Call($folder, 'Add', $null, [System.Linq.Expressions.Expression[]]@($cat)),
+        $E::PreIncrementAssign($i)
+    )
+    $body.Add($E::Loop($E::Block([void], $item)))
+    $body.Add($E::Label($ret, $E::Constant(0)))
+    $kernels.Sort = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+
+    # The journal's lines: moves k.. whose names need no escape.
+    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
+    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
+    $index = & $take 1 ([System.Collections.Generic.List[int]]) 'index'
+    $folder = & $take 2 ([System.Collections.Generic.List[string]]) 'folder'
+    $renamed = & $take 3 ([System.Collections.Generic.Dictionary[int, string]]) 'renamed'
+    $cats = & $take 4 ([System.Collections.Generic.Dictionary[string, string]]) 'cats'
+    $writer = & $take 5 ([IO.TextWriter]) 'writer'
+    $de = & $take 6 $str 'de'
+    $vers = & $take 7 $str 'vers'
+    $special = & $take 8 ([char[]]) 'special'
+    $k = & $take 9 $int 'k'
+    $count = $E::Variable($int, 'count'); $vars.Add($count)
+    $at = $E::Variable($int, 'at'); $vars.Add($at)
+    $name = $E::Variable($str, 'name'); $vars.Add($name)
+    $dest = $E::Variable($str, 'dest'); $vars.Add($dest)
+    $numbered = $E::Variable($str, 'numbered'); $vars.Add($numbered)
+    $cat = $E::Variable($str, 'cat'); $vars.Add($cat)
+    $body.Add($E::Assign($count, $E::Property($index, 'Count')))
+    $write = [IO.TextWriter].GetMethod('Write', [type[]]@([string]))
+    $plain = { param($Text) $E::LessThan($E::Call($Text, [string].GetMethod('IndexOfAny', [type[]]@([char[]])), $special), $E::Constant(0)) }
+    $item = [System.Linq.Expressions.Expression[]]@(
+        $E::IfThen($E::GreaterThanOrEqual($k, $count), $E::Return($ret, $count)),
+        $E::Assign($at, $E::Property($index, 'Item', [System.Linq.Expressions.Expression[]]@($k))),
+        $E::Assign($name, $E::Property($names, [System.Collections.Generic.IList[string]].GetProperty('Item'), [System.Linq.Expressions.Expression[]]@($at))),
+        $E::IfThen($E::Not((& $plain $name)), $E::Return($ret, $k)),
+        $E::Assign($dest, $name),
+        $E::IfThen($E::AndAlso($E::GreaterThan($E::Property($renamed, 'Count'), $E::Constant(0)), $E::Call($renamed, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($at, $numbered))),
+            $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::IfThen($E::Not((& $plain $numbered)), $E::Return($ret, $k)), $E::Assign($dest, $numbered)))),
+        $E::IfThen($E::Not($E::Call($cats, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($E::Property($folder, 'Item', [System.Linq.Expressions.Expression[]]@($k)), $cat))), $E::Return($ret, $k)),
+        $E::Call($writer, $write, $E::Condition($E::Equal($k, $E::Constant(0)), $E::Constant("`r`n"), $E::Constant(",`r`n"))),
+        $E::Call($writer, $write, $de),
+        $E::Call($writer, $write, $name),
+        $E::Call($writer, $write, $vers),
+        $E::Call($writer, $write, $cat),
+        $E::Call($writer, $write, $dest),
+        $E::Call($writer, $write, $E::Constant('" }')),
+        $E::PreIncrementAssign($k)
+    )
+    $body.Add($E::Loop($E::Block([void], $item)))
+    $body.Add($E::Label($ret, $E::Constant(0)))
+    $kernels.Journal = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+
+    # The undo: the pieces of a journal block from k down, each move matching
+    # both patterns put back; counts[0] the moves put back, [1] those refused,
+    # [2] those seen. Returns below 1 once the block is done.
+    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
+    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    $pieces = & $take 0 ([string[]]) 'pieces'
+    $k = & $take 1 $int 'k'
+    $fromRx = & $take 2 ([regex]) 'fromRx'
+    $toRx = & $take 3 ([regex]) 'toRx'
+    $control = & $take 4 ([hashtable]) 'control'
+    $counts = & $take 5 ([int[]]) 'counts'
+    $mover = & $take 6 ([Action[string, string]]) 'move'
+    $back = $E::Variable($str, 'back'); $vars.Add($back)
+    $now = $E::Variable($str, 'now'); $vars.Add($now)
+    $ok = $E::Variable([bool], 'ok'); $vars.Add($ok)
+    $isMatch = [regex].GetMethod('IsMatch', [type[]]@([string]))
+    $bump = { param([int]$At) $E::PreIncrementAssign($E::ArrayAccess($counts, $E::Constant($At))) }
+    $item = [System.Linq.Expressions.Expression[]]@(
+        $E::IfThen($E::LessThan($k, $E::Constant(1)), $E::Return($ret, $k)),
+        $E::Assign($back, $E::ArrayIndex($pieces, $k)),
+        $E::Assign($now, $E::ArrayIndex($pieces, $E::Add($k, $E::Constant(1)))),
+        $E::IfThenElse($E::Not($E::AndAlso($E::Call($fromRx, $isMatch, $back), $E::Call($toRx, $isMatch, $now))),
+            $E::Block([void], [System.Linq.Expressions.Expression[]]@((& $bump 1), (& $bump 2))),
+            $E::Block([void], [System.Linq.Expressions.Expression[]]@(
+                    $E::IfThen((& $stop $control), $E::Return($ret, $k)),
+                    $E::Assign($ok, $E::Constant($true)),
+                    $E::TryCatch($E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($now, $back)), [System.Linq.Expressions.CatchBlock[]]@($E::Catch($exception, $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::Assign($ok, $E::Constant($false))))))),
+                    $E::IfThen($E::Not($ok), $E::Return($ret, $k)),
+                    (& $bump 0), (& $bump 2)))),
+        $E::SubtractAssign($k, $E::Constant(3))
+    )
+    $body.Add($E::Loop($E::Block([void], $item)))
+    $body.Add($E::Label($ret, $E::Constant(0)))
+    $kernels.Undo = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    return $kernels
 }
 
 # What the sort says once its moves are done, one text per bubble: up to 40
@@ -579,6 +758,8 @@ function Invoke-OrganizerThreadWork {
 # for the undo to read its journal in more than one block.
 function New-OrganizerWarmupFiles {
     param([int]$Count)
+    # Compiled here, on the organizer's thread, while the user reads.
+    [void](Get-OrganizerKernels)
     $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
     [void][IO.Directory]::CreateDirectory($dir)
     $names = New-Object 'System.Collections.Generic.List[string]'

@@ -20,6 +20,10 @@ $script:OrganizerFunctions = $null
 $script:OrganizerKey = $null
 # The category table, built once.
 $script:CategoryTable = $null
+# The organizer's compiled loops, and the patterns that read its journal, built at their first use.
+$script:OrganizerKernels = $null
+$script:JournalPairRx = $null
+$script:JournalKeyRx = $null
 $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
 # The window benchmark's probe of the interface thread during a sort or an undo.
