@@ -139,8 +139,11 @@ function Organize-Folder {
         if ($keptText) { $null = Say $keptText }
         return
     }
-    # The moves' thread gets ready while the question is read.
-    if ($script:MainWindowLive) { Start-OrganizerThreadReady }
+    # The moves' thread and the animation get ready while the question is read.
+    if ($script:MainWindowLive) {
+        Start-OrganizerThreadReady
+        Request-ActionAnimationAhead 'ranger' 'Je range tes fichiers...'
+    }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
     Start-OrganizerStallProbe

@@ -180,21 +180,50 @@ function Close-ActionAnimWindow {
     if ($null -ne $script:ActionAnimWindow) { Invoke-BestEffort 'fermeture de l''animation' { $script:ActionAnimWindow.Close() } }
 }
 
+# The overlay of a kind, built and wired but not shown.
+function New-ActionAnimationOverlay {
+    param([string]$Kind, [string]$Title)
+    $overlay = Read-XamlWindow (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random)) 'animation'
+    $overlay.Controls.ProgressFill.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
+    # Showing a sort's progress, it stays until the sort ends.
+    $overlay.Window.Add_MouseLeftButtonDown({ param($s, $e) if ($s.Tag -ne 'progres') { Invoke-Cosmetic { $s.Close() } } })
+    $overlay.Controls.StopBtn.Add_Click({ param($s, $e) Stop-OrganizerWork })
+    # The stop button's look, made now rather than when the progress shows.
+    [void]$overlay.Controls.StopBtn.ApplyTemplate()
+    return $overlay
+}
+
+# Builds the overlay of the action the user is asked about, in a step of the
+# window's thread of its own while the question is up: after the Yes, only
+# showing it is left.
+function Request-ActionAnimationAhead {
+    param([string]$Kind, [string]$Title)
+    if ($null -eq $script:MainWindow -or -not $script:MainWindowLive) { return }
+    Invoke-BestEffort 'animation preparee' {
+        $build = [Action[object]] {
+            param($what)
+            Invoke-BestEffort 'animation preparee' {
+                $script:ActionAnimAhead = @{ Kind = $what[0]; Title = $what[1]; Overlay = (New-ActionAnimationOverlay $what[0] $what[1]) }
+            }
+        }
+        [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $build, [object[]]@($Kind, $Title))
+    }
+}
+
 # Shows the overlay, lets it play 900 ms while the interface stays live, then returns so the
 # action runs while the overlay finishes. Never stops the action: a failure is logged.
 function Show-ActionAnimation {
     param([string]$Kind, [string]$Title)
     Close-ActionAnimWindow
     try {
-        $overlay = Read-XamlWindow (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random)) 'animation'
+        $ahead = $script:ActionAnimAhead
+        $script:ActionAnimAhead = $null
+        if ($null -ne $ahead -and $ahead.Kind -eq $Kind -and $ahead.Title -eq $Title) { $overlay = $ahead.Overlay }
+        else { $overlay = New-ActionAnimationOverlay $Kind $Title }
         $win = $overlay.Window
         # Without the main window (or once it is gone) the overlay simply has no owner.
         Invoke-Cosmetic { $win.Owner = $script:MainWindow }
         Set-WindowIcon $win
-        $overlay.Controls.ProgressFill.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
-        # Showing a sort's progress, it stays until the sort ends.
-        $win.Add_MouseLeftButtonDown({ param($s, $e) if ($s.Tag -ne 'progres') { Invoke-Cosmetic { $s.Close() } } })
-        $overlay.Controls.StopBtn.Add_Click({ param($s, $e) Stop-OrganizerWork })
         $script:ActionAnimWindow = $win
         $script:ActionAnimControls = $overlay.Controls
         $win.Opacity = 0

@@ -10,6 +10,8 @@ $script:ActionAnimWindow = $null
 $script:ActionAnimControls = $null
 # The timer that closes that overlay, stopped when it shows a long sort's progress.
 $script:ActionAnimCloser = $null
+# The overlay built while the user is asked about its action (kind, title, overlay).
+$script:ActionAnimAhead = $null
 # The sort or undo running on the organizer's thread, and whether closing the
 # window waits for it.
 $script:OrganizerWork = $null
