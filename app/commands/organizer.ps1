@@ -517,6 +517,10 @@ function Get-OrganizerFunctions {
 # line and binds its calls the first time it runs: rehearsed, the real work
 # after the animation pays none of that.
 function Start-OrganizerThreadReady {
+    if ($script:OrganizerReady -and $null -eq $script:OrganizerWork) {
+        Invoke-BestEffort 'preparation du rangement' { Start-OrganizerParked }
+        return
+    }
     if ($script:OrganizerReady -or $null -ne $script:OrganizerWarmup) { return }
     Invoke-BestEffort 'preparation du rangement' {
         $functions = Get-OrganizerFunctions
@@ -562,6 +566,7 @@ function Step-OrganizerWarmup {
             return (Complete-OrganizerWarmup $state)
         }
         $state.Dir = $made.dir
+        Start-OrganizerParked
         $plan = @{ Root = $made.dir; Files = $made.names; Table = (Get-CategoryTable); Journal = [IO.Path]::Combine($made.dir, 'journal.json'); KeptText = $null }
         $state.Phase = 'sort'
         Start-OrganizerWork @{ Kind = 'sort'; Plan = $plan } $made.names.Count -Quiet
@@ -572,6 +577,7 @@ function Step-OrganizerWarmup {
         $journal = [IO.Path]::Combine($state.Dir, 'journal.json')
         if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
         $state.Phase = 'undo'
+        Start-OrganizerParked
         Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories } (Read-JournalHead $journal).Total -Quiet
         if (Step-OrganizerState $state.Rehearsal) { return $true }
     }
@@ -586,6 +592,7 @@ function Complete-OrganizerWarmup {
     }
     if ([object]::ReferenceEquals($script:OrganizerWarmup, $State)) { $script:OrganizerWarmup = $null }
     $script:OrganizerReady = $true
+    Start-OrganizerParked
     return $false
 }
 
@@ -633,6 +640,40 @@ function Start-OrganizerTimer {
     $timer.Start()
 }
 
+# Parks the organizer's thread: its work runs at once, already started, when
+# the sort or the undo is handed to it, and costs no start after the Yes.
+function Start-OrganizerParked {
+    if ($null -ne $script:OrganizerParked -or $null -eq $script:OrganizerKey -or (Test-OrganizerThreadOpening $script:OrganizerKey)) { return }
+    $jobs = New-Object 'System.Collections.Concurrent.BlockingCollection[object]'
+    $argument = @{ Kind = 'wait'; Jobs = $jobs; WaitMs = $script:OrganizerParkMs; Log = $script:NorvaneLog }
+    $script:OrganizerParked = @{ Work = (Start-BackgroundWork (Get-OrganizerFunctions) $script:OrganizerScript $argument 'MTA' $script:OrganizerKey); Jobs = $jobs }
+}
+
+# The parked thread's work record, once the work is handed to it; nothing
+# when none is parked or it has stopped waiting.
+function Use-OrganizerParked {
+    param($Argument)
+    $parked = $script:OrganizerParked
+    if ($null -eq $parked) { return $null }
+    $script:OrganizerParked = $null
+    if (-not $parked.Work.Handle.IsCompleted) {
+        try {
+            $parked.Jobs.Add($Argument)
+            return $parked.Work
+        } catch [InvalidOperationException] { }
+    }
+    [void](Close-BackgroundWork $parked.Work)
+    return $null
+}
+
+# Lets a parked thread end now (the window closes).
+function Stop-OrganizerParked {
+    $parked = $script:OrganizerParked
+    if ($null -eq $parked) { return }
+    $script:OrganizerParked = $null
+    Invoke-BestEffort 'fin du rangement en attente' { $parked.Jobs.CompleteAdding() }
+}
+
 # One tick of the sort or undo under way.
 function Step-OrganizerWork {
     $state = $script:OrganizerWork
@@ -666,7 +707,8 @@ function Step-OrganizerState {
         }
         if (Test-OrganizerThreadOpening $State.Key) { return $true }
         Add-OrganizerProbeMark 'lance' $State
-        $State.Work = Start-BackgroundWork $State.Functions $script:OrganizerScript $State.Argument 'MTA' $State.Key
+        $State.Work = Use-OrganizerParked $State.Argument
+        if ($null -eq $State.Work) { $State.Work = Start-BackgroundWork $State.Functions $script:OrganizerScript $State.Argument 'MTA' $State.Key }
         Add-OrganizerProbeMark 'parti' $State
         if ($State.Stop) { Stop-BackgroundWork $State.Work }
     }
@@ -736,6 +778,11 @@ function Complete-OrganizerState {
 # or, for the readying (Kind 'warm'), the files of its rehearsal.
 function Invoke-OrganizerThreadWork {
     param($Sink, $Control, $Argument)
+    # Parked: the work is handed over once it is known.
+    if ($Argument.Kind -eq 'wait') {
+        $Argument = Wait-OrganizerJob $Argument.Jobs $Argument.WaitMs
+        if ($null -eq $Argument) { return }
+    }
     $global:NorvaneLog = $Argument.Log
     if ($null -eq $global:OrganizerThreadMove) {
         $global:OrganizerThreadMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
@@ -754,6 +801,18 @@ function Invoke-OrganizerThreadWork {
     } catch {
         $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
     }
+}
+
+# The work handed to a parked thread, or nothing once it has waited long
+# enough: then nothing more can be handed to it, and one handed just before
+# is still taken.
+function Wait-OrganizerJob {
+    param($Jobs, [int]$WaitMs)
+    $job = $null
+    if ($Jobs.TryTake([ref]$job, $WaitMs)) { return $job }
+    $Jobs.CompleteAdding()
+    if ($Jobs.TryTake([ref]$job)) { return $job }
+    return $null
 }
 
 # The rehearsal's folder in the temporary folder, with files of two
@@ -806,6 +865,7 @@ function Add-OrganizerCloseGuard {
     Invoke-BestEffort 'garde du rangement a la fermeture' {
         $script:MainWindow.Add_Closing({
                 param($sender, $e)
+                Stop-OrganizerParked
                 $state = $script:OrganizerWork
                 if ($null -eq $state -or $null -eq $state.Work -or $null -ne $state.Said) { return }
                 Invoke-BestEffort 'fin du rangement a la fermeture' {

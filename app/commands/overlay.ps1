@@ -203,7 +203,14 @@ function Request-ActionAnimationAhead {
         $build = [Action[object]] {
             param($what)
             Invoke-BestEffort 'animation preparee' {
-                $script:ActionAnimAhead = @{ Kind = $what[0]; Title = $what[1]; Overlay = (New-ActionAnimationOverlay $what[0] $what[1]) }
+                $overlay = New-ActionAnimationOverlay $what[0] $what[1]
+                # Its icon and a first layout of its card too: the show after the Yes
+                # finds the texts measured and the templates made.
+                Set-WindowIcon $overlay.Window
+                $card = $overlay.Window.Content
+                $card.Measure((New-Object System.Windows.Size(560, 400)))
+                $card.Arrange((New-Object System.Windows.Rect(0, 0, 560, 400)))
+                $script:ActionAnimAhead = @{ Kind = $what[0]; Title = $what[1]; Overlay = $overlay }
             }
         }
         [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $build, [object[]]@($Kind, $Title))
@@ -219,11 +226,10 @@ function Show-ActionAnimation {
         $ahead = $script:ActionAnimAhead
         $script:ActionAnimAhead = $null
         if ($null -ne $ahead -and $ahead.Kind -eq $Kind -and $ahead.Title -eq $Title) { $overlay = $ahead.Overlay }
-        else { $overlay = New-ActionAnimationOverlay $Kind $Title }
+        else { $overlay = New-ActionAnimationOverlay $Kind $Title; Set-WindowIcon $overlay.Window }
         $win = $overlay.Window
         # Without the main window (or once it is gone) the overlay simply has no owner.
         Invoke-Cosmetic { $win.Owner = $script:MainWindow }
-        Set-WindowIcon $win
         $script:ActionAnimWindow = $win
         $script:ActionAnimControls = $overlay.Controls
         $win.Opacity = 0

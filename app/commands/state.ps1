@@ -28,6 +28,8 @@ $script:JournalPairRx = $null
 $script:JournalKeyRx = $null
 $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
+# The organizer's thread started ahead and waiting for its work (work record, hand-over queue).
+$script:OrganizerParked = $null
 # The window benchmark's probe of the interface thread during a sort or an undo.
 $script:OrganizerStallProbe = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
@@ -100,6 +102,8 @@ $script:OrganizerPollMs = 100
 # can take a twentieth of a second to lay out.
 $script:OrganizerBubblesPerTick = 1
 $script:OrganizerWarmupFiles = 300
+# How long a parked organizer thread waits for its work before it ends.
+$script:OrganizerParkMs = 20000
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
 # What the organizer's thread runs: a sort, an undo, or its readying.
 $script:OrganizerScript = 'param($Sink, $Control, $Argument) Invoke-OrganizerThreadWork $Sink $Control $Argument'

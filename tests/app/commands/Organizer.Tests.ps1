@@ -440,6 +440,34 @@ Describe 'The sort and its undo with the window up' {
         @(Get-Tree $script:Dir) | Should -Be $names
     }
 
+    It 'hands the work to the thread parked while the question was up, and starts one of its own once that one stopped waiting' {
+        $names = @(1..50 | ForEach-Object { 'f{0:D2}.txt' -f $_ })
+        New-Files $script:Dir $names
+        # The readying, as its timer steps it while the question is up.
+        Start-OrganizerThreadReady
+        while (Step-OrganizerWarmup) { Start-Sleep -Milliseconds 5 }
+        $parked = $script:OrganizerParked
+        $parked | Should -Not -BeNullOrEmpty -Because 'the readying parks the thread for the real work'
+        Organize-Folder $script:Dir
+        Wait-Organizer
+        $parked.Work.Handle.IsCompleted | Should -BeTrue -Because 'the parked thread ran the sort'
+        $parked.Jobs.IsAddingCompleted | Should -BeFalse
+        @(Get-Said)[-1] | Should -BeLike '50 fichier(s) rangé(s).*'
+
+        # Parked again for the undo, it waits too little: the undo runs all the same.
+        $script:OrganizerParkMs = 20
+        Start-OrganizerParked
+        $late = $script:OrganizerParked
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        while (-not $late.Work.Handle.IsCompleted -and $clock.ElapsedMilliseconds -lt 20000) { Start-Sleep -Milliseconds 10 }
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer
+        @(Get-Said) | Should -Be @('↩ 50 fichier(s) remis à leur place.')
+        @(Get-Tree $script:Dir) | Should -Be $names
+        $late.Jobs.IsAddingCompleted | Should -BeTrue
+    }
+
     It 'refuses a second sort or an undo while one runs' {
         New-Files $script:Dir @(1..2000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
         Organize-Folder $script:Dir
