@@ -88,6 +88,18 @@ Describe 'Organize-Folder and Undo-Organize' {
         Test-Path $script:Journal | Should -BeFalse
     }
 
+    It 'keeps the listing order in the journal and the bubbles around a clash and a new folder in the middle' {
+        New-Files $script:Dir 'Documents/b.txt', 'a.txt', 'b.txt', 'c.png', 'd.txt', 'e.png'
+        Organize-Folder $script:Dir
+        $j = Read-Journal
+        @($j.moves | ForEach-Object { $_.vers.Substring($script:Dir.Length + 1).Replace('\', '/') }) |
+            Should -Be @('Documents/a.txt', 'Documents/b (1).txt', 'Images/c.png', 'Documents/d.txt', 'Images/e.png')
+        @(Get-Reactions | Where-Object { $_ -like 'Say:    *' }) |
+            Should -Be @('Say:    a.txt → Documents/', 'Say:    b.txt → Documents/', 'Say:    c.png → Images/', 'Say:    d.txt → Documents/', 'Say:    e.png → Images/')
+        Undo-Organize
+        Get-Tree $script:Dir | Should -Be @('a.txt', 'b.txt', 'c.png', 'd.txt', 'Documents/b.txt', 'e.png')
+    }
+
     It 'leaves a file whose move fails in place, out of the journal, and sorts the rest' {
         New-Files $script:Dir 'a.txt', 'b.txt', 'c.txt'
         $script:OrganizerMove = [Action[string, string]] { param($From, $To) if ($From -like '*b.txt') { throw 'fichier en cours d utilisation' }; $script:RealMove.Invoke($From, $To) }
