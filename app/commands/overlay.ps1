@@ -211,6 +211,8 @@ function Request-ActionAnimationAhead {
                 $card.Measure((New-Object System.Windows.Size(560, 400)))
                 $card.Arrange((New-Object System.Windows.Rect(0, 0, 560, 400)))
                 $script:ActionAnimAhead = @{ Kind = $what[0]; Title = $what[1]; Overlay = $overlay }
+                # PowerShell compiles a function at its first call: this one, now.
+                Show-ActionAnimation -CompileOnly
             }
         }
         [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $build, [object[]]@($Kind, $Title))
@@ -220,7 +222,8 @@ function Request-ActionAnimationAhead {
 # Shows the overlay, lets it play 900 ms while the interface stays live, then returns so the
 # action runs while the overlay finishes. Never stops the action: a failure is logged.
 function Show-ActionAnimation {
-    param([string]$Kind, [string]$Title)
+    param([string]$Kind, [string]$Title, [switch]$CompileOnly)
+    if ($CompileOnly) { return }
     Close-ActionAnimWindow
     try {
         $ahead = $script:ActionAnimAhead
