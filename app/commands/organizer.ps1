@@ -188,7 +188,7 @@ function Invoke-SortMoves {
     $kernel = $null
     if ($files -is [System.Collections.Generic.IList[string]] -and $table -is [System.Collections.Generic.Dictionary[string, string]] -and $Move -is [Action[string, string]]) {
         $kernel = (Get-OrganizerKernels).Sort
-        $kargs = [object[]]@($files, 0, $rootSep, $table, $folders, $maxPath, $moves.Index, $moves.Folder, $Control, $Move)
+        $kargs = [object[]]@($files, 0, $rootSep, $table, $folders, $maxPath, $moves.Index, $moves.Folder, $Control, $Move, $null)
     }
     for ($i = 0; $i -lt $count; $i++) {
         if ($null -ne $kernel) {
@@ -232,7 +232,11 @@ function Invoke-SortMoves {
         }
         # File.Move never replaces what lies at its target: the move itself is
         # the test that the name is free, and only a failed one looks for a clash.
+        # A move the compiled loop tried already is not tried again.
+        $failed = $null
+        if ($null -ne $kernel) { $failed = $kargs[10]; $kargs[10] = $null }
         try {
+            if ($null -ne $failed) { throw $failed }
             $Move.Invoke($rootSep + $name, $dest)
         } catch {
             $e = Get-MoveError $_
@@ -314,6 +318,16 @@ function New-OrganizerKernels {
     $concat = [string].GetMethod('Concat', [type[]]@([string], [string]))
     $exception = [Exception]
     $kernels = @{}
+    # A move that fails: its exception goes to the array at Slot for the
+    # PowerShell loop, which takes the file without trying its move again.
+    $tryMove = {
+        param($Call, [int]$Slot)
+        $failure = $E::Variable($exception, 'failure')
+        $E::TryCatch($E::Block([void], [System.Linq.Expressions.Expression[]]@($Call)),
+            [System.Linq.Expressions.CatchBlock[]]@($E::Catch($failure, $E::Block([void], [System.Linq.Expressions.Expression[]]@(
+                            $E::Assign($E::ArrayAccess($arr, $E::Constant($Slot)), $E::Convert($failure, [object])),
+                            $E::Assign($ok, $E::Constant($false)))))))
+    }
 
     # The sort: names[i..], each to its category's folder, made already.
     $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
@@ -350,7 +364,7 @@ function New-OrganizerKernels {
                                 $E::Assign($dest, $E::Call($concat, $target, $name)),
                                 $E::IfThenElse($E::GreaterThan($E::Property($dest, 'Length'), $maxPath),
                                     $E::Assign($ok, $E::Constant($false)),
-                                    $E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($E::Call($concat, $rootSep, $name), $dest))))))
+                                    (& $tryMove ($E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($E::Call($concat, $rootSep, $name), $dest))) 10)))))
                 )),
             [System.Linq.Expressions.CatchBlock[]]@($E::Catch($exception, $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::Assign($ok, $E::Constant($false))))))),
         $E::IfThen($E::Not($ok), $E::Return($ret, $i)),
@@ -432,7 +446,7 @@ function New-OrganizerKernels {
             $E::Block([void], [System.Linq.Expressions.Expression[]]@(
                     $E::IfThen((& $stop $control), $E::Return($ret, $k)),
                     $E::Assign($ok, $E::Constant($true)),
-                    $E::TryCatch($E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($now, $back)), [System.Linq.Expressions.CatchBlock[]]@($E::Catch($exception, $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::Assign($ok, $E::Constant($false))))))),
+                    (& $tryMove ($E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($now, $back))) 7),
                     $E::IfThen($E::Not($ok), $E::Return($ret, $k)),
                     (& $bump 0), (& $bump 2)))),
         $E::SubtractAssign($k, $E::Constant(3))

@@ -193,7 +193,7 @@ function Restore-MovePieces {
     $kernel = $null
     if ($move -is [Action[string, string]]) { $kernel = (Get-OrganizerKernels).Undo }
     $counts = New-Object int[] 3
-    $kargs = [object[]]@($Plain, 0, $fromRx, $toRx, $control, $counts, $move)
+    $kargs = [object[]]@($Plain, 0, $fromRx, $toRx, $control, $counts, $move, $null)
     try {
         for ($k = $Plain.Length - 3; $k -ge 1; $k -= 3) {
             if ($null -ne $kernel -and $null -ne $Undo.Root) {
@@ -231,7 +231,11 @@ function Restore-MovePieces {
             # itself is the test that the old place is free; the checks run
             # only when it fails, to skip without a word a file that is gone
             # or whose place is taken.
+            # A move back the compiled loop tried already is not tried again.
+            $failed = $kargs[7]
+            $kargs[7] = $null
             try {
+                if ($null -ne $failed) { throw $failed }
                 $move.Invoke($now, $back)
                 $count++
             } catch {
