@@ -580,6 +580,8 @@ function Step-OrganizerWarmup {
             return (Complete-OrganizerWarmup $state)
         }
         $state.Dir = $made.dir
+        # The real work waits for the readying: what is left of it is given up.
+        if ($state.Hurry) { return (Complete-OrganizerWarmup $state) }
         Start-OrganizerParked
         $plan = @{ Root = $made.dir; Files = $made.names; Table = (Get-CategoryTable); Journal = [IO.Path]::Combine($made.dir, 'journal.json'); KeptText = $null }
         $state.Phase = 'sort'
@@ -587,6 +589,7 @@ function Step-OrganizerWarmup {
     }
     if (Step-OrganizerState $state.Rehearsal) { return $true }
     if ($state.Phase -eq 'sort') {
+        if ($state.Hurry) { return (Complete-OrganizerWarmup $state) }
         $categories = @($script:Categories.Keys) + 'Autres'
         $journal = [IO.Path]::Combine($state.Dir, 'journal.json')
         if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
@@ -713,6 +716,7 @@ function Step-OrganizerState {
         if (-not $quiet -and $null -ne $script:OrganizerWarmup) {
             # A readying that fails is given up: the work goes on without it.
             $readying = $false
+            $script:OrganizerWarmup.Hurry = $true
             try { $readying = Step-OrganizerWarmup } catch {
                 Write-NorvaneLog ('Preparation du rangement : ' + $_.Exception.Message)
                 $readying = Skip-OrganizerWarmupAfterFault
