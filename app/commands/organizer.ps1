@@ -139,8 +139,11 @@ function Organize-Folder {
         if ($keptText) { $null = Say $keptText }
         return
     }
-    # The moves' thread gets ready while the question is read.
-    if ($script:MainWindowLive) { Start-OrganizerThreadReady }
+    # The moves' thread and the animation get ready while the question is read.
+    if ($script:MainWindowLive) {
+        Start-OrganizerThreadReady
+        Request-ActionAnimationAhead 'ranger' 'Je range tes fichiers...'
+    }
     $question = "Ranger $($files.Count) fichier(s) de :`n$Folder`n`nPar type (Images, Vidéos, Documents...). Rien ne sera écrasé, et tu pourras annuler."
     if (-not (Confirm $question)) { return }
     Start-OrganizerStallProbe
@@ -167,7 +170,8 @@ function Invoke-SortMoves {
     $table = $Plan.Table
     # The longest full path that Windows PowerShell's file calls accept.
     $maxPath = 259
-    $folders = @{}  # category -> its folder, '' when it cannot be made
+    # category -> its folder, '' when it cannot be made
+    $folders = New-Object 'System.Collections.Generic.Dictionary[string,string]'
     $blocked = [ordered]@{}  # category -> names left because a file holds the folder's name
     $left = @{}
     foreach ($kind in 'utilise', 'long', 'autre') { $left[$kind] = New-Object 'System.Collections.Generic.List[string]' }
@@ -180,7 +184,18 @@ function Invoke-SortMoves {
     if (-not $root.EndsWith($sep)) { $rootSep = $root + $sep }
     $count = $files.Count
     $clock = [Diagnostics.Stopwatch]::StartNew()
+    # The compiled loop moves every file it can; this one takes each other.
+    $kernel = $null
+    if ($files -is [System.Collections.Generic.IList[string]] -and $table -is [System.Collections.Generic.Dictionary[string, string]] -and $Move -is [Action[string, string]]) {
+        $kernel = (Get-OrganizerKernels).Sort
+        $kargs = [object[]]@($files, 0, $rootSep, $table, $folders, $maxPath, $moves.Index, $moves.Folder, $Control, $Move, $null)
+    }
     for ($i = 0; $i -lt $count; $i++) {
+        if ($null -ne $kernel) {
+            $kargs[1] = $i
+            $i = $kernel.Invoke($kargs)
+            if ($i -ge $count) { break }
+        }
         if ($Control.Stop) {
             $result.Stopped = $true
             break
@@ -189,8 +204,8 @@ function Invoke-SortMoves {
         $category = $table[[IO.Path]::GetExtension($name)]
         if ($null -eq $category) { $category = 'Autres' }
         # The category's folder with its separator, '' when it cannot be made.
-        $target = $folders[$category]
-        if ($null -eq $target) {
+        $target = $null
+        if (-not $folders.TryGetValue($category, [ref]$target)) {
             $target = $rootSep + $category
             if ([IO.File]::Exists($target)) {
                 $target = ''
@@ -217,7 +232,11 @@ function Invoke-SortMoves {
         }
         # File.Move never replaces what lies at its target: the move itself is
         # the test that the name is free, and only a failed one looks for a clash.
+        # A move the compiled loop tried already is not tried again.
+        $failed = $null
+        if ($null -ne $kernel) { $failed = $kargs[10]; $kargs[10] = $null }
         try {
+            if ($null -ne $failed) { throw $failed }
             $Move.Invoke($rootSep + $name, $dest)
         } catch {
             $e = Get-MoveError $_
@@ -259,6 +278,183 @@ function Invoke-SortMoves {
         $result.Back = Restore-OrganizedMoves $paths.From $paths.To 'Remise en place ignoree pour ' $Move
     }
     return $result
+}
+
+# ---- The per-file loops, compiled.
+
+# The sort's moves, its journal's lines and the undo's moves back, each as a
+# loop compiled once per process from an expression tree: per file, a
+# PowerShell loop costs as much as the move. Each takes its values in an
+# object array, runs while everything is plain, and returns the position of
+# the first item that is not (a folder to make, a clash, a failed move, a name
+# to escape, a stop), which the PowerShell loop then takes in hand.
+function Get-OrganizerKernels {
+    if ($null -eq $script:OrganizerKernels) { $script:OrganizerKernels = New-OrganizerKernels }
+    return $script:OrganizerKernels
+}
+
+function New-OrganizerKernels {
+    $E = [System.Linq.Expressions.Expression]
+    $int = [int]
+    $str = [string]
+    $arr = $E::Parameter([object[]], 'a')
+    $ret = $E::Label($int, 'fin')
+    $fn = [Func[object[], int]]
+    $unwrap = [Management.Automation.LanguagePrimitives].GetMethod('ConvertTo', [type[]]@([object], [type]))
+    # The value at a position of the array, as a local of its type.
+    $take = {
+        param([int]$At, [type]$Type, [string]$Name)
+        $v = $E::Variable($Type, $Name)
+        $vars.Add($v)
+        # PowerShell may hand an object in its wrapper: unwrapped by its conversion.
+        $value = $E::Call($unwrap, $E::ArrayIndex($arr, $E::Constant($At)), $E::Constant($Type, [type]))
+        $body.Add($E::Assign($v, $E::Convert($value, $Type)))
+        return $v
+    }
+    $stop = {
+        param($Control)
+        $E::Call([object].GetMethod('Equals', [type[]]@([object], [object])), $E::Property($Control, 'Item', [System.Linq.Expressions.Expression[]]@($E::Convert($E::Constant('Stop'), [object]))), $E::Convert($E::Constant($true), [object]))
+    }
+    $concat = [string].GetMethod('Concat', [type[]]@([string], [string]))
+    $exception = [Exception]
+    $kernels = @{}
+    # A move that fails: its exception goes to the array at Slot for the
+    # PowerShell loop, which takes the file without trying its move again.
+    $tryMove = {
+        param($Call, [int]$Slot)
+        $failure = $E::Variable($exception, 'failure')
+        $E::TryCatch($E::Block([void], [System.Linq.Expressions.Expression[]]@($Call)),
+            [System.Linq.Expressions.CatchBlock[]]@($E::Catch($failure, $E::Block([void], [System.Linq.Expressions.Expression[]]@(
+                            $E::Assign($E::ArrayAccess($arr, $E::Constant($Slot)), $E::Convert($failure, [object])),
+                            $E::Assign($ok, $E::Constant($false)))))))
+    }
+
+    # The sort: names[i..], each to its category's folder, made already.
+    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
+    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
+    $i = & $take 1 $int 'i'
+    $rootSep = & $take 2 $str 'rootSep'
+    $table = & $take 3 ([System.Collections.Generic.Dictionary[string, string]]) 'table'
+    $folders = & $take 4 ([System.Collections.Generic.Dictionary[string, string]]) 'folders'
+    $maxPath = & $take 5 $int 'maxPath'
+    $index = & $take 6 ([System.Collections.Generic.List[int]]) 'index'
+    $folder = & $take 7 ([System.Collections.Generic.List[string]]) 'folder'
+    $control = & $take 8 ([hashtable]) 'control'
+    $mover = & $take 9 ([Action[string, string]]) 'move'
+    $count = $E::Variable($int, 'count'); $vars.Add($count)
+    $name = $E::Variable($str, 'name'); $vars.Add($name)
+    $cat = $E::Variable($str, 'cat'); $vars.Add($cat)
+    $target = $E::Variable($str, 'target'); $vars.Add($target)
+    $dest = $E::Variable($str, 'dest'); $vars.Add($dest)
+    $ok = $E::Variable([bool], 'ok'); $vars.Add($ok)
+    $body.Add($E::Assign($count, $E::Property($names, [System.Collections.Generic.ICollection[string]].GetProperty('Count'))))
+    $item = [System.Linq.Expressions.Expression[]]@(
+        $E::IfThen($E::GreaterThanOrEqual($i, $count), $E::Return($ret, $count)),
+        $E::IfThen((& $stop $control), $E::Return($ret, $i)),
+        $E::Assign($name, $E::Property($names, [System.Collections.Generic.IList[string]].GetProperty('Item'), [System.Linq.Expressions.Expression[]]@($i))),
+        $E::Assign($ok, $E::Constant($true)),
+        $E::TryCatch(
+            $E::Block([void],
+                [System.Linq.Expressions.Expression[]]@(
+                    $E::IfThen($E::Not($E::Call($table, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($E::Call([IO.Path].GetMethod('GetExtension', [type[]]@([string])), $name), $cat))), $E::Assign($cat, $E::Constant('Autres'))),
+                    $E::IfThenElse($E::OrElse($E::Not($E::Call($folders, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($cat, $target))), $E::Equal($E::Property($target, 'Length'), $E::Constant(0))),
+                        $E::Assign($ok, $E::Constant($false)),
+                        $E::Block([void], [System.Linq.Expressions.Expression[]]@(
+                                $E::Assign($dest, $E::Call($concat, $target, $name)),
+                                $E::IfThenElse($E::GreaterThan($E::Property($dest, 'Length'), $maxPath),
+                                    $E::Assign($ok, $E::Constant($false)),
+                                    (& $tryMove ($E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($E::Call($concat, $rootSep, $name), $dest))) 10)))))
+                )),
+            [System.Linq.Expressions.CatchBlock[]]@($E::Catch($exception, $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::Assign($ok, $E::Constant($false))))))),
+        $E::IfThen($E::Not($ok), $E::Return($ret, $i)),
+        $E::Call($index, 'Add', $null, [System.Linq.Expressions.Expression[]]@($i)),
+        $E::Call($folder, 'Add', $null, [System.Linq.Expressions.Expression[]]@($cat)),
+        $E::PreIncrementAssign($i)
+    )
+    $body.Add($E::Loop($E::Block([void], $item)))
+    $body.Add($E::Label($ret, $E::Constant(0)))
+    $kernels.Sort = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+
+    # The journal's lines: moves k.. whose names need no escape.
+    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
+    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
+    $index = & $take 1 ([System.Collections.Generic.List[int]]) 'index'
+    $folder = & $take 2 ([System.Collections.Generic.List[string]]) 'folder'
+    $renamed = & $take 3 ([System.Collections.Generic.Dictionary[int, string]]) 'renamed'
+    $cats = & $take 4 ([System.Collections.Generic.Dictionary[string, string]]) 'cats'
+    $writer = & $take 5 ([IO.TextWriter]) 'writer'
+    $de = & $take 6 $str 'de'
+    $vers = & $take 7 $str 'vers'
+    $special = & $take 8 ([char[]]) 'special'
+    $k = & $take 9 $int 'k'
+    $count = $E::Variable($int, 'count'); $vars.Add($count)
+    $at = $E::Variable($int, 'at'); $vars.Add($at)
+    $name = $E::Variable($str, 'name'); $vars.Add($name)
+    $dest = $E::Variable($str, 'dest'); $vars.Add($dest)
+    $numbered = $E::Variable($str, 'numbered'); $vars.Add($numbered)
+    $cat = $E::Variable($str, 'cat'); $vars.Add($cat)
+    $body.Add($E::Assign($count, $E::Property($index, 'Count')))
+    $write = [IO.TextWriter].GetMethod('Write', [type[]]@([string]))
+    $plain = { param($Text) $E::LessThan($E::Call($Text, [string].GetMethod('IndexOfAny', [type[]]@([char[]])), $special), $E::Constant(0)) }
+    $item = [System.Linq.Expressions.Expression[]]@(
+        $E::IfThen($E::GreaterThanOrEqual($k, $count), $E::Return($ret, $count)),
+        $E::Assign($at, $E::Property($index, 'Item', [System.Linq.Expressions.Expression[]]@($k))),
+        $E::Assign($name, $E::Property($names, [System.Collections.Generic.IList[string]].GetProperty('Item'), [System.Linq.Expressions.Expression[]]@($at))),
+        $E::IfThen($E::Not((& $plain $name)), $E::Return($ret, $k)),
+        $E::Assign($dest, $name),
+        $E::IfThen($E::AndAlso($E::GreaterThan($E::Property($renamed, 'Count'), $E::Constant(0)), $E::Call($renamed, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($at, $numbered))),
+            $E::Block([void], [System.Linq.Expressions.Expression[]]@($E::IfThen($E::Not((& $plain $numbered)), $E::Return($ret, $k)), $E::Assign($dest, $numbered)))),
+        $E::IfThen($E::Not($E::Call($cats, 'TryGetValue', $null, [System.Linq.Expressions.Expression[]]@($E::Property($folder, 'Item', [System.Linq.Expressions.Expression[]]@($k)), $cat))), $E::Return($ret, $k)),
+        $E::Call($writer, $write, $E::Condition($E::Equal($k, $E::Constant(0)), $E::Constant("`r`n"), $E::Constant(",`r`n"))),
+        $E::Call($writer, $write, $de),
+        $E::Call($writer, $write, $name),
+        $E::Call($writer, $write, $vers),
+        $E::Call($writer, $write, $cat),
+        $E::Call($writer, $write, $dest),
+        $E::Call($writer, $write, $E::Constant('" }')),
+        $E::PreIncrementAssign($k)
+    )
+    $body.Add($E::Loop($E::Block([void], $item)))
+    $body.Add($E::Label($ret, $E::Constant(0)))
+    $kernels.Journal = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+
+    # The undo: the pieces of a journal block from k down, each move matching
+    # both patterns put back; counts[0] the moves put back, [1] those refused,
+    # [2] those seen. Returns below 1 once the block is done.
+    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
+    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    $pieces = & $take 0 ([string[]]) 'pieces'
+    $k = & $take 1 $int 'k'
+    $fromRx = & $take 2 ([regex]) 'fromRx'
+    $toRx = & $take 3 ([regex]) 'toRx'
+    $control = & $take 4 ([hashtable]) 'control'
+    $counts = & $take 5 ([int[]]) 'counts'
+    $mover = & $take 6 ([Action[string, string]]) 'move'
+    $back = $E::Variable($str, 'back'); $vars.Add($back)
+    $now = $E::Variable($str, 'now'); $vars.Add($now)
+    $ok = $E::Variable([bool], 'ok'); $vars.Add($ok)
+    $isMatch = [regex].GetMethod('IsMatch', [type[]]@([string]))
+    $bump = { param([int]$At) $E::PreIncrementAssign($E::ArrayAccess($counts, $E::Constant($At))) }
+    $item = [System.Linq.Expressions.Expression[]]@(
+        $E::IfThen($E::LessThan($k, $E::Constant(1)), $E::Return($ret, $k)),
+        $E::Assign($back, $E::ArrayIndex($pieces, $k)),
+        $E::Assign($now, $E::ArrayIndex($pieces, $E::Add($k, $E::Constant(1)))),
+        $E::IfThenElse($E::Not($E::AndAlso($E::Call($fromRx, $isMatch, $back), $E::Call($toRx, $isMatch, $now))),
+            $E::Block([void], [System.Linq.Expressions.Expression[]]@((& $bump 1), (& $bump 2))),
+            $E::Block([void], [System.Linq.Expressions.Expression[]]@(
+                    $E::IfThen((& $stop $control), $E::Return($ret, $k)),
+                    $E::Assign($ok, $E::Constant($true)),
+                    (& $tryMove ($E::Invoke($mover, [System.Linq.Expressions.Expression[]]@($now, $back))) 7),
+                    $E::IfThen($E::Not($ok), $E::Return($ret, $k)),
+                    (& $bump 0), (& $bump 2)))),
+        $E::SubtractAssign($k, $E::Constant(3))
+    )
+    $body.Add($E::Loop($E::Block([void], $item)))
+    $body.Add($E::Label($ret, $E::Constant(0)))
+    $kernels.Undo = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    return $kernels
 }
 
 # What the sort says once its moves are done, one text per bubble: up to 40
@@ -328,21 +524,28 @@ function Get-OrganizerFunctions {
     return , $script:OrganizerFunctions
 }
 
-# Readies the organizer's thread while the user reads the question or watches
-# the animation: opens it, then sorts and puts back a few files of a temporary
-# folder there, so that the real work starts with its code already compiled.
+# Readies the organizer while the user reads the question or watches the
+# animation: opens its thread, then rehearses a sort and its undo of a few
+# hundred files in a temporary folder, on that thread and through the same
+# steps of this one as the real work, without a word. PowerShell compiles a
+# line and binds its calls the first time it runs: rehearsed, the real work
+# after the animation pays none of that.
 function Start-OrganizerThreadReady {
+    if ($script:OrganizerReady -and $null -eq $script:OrganizerWork) {
+        Invoke-BestEffort 'preparation du rangement' { Start-OrganizerParked }
+        return
+    }
     if ($script:OrganizerReady -or $null -ne $script:OrganizerWarmup) { return }
     Invoke-BestEffort 'preparation du rangement' {
         $functions = Get-OrganizerFunctions
         Open-BackgroundAhead $functions
-        $script:OrganizerWarmup = @{ Functions = $functions; Key = $script:OrganizerKey; Work = $null }
+        $script:OrganizerWarmup = @{ Functions = $functions; Key = $script:OrganizerKey; Work = $null; Dir = $null; Rehearsal = $null; Phase = 'open' }
         Start-OrganizerWarmupTimer
     }
 }
 
 function Start-OrganizerWarmupTimer {
-    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { $script:OrganizerWarmup = $null; return $false }
+    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { Skip-OrganizerWarmupAfterFault }
     $timer.Start()
 }
 
@@ -354,44 +557,87 @@ function Test-OrganizerThreadOpening {
     return [bool]($idle -and $idle.Count -gt 0 -and [string]$idle[$idle.Count - 1].RunspaceStateInfo.State -eq 'Opening')
 }
 
-# One tick of the readying; true while it goes on.
+# One tick of the readying; true while it goes on. Its phases: the thread
+# opens, writes the rehearsal's files, then the rehearsed sort, then its undo.
 function Step-OrganizerWarmup {
     $state = $script:OrganizerWarmup
     if ($null -eq $state) { return $false }
-    if ($null -eq $state.Work) {
+    if ($state.Phase -eq 'open') {
         if (Test-OrganizerThreadOpening $state.Key) { return $true }
-        $argument = @{ Kind = 'warm'; Table = (Get-CategoryTable); Categories = (@($script:Categories.Keys) + 'Autres'); Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
+        $argument = @{ Kind = 'warm'; Log = $script:NorvaneLog; Files = $script:OrganizerWarmupFiles }
         $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $argument 'MTA' $state.Key
+        $state.Phase = 'files'
     }
-    if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
-    # Read as the real work's outcome will be: that code gets ready on this thread too.
-    [void](Receive-BackgroundWork $state.Work)
-    $broken = Close-BackgroundWork $state.Work
-    if ($broken) { Write-NorvaneLog ('Preparation du rangement : ' + $broken) }
-    $script:OrganizerWarmup = $null
+    if ($state.Phase -eq 'files') {
+        if (-not (Test-BackgroundWorkEnded $state.Work)) { return $true }
+        $made = $null
+        foreach ($report in (Receive-BackgroundWork $state.Work)) { $made = $report }
+        $broken = Close-BackgroundWork $state.Work
+        $state.Work = $null
+        if ($null -eq $made -or $made.kind -ne 'files') {
+            if ($null -ne $made) { $broken = $made.message }
+            Write-NorvaneLog ('Preparation du rangement : ' + $broken)
+            return (Complete-OrganizerWarmup $state)
+        }
+        $state.Dir = $made.dir
+        # The real work waits for the readying: what is left of it is given up.
+        if ($state.Hurry) { return (Complete-OrganizerWarmup $state) }
+        Start-OrganizerParked
+        $plan = @{ Root = $made.dir; Files = $made.names; Table = (Get-CategoryTable); Journal = [IO.Path]::Combine($made.dir, 'journal.json'); KeptText = $null }
+        $state.Phase = 'sort'
+        Start-OrganizerWork @{ Kind = 'sort'; Plan = $plan } $made.names.Count -Quiet
+    }
+    if (Step-OrganizerState $state.Rehearsal) { return $true }
+    if ($state.Phase -eq 'sort') {
+        if ($state.Hurry) { return (Complete-OrganizerWarmup $state) }
+        $categories = @($script:Categories.Keys) + 'Autres'
+        $journal = [IO.Path]::Combine($state.Dir, 'journal.json')
+        if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
+        $state.Phase = 'undo'
+        Start-OrganizerParked
+        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories } (Read-JournalHead $journal).Total -Quiet
+        if (Step-OrganizerState $state.Rehearsal) { return $true }
+    }
+    return (Complete-OrganizerWarmup $state)
+}
+
+# The readying over, or given up: its folder goes, the thread is ready.
+function Complete-OrganizerWarmup {
+    param($State)
+    if ($null -ne $State.Dir) {
+        Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete($State.Dir, $true) }
+    }
+    if ([object]::ReferenceEquals($script:OrganizerWarmup, $State)) { $script:OrganizerWarmup = $null }
     $script:OrganizerReady = $true
-    # This thread's part compiled too, by calls that find nothing to do.
-    if ($null -eq $script:OrganizerWork) {
-        [void](Step-OrganizerWork)
-        Start-OrganizerWork $null 0
-    }
+    Start-OrganizerParked
     return $false
+}
+
+# A tick of the readying that failed: what it runs is stopped, its folder
+# removed, and the real work starts without it.
+function Skip-OrganizerWarmupAfterFault {
+    $state = $script:OrganizerWarmup
+    if ($null -eq $state) { return $false }
+    foreach ($work in @($state.Work, $(if ($null -ne $state.Rehearsal) { $state.Rehearsal.Work }))) {
+        if ($null -ne $work) { Invoke-BestEffort 'arret de la preparation du rangement' { Stop-BackgroundWork $work; [void](Close-BackgroundWork $work) } }
+    }
+    return (Complete-OrganizerWarmup $state)
 }
 
 # Starts a sort or an undo on the organizer's thread; a polling timer follows
 # it, shows its progress above a few hundred files and says its outcome.
+# Quiet, for the rehearsal: its record is the readying's, and nothing is
+# shown, said or probed, but every step is the same.
 function Start-OrganizerWork {
-    param($Argument, [int]$Total)
-    # Without work: only compiled, ahead of the first.
-    if ($null -eq $Argument) { return }
+    param($Argument, [int]$Total, [switch]$Quiet)
     $Argument.Log = $script:NorvaneLog
-    $functions = Get-OrganizerFunctions
-    $script:OrganizerWork = @{
-        Kind = $Argument.Kind; Argument = $Argument; Functions = $functions; Key = $script:OrganizerKey
-        Work = $null; Total = $Total; Progress = $false; Shown = -1; Said = $null
+    $state = @{
+        Kind = $Argument.Kind; Argument = $Argument; Functions = (Get-OrganizerFunctions); Key = $script:OrganizerKey
+        Work = $null; Total = $Total; Progress = ($Quiet -or $Total -ge $script:OrganizerProgressFrom); Shown = -1; Said = $null
+        Quiet = [bool]$Quiet; Stop = $false
     }
-    if ($Total -ge $script:OrganizerProgressFrom) {
-        $script:OrganizerWork.Progress = $true
+    if ($Quiet) { $script:OrganizerWarmup.Rehearsal = $state } else { $script:OrganizerWork = $state }
+    if ($state.Progress -and -not $Quiet) {
         if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
             # A step of its own for the window's thread: its layout is not added to the start's.
             [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($n) Show-ActionProgress ([int]$n) }, $Total)
@@ -400,9 +646,10 @@ function Start-OrganizerWork {
         }
     }
     Add-OrganizerCloseGuard
-    Add-OrganizerProbeMark 'debut'
-    [void](Step-OrganizerWork)
-    Start-OrganizerTimer
+    Add-OrganizerProbeMark 'debut' $state
+    [void](Step-OrganizerState $state)
+    # The readying's own timer steps the rehearsal.
+    if (-not $Quiet) { Start-OrganizerTimer }
 }
 
 function Start-OrganizerTimer {
@@ -410,84 +657,150 @@ function Start-OrganizerTimer {
     $timer.Start()
 }
 
-# One tick: starts the work once its thread is open (opening it would hold the
-# window), shows how far it is, then says its outcome a few bubbles per tick.
-# True while there is more to do.
+# Parks the organizer's thread: its work runs at once, already started, when
+# the sort or the undo is handed to it, and costs no start after the Yes.
+function Start-OrganizerParked {
+    if ($null -ne $script:OrganizerParked -or $null -eq $script:OrganizerKey -or (Test-OrganizerThreadOpening $script:OrganizerKey)) { return }
+    $jobs = New-Object 'System.Collections.Concurrent.BlockingCollection[object]'
+    $argument = @{ Kind = 'wait'; Jobs = $jobs; WaitMs = $script:OrganizerParkMs; Log = $script:NorvaneLog }
+    $script:OrganizerParked = @{ Work = (Start-BackgroundWork (Get-OrganizerFunctions) $script:OrganizerScript $argument 'MTA' $script:OrganizerKey); Jobs = $jobs }
+}
+
+# The parked thread's work record, once the work is handed to it; nothing
+# when none is parked or it has stopped waiting.
+function Use-OrganizerParked {
+    param($Argument)
+    $parked = $script:OrganizerParked
+    if ($null -eq $parked) { return $null }
+    $script:OrganizerParked = $null
+    if (-not $parked.Work.Handle.IsCompleted) {
+        try {
+            $parked.Jobs.Add($Argument)
+            return $parked.Work
+        } catch [InvalidOperationException] { }
+    }
+    [void](Close-BackgroundWork $parked.Work)
+    return $null
+}
+
+# Lets a parked thread end now (the window closes).
+function Stop-OrganizerParked {
+    $parked = $script:OrganizerParked
+    if ($null -eq $parked) { return }
+    $script:OrganizerParked = $null
+    Invoke-BestEffort 'fin du rangement en attente' { $parked.Jobs.CompleteAdding() }
+}
+
+# One tick of the sort or undo under way.
 function Step-OrganizerWork {
     $state = $script:OrganizerWork
     if ($null -eq $state) { return $false }
-    if ($null -ne $state.Said) {
-        $end = [Math]::Min($state.Said.Count, $state.SaidAt + $script:OrganizerBubblesPerTick)
-        for (; $state.SaidAt -lt $end; $state.SaidAt++) { $null = Say $state.Said[$state.SaidAt] }
-        if ($state.SaidAt -lt $state.Said.Count) { return $true }
-        $script:OrganizerWork = $null
-        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
+    return (Step-OrganizerState $state)
+}
+
+# One tick of a sort or an undo: starts the work once its thread is open
+# (opening it would hold the window), shows how far it is, then says its
+# outcome a few bubbles per tick. True while there is more to do.
+function Step-OrganizerState {
+    param($State)
+    $quiet = $State.Quiet
+    if ($null -ne $State.Said) {
+        $end = [Math]::Min($State.Said.Count, $State.SaidAt + $script:OrganizerBubblesPerTick)
+        for (; $State.SaidAt -lt $end; $State.SaidAt++) { $null = Say $State.Said[$State.SaidAt] }
+        if ($State.SaidAt -lt $State.Said.Count) { return $true }
+        Complete-OrganizerState $State
         return $false
     }
-    if ($null -eq $state.Work) {
+    if ($null -eq $State.Work) {
         # The thread being readied is taken once it is ready.
-        if ($null -ne $script:OrganizerWarmup -and (Step-OrganizerWarmup)) { return $true }
-        if (Test-OrganizerThreadOpening $state.Key) { return $true }
-        Add-OrganizerProbeMark 'lance'
-        $state.Work = Start-BackgroundWork $state.Functions $script:OrganizerScript $state.Argument 'MTA' $state.Key
-        Add-OrganizerProbeMark 'parti'
-        if ($state.Stop) { Stop-BackgroundWork $state.Work }
+        if (-not $quiet -and $null -ne $script:OrganizerWarmup) {
+            # A readying that fails is given up: the work goes on without it.
+            $readying = $false
+            $script:OrganizerWarmup.Hurry = $true
+            try { $readying = Step-OrganizerWarmup } catch {
+                Write-NorvaneLog ('Preparation du rangement : ' + $_.Exception.Message)
+                $readying = Skip-OrganizerWarmupAfterFault
+            }
+            if ($readying) { return $true }
+        }
+        if (Test-OrganizerThreadOpening $State.Key) { return $true }
+        Add-OrganizerProbeMark 'lance' $State
+        $State.Work = Use-OrganizerParked $State.Argument
+        if ($null -eq $State.Work) { $State.Work = Start-BackgroundWork $State.Functions $script:OrganizerScript $State.Argument 'MTA' $State.Key }
+        Add-OrganizerProbeMark 'parti' $State
+        if ($State.Stop) { Stop-BackgroundWork $State.Work }
     }
-    $work = $state.Work
+    $work = $State.Work
     $ended = Test-BackgroundWorkEnded $work
-    if ($state.Progress) {
+    if ($State.Progress) {
         $done = [int]$work.Control.Done
         # The sort counts its moves as it makes them; the undo, a block of its journal at a time.
         if ($null -ne $work.Control.Moves) { $done = $work.Control.Moves.Index.Count }
-        if ($done -ne $state.Shown) {
-            $state.Shown = $done
-            Set-ActionProgress $done $state.Total
+        if ($done -ne $State.Shown) {
+            $State.Shown = $done
+            if (-not $quiet) { Set-ActionProgress $done $State.Total }
         }
     }
     if (-not $ended) { return $true }
-    Add-OrganizerProbeMark 'fini'
+    Add-OrganizerProbeMark 'fini' $State
     $outcome = $null
     foreach ($report in (Receive-BackgroundWork $work)) { $outcome = $report }
-    Add-OrganizerProbeMark 'recu'
-    if ($null -ne $outcome -and $null -ne $outcome.result) { Add-OrganizerProbeMark ('(' + $outcome.result.Times + ')') }
+    Add-OrganizerProbeMark 'recu' $State
+    if ($null -ne $outcome -and $null -ne $outcome.result) { Add-OrganizerProbeMark ('(' + $outcome.result.Times + ')') $State }
     $broken = Close-BackgroundWork $work
-    Add-OrganizerProbeMark 'ferme'
-    if ($state.Progress) { Close-ActionAnimWindow }
-    Add-OrganizerProbeMark 'cache'
+    Add-OrganizerProbeMark 'ferme' $State
+    if ($State.Progress -and -not $quiet) { Close-ActionAnimWindow }
+    Add-OrganizerProbeMark 'cache' $State
     if ($null -eq $outcome -or $outcome.kind -ne 'done') {
         $why = [string]$broken
         if ($null -ne $outcome) { $why = [string]$outcome.message }
-        $script:OrganizerWork = $null
-        Stop-OrganizerStallProbe ($state.Kind + ', ' + $state.Total + ' fichier(s)')
+        if ($quiet) {
+            Write-NorvaneLog ('Preparation du rangement : ' + $why)
+            return $false
+        }
+        Complete-OrganizerState $State
         Write-NorvaneLog ('Rangement interrompu : ' + $why)
         $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
         return $false
     }
-    $state.Said = $outcome.texts
-    $state.SaidAt = 0
+    if ($quiet) { return $false }
+    $State.Said = $outcome.texts
+    $State.SaidAt = 0
     if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
         # Each bubble its own step of the window's thread, below input: they
         # come one after the other at once, and a click or a key goes between.
         $dispatcher = $script:MainWindow.Dispatcher
-        foreach ($text in $state.Said) {
+        foreach ($text in $State.Said) {
             [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, [Action[object]] { param($t) $null = Say ([string]$t) }, $text)
         }
-        $state.SaidAt = $state.Said.Count
+        $State.SaidAt = $State.Said.Count
         $last = [Action[object]] { param($what) Stop-OrganizerStallProbe ([string]$what) }
-        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $last, ($state.Kind + ', ' + $state.Total + ' fichier(s)'))
-        $script:OrganizerWork = $null
-        Add-OrganizerProbeMark 'bulles'
+        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $last, ($State.Kind + ', ' + $State.Total + ' fichier(s)'))
+        if ([object]::ReferenceEquals($script:OrganizerWork, $State)) { $script:OrganizerWork = $null }
+        Add-OrganizerProbeMark 'bulles' $State
         return $false
     }
-    Add-OrganizerProbeMark 'bulles'
-    return (Step-OrganizerWork)
+    Add-OrganizerProbeMark 'bulles' $State
+    return (Step-OrganizerState $State)
+}
+
+# The work of that record is over: a next one may start.
+function Complete-OrganizerState {
+    param($State)
+    if (-not [object]::ReferenceEquals($script:OrganizerWork, $State)) { return }
+    $script:OrganizerWork = $null
+    Stop-OrganizerStallProbe ($State.Kind + ', ' + $State.Total + ' fichier(s)')
 }
 
 # The organizer's thread: a sort or an undo, and the texts it says once over;
-# or its readying (Kind 'warm'), a sort and an undo of a few files in a
-# temporary folder, so that the code of both is compiled before it counts.
+# or, for the readying (Kind 'warm'), the files of its rehearsal.
 function Invoke-OrganizerThreadWork {
     param($Sink, $Control, $Argument)
+    # Parked: the work is handed over once it is known.
+    if ($Argument.Kind -eq 'wait') {
+        $Argument = Wait-OrganizerJob $Argument.Jobs $Argument.WaitMs
+        if ($null -eq $Argument) { return }
+    }
     $global:NorvaneLog = $Argument.Log
     if ($null -eq $global:OrganizerThreadMove) {
         $global:OrganizerThreadMove = [Delegate]::CreateDelegate([Action[string, string]], [IO.File].GetMethod('Move', [type[]]@([string], [string])))
@@ -501,32 +814,47 @@ function Invoke-OrganizerThreadWork {
             $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
         } else {
-            Invoke-OrganizerWarmup $Argument $move
+            $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files))
         }
     } catch {
         $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
     }
 }
 
-function Invoke-OrganizerWarmup {
-    param($Argument, $Move)
+# The work handed to a parked thread, or nothing once it has waited long
+# enough: then nothing more can be handed to it, and one handed just before
+# is still taken.
+function Wait-OrganizerJob {
+    param($Jobs, [int]$WaitMs)
+    $job = $null
+    if ($Jobs.TryTake([ref]$job, $WaitMs)) { return $job }
+    $Jobs.CompleteAdding()
+    if ($Jobs.TryTake([ref]$job)) { return $job }
+    return $null
+}
+
+# The rehearsal's folder in the temporary folder, with files of two
+# categories: enough for the loops to be compiled, not only interpreted, and
+# for the undo to read its journal in more than one block.
+function New-OrganizerWarmupFiles {
+    param([int]$Count)
+    # Compiled here, on the organizer's thread, while the user reads.
+    [void](Get-OrganizerKernels)
     $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
+    [void][IO.Directory]::CreateDirectory($dir)
+    $names = New-Object 'System.Collections.Generic.List[string]'
     try {
-        [void][IO.Directory]::CreateDirectory($dir)
-        $names = New-Object 'System.Collections.Generic.List[string]'
-        # Enough files for the loops to be compiled, not only interpreted.
-        for ($i = 0; $i -lt $Argument.Files; $i++) {
-            $name = 'f' + $i + @('.txt', '')[$i % 2]
+        for ($i = 0; $i -lt $Count; $i++) {
+            $name = 'fichier-de-preparation-' + $i + @('.txt', '')[$i % 2]
             [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
             $names.Add($name)
         }
-        $plan = @{ Root = $dir; Files = $names; Table = $Argument.Table; Journal = [IO.Path]::Combine($dir, 'journal.json') }
-        $result = Invoke-SortMoves $plan $Move @{ Stop = $false; Done = 0 }
-        [void](Get-SortTexts $plan $result)
-        [void](Get-UndoTexts (Invoke-JournalUndo $plan.Journal $Argument.Categories $Move @{ Stop = $false; Done = 0 }))
-    } finally {
+    } catch {
         try { [IO.Directory]::Delete($dir, $true) } catch { }
+        throw
     }
+    $names.Sort([StringComparer]::CurrentCultureIgnoreCase)
+    return @{ kind = 'files'; dir = $dir; names = $names }
 }
 
 # A tick that failed: the work is stopped and forgotten, so a next sort can start.
@@ -555,6 +883,7 @@ function Add-OrganizerCloseGuard {
     Invoke-BestEffort 'garde du rangement a la fermeture' {
         $script:MainWindow.Add_Closing({
                 param($sender, $e)
+                Stop-OrganizerParked
                 $state = $script:OrganizerWork
                 if ($null -eq $state -or $null -eq $state.Work -or $null -ne $state.Said) { return }
                 Invoke-BestEffort 'fin du rangement a la fermeture' {
@@ -602,9 +931,9 @@ function Stop-OrganizerStallProbe {
     }
 }
 
-# A moment of the sort or the undo, for the probe's log line.
+# A moment of the sort or the undo, for the probe's log line; none of the rehearsal's.
 function Add-OrganizerProbeMark {
-    param([string]$Name)
+    param([string]$Name, $State)
     $probe = $script:OrganizerStallProbe
-    if ($null -ne $probe) { $probe.Marks += ' ' + $Name + ' ' + [int]$probe.Clock.Elapsed.TotalMilliseconds }
+    if ($null -ne $probe -and -not ($null -ne $State -and $State.Quiet)) { $probe.Marks += ' ' + $Name + ' ' + [int]$probe.Clock.Elapsed.TotalMilliseconds }
 }

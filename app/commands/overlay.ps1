@@ -30,9 +30,12 @@ function New-OverlayTile {
         '<TextBlock Text="' + $Label + '" FontSize="9" FontWeight="Bold" Foreground="#FFFFFF" HorizontalAlignment="Center" VerticalAlignment="Center"/></Border>'
 }
 
+# A folder: its box spans y 138 to 182 of the canvas, its label 187 and below.
+# It is drawn above the tiles, which land on its box and go into it: nothing
+# covers its label or its check mark.
 function New-OverlayFolder {
     param([string]$CheckName, [double]$X, [string]$Label, [string]$Color)
-    return '<StackPanel Canvas.Left="' + (Format-XamlNumber $X) + '" Canvas.Top="138" Width="92">' +
+    return '<StackPanel Canvas.Left="' + (Format-XamlNumber $X) + '" Canvas.Top="138" Width="92" Panel.ZIndex="1">' +
         '<Border Width="62" Height="44" CornerRadius="9" Background="' + $Color + '" HorizontalAlignment="Center">' +
         '<TextBlock x:Name="' + $CheckName + '" Text="&#x2713;" FontSize="22" FontWeight="Bold" Foreground="#FFFFFF" Opacity="0" HorizontalAlignment="Center" VerticalAlignment="Center"/></Border>' +
         '<TextBlock Text="' + [Security.SecurityElement]::Escape($Label) + '" FontSize="13" Foreground="#C7D2E8" HorizontalAlignment="Center" Margin="0,5,0,0"/></StackPanel>'
@@ -66,6 +69,8 @@ function Get-ActionAnimationXaml {
     $palette = @('#38BDF8', '#34D399', '#FBBF24', '#C084FC', '#F472B6', '#60A5FA')
     $tx = '(UIElement.RenderTransform).(TranslateTransform.X)'
     $ty = '(UIElement.RenderTransform).(TranslateTransform.Y)'
+    # Where a tile flying into a folder ends: centred on the folder's box.
+    $landY = 139
     $shapes = New-Object System.Text.StringBuilder
     $anims = New-Object System.Text.StringBuilder
 
@@ -81,7 +86,7 @@ function Get-ActionAnimationXaml {
                 $y = $Random.Next(0, 55)
                 [void]$shapes.Append((New-OverlayTile "Tile$i" $x $y $palette[$i % 6] $folders[$f][2]))
                 Add-OverlayAnimation $anims "Tile$i" $tx 0 (18 + 112 * $f + 29 - $x) 950 (90 + 55 * $i)
-                Add-OverlayAnimation $anims "Tile$i" $ty 0 (150 - $y) 950 (90 + 55 * $i)
+                Add-OverlayAnimation $anims "Tile$i" $ty 0 ($landY - $y) 950 (90 + 55 * $i)
                 Add-OverlayAnimation $anims "Tile$i" 'Opacity' 1 0.15 350 (950 + 55 * $i)
             }
             for ($i = 0; $i -lt 4; $i++) { Add-OverlayAnimation $anims "Check$i" 'Opacity' 0 1 300 1450 }
@@ -93,7 +98,7 @@ function Get-ActionAnimationXaml {
                 $y = $Random.Next(0, 70)
                 [void]$shapes.Append((New-OverlayTile "Tile$i" $x $y $palette[$i % 6] 'TMP'))
                 Add-OverlayAnimation $anims "Tile$i" $tx 0 (213 - $x) 850 (70 + 60 * $i)
-                Add-OverlayAnimation $anims "Tile$i" $ty 0 (150 - $y) 850 (70 + 60 * $i)
+                Add-OverlayAnimation $anims "Tile$i" $ty 0 ($landY - $y) 850 (70 + 60 * $i)
                 Add-OverlayAnimation $anims "Tile$i" 'Opacity' 1 0 300 (850 + 60 * $i)
             }
             Add-OverlayAnimation $anims 'Check0' 'Opacity' 0 1 300 1400
@@ -175,21 +180,59 @@ function Close-ActionAnimWindow {
     if ($null -ne $script:ActionAnimWindow) { Invoke-BestEffort 'fermeture de l''animation' { $script:ActionAnimWindow.Close() } }
 }
 
+# The overlay of a kind, built and wired but not shown.
+function New-ActionAnimationOverlay {
+    param([string]$Kind, [string]$Title)
+    $overlay = Read-XamlWindow (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random)) 'animation'
+    $overlay.Controls.ProgressFill.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
+    # Showing a sort's progress, it stays until the sort ends.
+    $overlay.Window.Add_MouseLeftButtonDown({ param($s, $e) if ($s.Tag -ne 'progres') { Invoke-Cosmetic { $s.Close() } } })
+    $overlay.Controls.StopBtn.Add_Click({ param($s, $e) Stop-OrganizerWork })
+    # The stop button's look, made now rather than when the progress shows.
+    [void]$overlay.Controls.StopBtn.ApplyTemplate()
+    return $overlay
+}
+
+# Builds the overlay of the action the user is asked about, in a step of the
+# window's thread of its own while the question is up: after the Yes, only
+# showing it is left.
+function Request-ActionAnimationAhead {
+    param([string]$Kind, [string]$Title)
+    if ($null -eq $script:MainWindow -or -not $script:MainWindowLive) { return }
+    Invoke-BestEffort 'animation preparee' {
+        $build = [Action[object]] {
+            param($what)
+            Invoke-BestEffort 'animation preparee' {
+                $overlay = New-ActionAnimationOverlay $what[0] $what[1]
+                # Its icon and a first layout of its card too: the show after the Yes
+                # finds the texts measured and the templates made.
+                Set-WindowIcon $overlay.Window
+                $card = $overlay.Window.Content
+                $card.Measure((New-Object System.Windows.Size(560, 400)))
+                $card.Arrange((New-Object System.Windows.Rect(0, 0, 560, 400)))
+                $script:ActionAnimAhead = @{ Kind = $what[0]; Title = $what[1]; Overlay = $overlay }
+                # PowerShell compiles a function at its first call: this one, now.
+                Show-ActionAnimation -CompileOnly
+            }
+        }
+        [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $build, [object[]]@($Kind, $Title))
+    }
+}
+
 # Shows the overlay, lets it play 900 ms while the interface stays live, then returns so the
 # action runs while the overlay finishes. Never stops the action: a failure is logged.
 function Show-ActionAnimation {
-    param([string]$Kind, [string]$Title)
+    param([string]$Kind, [string]$Title, [switch]$CompileOnly)
+    if ($CompileOnly) { return }
     Close-ActionAnimWindow
     try {
-        $overlay = Read-XamlWindow (Get-ActionAnimationXaml $Kind $Title (New-Object System.Random)) 'animation'
+        $ahead = $script:ActionAnimAhead
+        $script:ActionAnimAhead = $null
+        if ($null -ne $ahead -and $ahead.Kind -eq $Kind -and $ahead.Title -eq $Title) { $overlay = $ahead.Overlay }
+        else { $overlay = New-ActionAnimationOverlay $Kind $Title; Set-WindowIcon $overlay.Window }
         $win = $overlay.Window
         # Without the main window (or once it is gone) the overlay simply has no owner.
         Invoke-Cosmetic { $win.Owner = $script:MainWindow }
-        Set-WindowIcon $win
-        $overlay.Controls.ProgressFill.Background = Get-GradientBrush '#38BDF8' (Get-AccentBlue)
-        # Showing a sort's progress, it stays until the sort ends.
-        $win.Add_MouseLeftButtonDown({ param($s, $e) if ($s.Tag -ne 'progres') { Invoke-Cosmetic { $s.Close() } } })
-        $overlay.Controls.StopBtn.Add_Click({ param($s, $e) Stop-OrganizerWork })
         $script:ActionAnimWindow = $win
         $script:ActionAnimControls = $overlay.Controls
         $win.Opacity = 0

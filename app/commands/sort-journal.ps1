@@ -64,13 +64,24 @@ function Write-OrganizerJournal {
         $escRoot = $escRoot.Substring(0, $escRoot.Length - 1)
         $de = '        { "de": ' + $escRoot
         $vers = '", "vers": ' + $escRoot
-        $cats = @{}
+        $cats = New-Object 'System.Collections.Generic.Dictionary[string,string]'
         $names = $Moves.Names
         $index = $Moves.Index
         $folder = $Moves.Folder
         $renamed = $Moves.Renamed
         $count = $index.Count
+        # The compiled loop writes every line it can; this one each other.
+        $kernel = $null
+        if ($names -is [System.Collections.Generic.IList[string]]) {
+            $kernel = (Get-OrganizerKernels).Journal
+            $kargs = [object[]]@($names, $index, $folder, $renamed, $cats, $writer, $de, $vers, $special, 0)
+        }
         for ($k = 0; $k -lt $count; $k++) {
+            if ($null -ne $kernel) {
+                $kargs[9] = $k
+                $k = $kernel.Invoke($kargs)
+                if ($k -ge $count) { break }
+            }
             $i = $index[$k]
             $name = $names[$i]
             if ($name.IndexOfAny($special) -ge 0) { $name = ConvertTo-JsonString $name; $name = $name.Substring(1, $name.Length - 2) }
@@ -79,8 +90,8 @@ function Write-OrganizerJournal {
                 $dest = $renamed[$i]
                 if ($dest.IndexOfAny($special) -ge 0) { $dest = ConvertTo-JsonString $dest; $dest = $dest.Substring(1, $dest.Length - 2) }
             }
-            $cat = $cats[$folder[$k]]
-            if ($null -eq $cat) {
+            $cat = $null
+            if (-not $cats.TryGetValue($folder[$k], [ref]$cat)) {
                 $cat = ConvertTo-JsonString ($folder[$k] + $sep)
                 $cat = $cat.Substring(1, $cat.Length - 2)
                 $cats[$folder[$k]] = $cat
@@ -177,8 +188,27 @@ function Restore-MovePieces {
     $seen = $Undo.Seen
     $fromRx = $Undo.FromRx
     $toRx = $Undo.ToRx
+    # The compiled loop puts back every move it can, once the sorted folder is
+    # known; this one takes each other.
+    $kernel = $null
+    if ($move -is [Action[string, string]]) { $kernel = (Get-OrganizerKernels).Undo }
+    $counts = New-Object int[] 3
+    $kargs = [object[]]@($Plain, 0, $fromRx, $toRx, $control, $counts, $move, $null)
     try {
         for ($k = $Plain.Length - 3; $k -ge 1; $k -= 3) {
+            if ($null -ne $kernel -and $null -ne $Undo.Root) {
+                $kargs[1] = $k
+                $kargs[2] = $fromRx
+                $kargs[3] = $toRx
+                $counts[0] = $count
+                $counts[1] = $rejected
+                $counts[2] = $seen
+                $k = $kernel.Invoke($kargs)
+                $count = $counts[0]
+                $rejected = $counts[1]
+                $seen = $counts[2]
+                if ($k -lt 1) { break }
+            }
             $back = $Plain[$k]
             $now = $Plain[$k + 1]
             $seen++
@@ -201,7 +231,11 @@ function Restore-MovePieces {
             # itself is the test that the old place is free; the checks run
             # only when it fails, to skip without a word a file that is gone
             # or whose place is taken.
+            # A move back the compiled loop tried already is not tried again.
+            $failed = $kargs[7]
+            $kargs[7] = $null
             try {
+                if ($null -ne $failed) { throw $failed }
                 $move.Invoke($now, $back)
                 $count++
             } catch {
@@ -267,9 +301,15 @@ function Read-JournalMovesAnyOrder {
 function Restore-JournalBlocks {
     param([string]$Path, $Undo)
     # Split keeps the two strings of each move: text, de, vers, text, de, vers, ..., text.
-    $pairRx = [regex]'\{\s*"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*\}'
     # A key of a move outside the pairs: a move in another order, or with other members.
-    $keyRx = [regex]'"(?:de|vers)"\s*:'
+    # Both run over the whole journal: compiled, once per process.
+    if ($null -eq $script:JournalPairRx) {
+        $compiled = [Text.RegularExpressions.RegexOptions]::Compiled
+        $script:JournalPairRx = New-Object Text.RegularExpressions.Regex('\{\s*"de"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*,\s*"vers"\s*:\s*"([^"\\]*(?:\\.[^"\\]*)*)"\s*\}', $compiled)
+        $script:JournalKeyRx = New-Object Text.RegularExpressions.Regex('"(?:de|vers)"\s*:', $compiled)
+    }
+    $pairRx = $script:JournalPairRx
+    $keyRx = $script:JournalKeyRx
     $utf8 = New-Object System.Text.UTF8Encoding($false)
     # 32 KB: the block's bytes and its text stay below the size at which .NET
     # puts them on the large-object heap, collected only rarely.

@@ -10,6 +10,8 @@ $script:ActionAnimWindow = $null
 $script:ActionAnimControls = $null
 # The timer that closes that overlay, stopped when it shows a long sort's progress.
 $script:ActionAnimCloser = $null
+# The overlay built while the user is asked about its action (kind, title, overlay).
+$script:ActionAnimAhead = $null
 # The sort or undo running on the organizer's thread, and whether closing the
 # window waits for it.
 $script:OrganizerWork = $null
@@ -20,8 +22,14 @@ $script:OrganizerFunctions = $null
 $script:OrganizerKey = $null
 # The category table, built once.
 $script:CategoryTable = $null
+# The organizer's compiled loops, and the patterns that read its journal, built at their first use.
+$script:OrganizerKernels = $null
+$script:JournalPairRx = $null
+$script:JournalKeyRx = $null
 $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
+# The organizer's thread started ahead and waiting for its work (work record, hand-over queue).
+$script:OrganizerParked = $null
 # The window benchmark's probe of the interface thread during a sort or an undo.
 $script:OrganizerStallProbe = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
@@ -93,7 +101,9 @@ $script:OrganizerPollMs = 100
 # The outcome's bubbles said per tick once the work is over: one, since a bubble
 # can take a twentieth of a second to lay out.
 $script:OrganizerBubblesPerTick = 1
-$script:OrganizerWarmupFiles = 40
+$script:OrganizerWarmupFiles = 300
+# How long a parked organizer thread waits for its work before it ends.
+$script:OrganizerParkMs = 20000
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."
 # What the organizer's thread runs: a sort, an undo, or its readying.
 $script:OrganizerScript = 'param($Sink, $Control, $Argument) Invoke-OrganizerThreadWork $Sink $Control $Argument'

@@ -1,4 +1,4 @@
-BeforeAll {
+﻿BeforeAll {
     . "$PSScriptRoot/../fixtures/commands/Standins.ps1"
 
     # Markup of one kind, built under a French culture so a decimal comma would show.
@@ -60,6 +60,28 @@ Describe 'Overlay markup' {
         "$($fade.Count) $($fade[0].GetAttribute('Storyboard.TargetProperty')) $($fade[0].From) $($fade[0].To) $(Get-Ms $fade[0].Duration)" | Should -Be '1 Opacity 0 1 220'
     }
 
+    It 'lands each <Kind> tile on its folder''s box, under the box and clear of the label' -ForEach @(
+        @{ Kind = 'ranger'; Tiles = 16 }, @{ Kind = 'nettoyer'; Tiles = 14 }
+    ) {
+        $o = Get-OverlayDoc $Kind -Seed 5
+        $folders = @(Select-All $o '//w:Canvas/w:StackPanel')
+        foreach ($folder in $folders) {
+            # The folder, drawn after the tiles' layer, covers a tile that reaches it: its check mark stays in sight.
+            [int]$folder.GetAttribute('Panel.ZIndex') | Should -BeGreaterThan 0
+            $folder.GetAttribute('Canvas.Top') | Should -Be '138'
+            $folder.FirstChild.Height | Should -Be '44'
+            $folder.LastChild.Margin | Should -Be '0,5,0,0'
+        }
+        for ($i = 0; $i -lt $Tiles; $i++) {
+            $tile = Get-Named $o "Tile$i"
+            $tile.HasAttribute('Panel.ZIndex') | Should -BeFalse
+            $top = (Num $tile.GetAttribute('Canvas.Top')) + (Num (Get-Anim $o "Tile$i" $script:Ty).To)
+            $top | Should -BeGreaterOrEqual 138
+            # The label starts 5 px below the box's bottom at 182.
+            $top + 42 | Should -BeLessOrEqual 182
+        }
+    }
+
     It 'flies each sorting tile to the centre of its folder, then shows the checks' {
         $o = Get-OverlayDoc 'ranger' -Seed 3
         $folders = @(Select-All $o '//w:Canvas/w:StackPanel')
@@ -75,7 +97,7 @@ Describe 'Overlay markup' {
             $mx = Get-Anim $o "Tile$i" $script:Tx
             $my = Get-Anim $o "Tile$i" $script:Ty
             $x + (Num $mx.To) | Should -Be (18 + 112 * $f + 29)
-            $y + (Num $my.To) | Should -Be 150
+            $y + (Num $my.To) | Should -Be 139
             Get-Ms $mx.BeginTime | Should -Be (90 + 55 * $i)
             $op = Get-Anim $o "Tile$i" 'Opacity'
             "$($op.From) $($op.To) $(Get-Ms $op.Duration) $(Get-Ms $op.BeginTime)" | Should -Be "1 0.15 350 $(950 + 55 * $i)"

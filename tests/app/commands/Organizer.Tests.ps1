@@ -88,6 +88,18 @@ Describe 'Organize-Folder and Undo-Organize' {
         Test-Path $script:Journal | Should -BeFalse
     }
 
+    It 'keeps the listing order in the journal and the bubbles around a clash and a new folder in the middle' {
+        New-Files $script:Dir 'Documents/b.txt', 'a.txt', 'b.txt', 'c.png', 'd.txt', 'e.png'
+        Organize-Folder $script:Dir
+        $j = Read-Journal
+        @($j.moves | ForEach-Object { $_.vers.Substring($script:Dir.Length + 1).Replace('\', '/') }) |
+            Should -Be @('Documents/a.txt', 'Documents/b (1).txt', 'Images/c.png', 'Documents/d.txt', 'Images/e.png')
+        @(Get-Reactions | Where-Object { $_ -like 'Say:    *' }) |
+            Should -Be @('Say:    a.txt → Documents/', 'Say:    b.txt → Documents/', 'Say:    c.png → Images/', 'Say:    d.txt → Documents/', 'Say:    e.png → Images/')
+        Undo-Organize
+        Get-Tree $script:Dir | Should -Be @('a.txt', 'b.txt', 'c.png', 'd.txt', 'Documents/b.txt', 'e.png')
+    }
+
     It 'leaves a file whose move fails in place, out of the journal, and sorts the rest' {
         New-Files $script:Dir 'a.txt', 'b.txt', 'c.txt'
         $script:OrganizerMove = [Action[string, string]] { param($From, $To) if ($From -like '*b.txt') { throw 'fichier en cours d utilisation' }; $script:RealMove.Invoke($From, $To) }
@@ -438,6 +450,34 @@ Describe 'The sort and its undo with the window up' {
         Wait-Organizer
         @(Get-Said)[-1] | Should -Be "↩ $($moved - $back) fichier(s) remis à leur place."
         @(Get-Tree $script:Dir) | Should -Be $names
+    }
+
+    It 'hands the work to the thread parked while the question was up, and starts one of its own once that one stopped waiting' {
+        $names = @(1..50 | ForEach-Object { 'f{0:D2}.txt' -f $_ })
+        New-Files $script:Dir $names
+        # The readying, as its timer steps it while the question is up.
+        Start-OrganizerThreadReady
+        while (Step-OrganizerWarmup) { Start-Sleep -Milliseconds 5 }
+        $parked = $script:OrganizerParked
+        $parked | Should -Not -BeNullOrEmpty -Because 'the readying parks the thread for the real work'
+        Organize-Folder $script:Dir
+        Wait-Organizer
+        $parked.Work.Handle.IsCompleted | Should -BeTrue -Because 'the parked thread ran the sort'
+        $parked.Jobs.IsAddingCompleted | Should -BeFalse
+        @(Get-Said)[-1] | Should -BeLike '50 fichier(s) rangé(s).*'
+
+        # Parked again for the undo, it waits too little: the undo runs all the same.
+        $script:OrganizerParkMs = 20
+        Start-OrganizerParked
+        $late = $script:OrganizerParked
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        while (-not $late.Work.Handle.IsCompleted -and $clock.ElapsedMilliseconds -lt 20000) { Start-Sleep -Milliseconds 10 }
+        $script:Events.Clear()
+        Undo-Organize
+        Wait-Organizer
+        @(Get-Said) | Should -Be @('↩ 50 fichier(s) remis à leur place.')
+        @(Get-Tree $script:Dir) | Should -Be $names
+        $late.Jobs.IsAddingCompleted | Should -BeTrue
     }
 
     It 'refuses a second sort or an undo while one runs' {
