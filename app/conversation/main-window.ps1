@@ -365,7 +365,9 @@ function Invoke-DryRequest {
     $sinks = @('Say', 'SayUser', 'Confirm', 'Ask', 'Write-NorvaneLog', 'Add-Bubble', 'Hide-Welcome', 'Show-ActionAnimation',
         'Speak-Response', 'Show-Notification', 'Record-AgentAction', 'Start-SystemQuery', 'Submit-AIExchange', 'Show-AISettings',
         'Show-Settings', 'Get-AIConfig', 'Test-AIConfigured', 'Save-AgentMemory', 'Save-Settings',
-        'Write-StoreFile', 'Write-StoreText', 'Write-StoreRecord', 'Save-DesktopNote', 'Start-TimerMinutes', 'New-UiTimer', 'New-PollingTimer')
+        'Write-StoreFile', 'Write-StoreText', 'Write-StoreRecord', 'Save-DesktopNote', 'Start-TimerMinutes', 'New-UiTimer', 'New-PollingTimer',
+        # A sort would list the user's folder and ready its thread and overlay: not for a dry run.
+        'Organize-Folder', 'Undo-Organize', 'Start-OrganizerThreadReady', 'Request-ActionAnimationAhead')
     $sinks += @(Get-ChildItem -Path 'function:' | Where-Object { $_.Name -like '*-Platform*' } | ForEach-Object { $_.Name })
     foreach ($name in $sinks) { Set-Item -Path ('function:local:' + $name) -Value { return $null } }
     Set-Item -Path 'function:local:Confirm' -Value { return $false }
