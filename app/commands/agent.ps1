@@ -47,8 +47,13 @@ function Get-AgentPlans {
         },
         [pscustomobject]@{
             title = 'ranger + nettoyer'
-            # A sort and a cleaning joined by "et" or "puis", in either order.
-            trigger = { param($r) (Test-JoinedHits $r 'sort' 'clean') -or (Test-JoinedHits $r 'clean' 'sort') }
+            # A sort and a cleaning joined by "et" or "puis", in either order, and nothing
+            # else: "vide la corbeille, nettoie et range" or the Desktop is each step said.
+            trigger = {
+                param($r)
+                ((Test-JoinedHits $r 'sort' 'clean') -or (Test-JoinedHits $r 'clean' 'sort')) -and
+                -not $r.Hits.ContainsKey('desktop') -and -not (Test-CompoundAction $r @('sort', 'clean'))
+            }
             animKind = $null; animTitle = $null
             steps = @(
                 (New-AgentStep 'Ranger tes Téléchargements' $sort),

@@ -94,7 +94,8 @@ function Run-Command {
     $agent = $false
     foreach ($k in $req.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $agent = $true; break } }
     if ($agent -and (Try-AgentCommand $text $req)) { return }
-    if ($req.Hits.ContainsKey('and') -and (Invoke-CompoundRequest $req $lexicon)) { return }
+    if (Invoke-CorrectedRequest $req $lexicon $rules) { return }
+    if ((Test-CompoundCandidate $req) -and (Invoke-CompoundRequest $req $lexicon)) { return }
     if (Invoke-RuleTable $rules $req) { return }
 
     # The connected AI; on failure the local steps still answer.

@@ -22,6 +22,7 @@ function Get-CommandLexicon {
         }
         $noTypo = @('filler', 'neg-phrase', 'must', 'again', 'confirm', 'number', 'ne', 'not', 'at', 'and', 'delay', 'up-word', 'down-word', 'op', 'literal', 'not-pc', 'tomorrow', 'ia', 'pause', 'block', 'household', 'later')
         $script:CommandLexicon = New-Lexicon $groups (Get-CommandKnownWords) $noTypo
+        $script:CommandOrderWords = Get-CommandOrderWords
     }
     return $script:CommandLexicon
 }
@@ -219,6 +220,8 @@ function Get-SearchQuery {
     $q = $script:RequestSpaces.Replace($q, ' ').Trim()
     $q = $script:ObjectEdge.Replace($q, '')
     $q = [regex]::Replace($q, "(?i)^(?:moi|me|m['’])(?:\s+|(?<=['’]))", '')
+    # "trouve-moi des infos sur la tour eiffel": what is looked for is the tour.
+    $q = $script:SearchAbout.Replace($q, '')
     # "cherche-moi un tuto": the article of what is looked for says nothing to Google.
     $q = [regex]::Replace($q, '(?i)^(?:un|une|des)\s+(?=\S)', '')
     return $q.Trim()
@@ -591,11 +594,14 @@ function Get-CommandRules {
 # an action; a polite request's final "?" belongs to the whole.
 function Invoke-CompoundRequest {
     param($Req, $Lexicon)
-    if (-not $Req.Hits.ContainsKey('and') -or $Req.Text.Length -gt 400) { return $false }
+    if ($Req.Text.Length -gt 400) { return $false }
     $text = $Req.Text.Trim().TrimEnd('?', ' ')
     $pieces = New-Object System.Collections.Generic.List[string]
     foreach ($piece in $script:CommandJoin.Split($text)) {
-        foreach ($p in $script:CommandClauseSplit.Split($piece)) { if ($p.Trim()) { $pieces.Add($p.Trim()) } }
+        foreach ($p in $script:CommandClauseSplit.Split($piece)) {
+            if (-not $p.Trim()) { continue }
+            foreach ($q in (Split-RunOnRequest $p.Trim() $Lexicon)) { if ($q) { $pieces.Add($q) } }
+        }
     }
     if ($pieces.Count -lt 2 -or $pieces.Count -gt 6) { return $false }
     $parts = New-Object System.Collections.Generic.List[object]
@@ -609,6 +615,10 @@ function Invoke-CompoundRequest {
         if ($null -ne $verb -and (Test-CompoundBare $part) -and (Test-CompoundObject $part)) {
             $shared = New-CommandRequest ($verb + ' ' + $piece) $Lexicon
             if (Test-CompoundAction $shared) { $part = $shared }
+        } elseif ($null -eq $verb -and $parts.Count -gt 0 -and (Test-CompoundBare $part)) {
+            # "l'écran est trop lumineux, luminosité": the thing named again, no new action.
+            $parts[$parts.Count - 1] = New-CommandRequest ($parts[$parts.Count - 1].Text + ', ' + $piece) $Lexicon
+            continue
         }
         # A clause that tells or refuses ("les enfants dorment", "pas le son") is
         # context: it does nothing, the others still do. A question only asks the
@@ -675,9 +685,19 @@ function Test-CompoundReply {
 function Test-CompoundBare {
     param($Part)
     foreach ($k in $Part.Hits.Keys) {
-        if ($script:CommandObjectGroups -notcontains $k -and -not $k.StartsWith('site:') -and -not $k.StartsWith('app:')) { return $false }
+        if ($script:CommandObjectGroups -notcontains $k -and -not $k.StartsWith('site:') -and -not $k.StartsWith('app:') -and -not (Test-InsideName $Part $k)) { return $false }
     }
     return $true
+}
+
+# True when a group's word is part of a site's or program's name ("notes" in "bloc-notes").
+function Test-InsideName {
+    param($Part, [string]$Group)
+    $at = [int]$Part.Hits[$Group]
+    foreach ($k in $Part.Hits.Keys) {
+        if (($k.StartsWith('site:') -or $k.StartsWith('app:')) -and $Part.Hits[$k] -lt $at -and $Part.Last[$k] -ge $at) { return $true }
+    }
+    return $false
 }
 
 # The verb a list shares: the first word of the part that names a verb group, or nothing.

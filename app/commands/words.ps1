@@ -15,7 +15,7 @@ function Get-CommandWordGroups {
         # A question or a negation: the PC actions stand aside.
         'ask'           = 'comment; pourquoi'
         'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
-        'literal'       = 'cherch(e|er|es|ez); recherch(e|er|es|ez); note; noter; prends note; prend note; cr(e|ee)(|r|s|z); fais un dossier; ; prends une note; prend une note; fais une note; fait une note; ecris une note; ecrire une note; ecris sur une note; fais moi une note; faire une note; nouvelle note; note sur le bureau; googl(er|es|ez); tape sur google; regarde sur internet; fais une recherche; prenez note; prenez une note; notez; notez que; ecrivez une note; faites une note; inscris; inscrivez; pense bete; memo; effectue une recherche; effectuer une recherche; effectuez une recherche; mets dans une note; met dans une note; mets le dans une note; ajoute une note; ajoute dans une note; ajoute dans mes notes; mets en note; ' +
+        'literal'       = 'cherch(e|er|es|ez); recherch(e|er|es|ez); note; noter; prends note; prend note; cr(e|ee)(|r|s|z); fais un dossier; ; prends une note; prend une note; fais une note; fait une note; ecris une note; ecrire une note; ecris sur une note; fais moi une note; faire une note; nouvelle note; note sur le bureau; googl(er|es|ez); tape sur google; regarde sur internet; fais une recherche; prenez note; prenez une note; notez; notez que; ecrivez une note; faites une note; inscris; inscrivez; pense bete; memo; effectue une recherche; effectuer une recherche; effectuez une recherche; mets dans une note; met dans une note; mets le dans une note; ajoute une note; ajoute dans une note; ajoute dans mes notes; mets en note; fais un pense bete; fais moi un pense bete; ecris un pense bete; mets un pense bete; fais un memo; fais moi un memo; ecris un memo; laisse une note; laisse moi une note; redige une note; ' +
                           'rappel; rappelle moi; rappelle nous; rappelles moi; fais moi penser; reveille moi'
         # A pending question confirmed ("digit" is given to every request holding a digit).
         'confirm'       = 'oui; ok; vas y; vasy; d accord; cherche'
@@ -31,7 +31,7 @@ function Get-CommandWordGroups {
         'downloads'     = 'telechargement(|s); download(|s); telecharge(|s|e|es); dossier des telechargements; dl'
         'documents'     = 'document(|s)'
         'pictures'      = 'image(|s); photo(|s)'
-        'off'           = 'etein(s|t|dre|dra|drais|ds); eteign(ez|e|es|ons); shutdown; coupe le pc; coupe l ordi; coupe l ordinateur; couper le pc; couper l ordi; coupe le pc; extinction; lextinction; arret(e|er|ez) le pc; arret(e|er|ez) l ordi; arret(e|er|ez) l ordinateur; arret(e|er|ez) la machine; arret(e|er|ez) lordi; arret(e|er|ez) le portable'
+        'off'           = 'etein(s|t|dre|dra|drais|ds); eteign(ez|e|es|ons); shutdown; coupe le pc; coupe l ordi; coupe l ordinateur; couper le pc; couper l ordi; coupe le pc; extinction; lextinction; arret(e|er|ez) le pc; arret(e|er|ez) l ordi; arret(e|er|ez) l ordinateur; arret(e|er|ez) la machine; arret(e|er|ez) lordi; arret(e|er|ez) le portable; arret du pc; arret de l ordi; arret de l ordinateur; arret de la machine; arret de lordi'
         'not-pc'        = 'son; volume; ecran; lumiere(|s); wifi; bluetooth; musique; micro; camera; tele; television; tv; notification(|s); lampe'
         # Things of the house: "range ta chambre", "éteins la lumière du salon", "nettoie la
         # cuisine" ask nothing of the PC.
@@ -89,7 +89,7 @@ function Get-CommandWordGroups {
         'greet'         = 'bonjour; salut; coucou; hello; yo; bonsoir; slt; bjr; cc; hey; hi; wesh'
         'how-are-you'   = 'ca va; comment vas tu; comment tu vas; la forme; tu vas bien; comment allez vous; sa va; ca va toi; sa va toi; cv; tu vas bien; la forme; ca roule; ca gaze; quoi de neuf; comment ca va; tu vas comment; la patate; bien ou quoi'
         'not-well'      = 'ca va pas; ca va mal'
-        'who'           = 'qui es tu; tu t appelles; ton nom; tu fais quoi; que sais tu faire; que peux tu faire; aide moi; aidez moi; t es qui; tu es qui; qui est tu; t es quoi; tu sers a quoi; a quoi tu sers; tu sais faire quoi; qu est ce que tu sais faire; qu est ce que tu peux faire; t qui; t ki; tu sers a quoi; tu peux faire quoi; tu fais quoi comme truc'
+        'who'           = 'j ai besoin d aide; jai besoin d aide; besoin de ton aide; besoin d un coup de main; mode d emploi; qui es tu; tu t appelles; ton nom; tu fais quoi; que sais tu faire; que peux tu faire; aide moi; aidez moi; t es qui; tu es qui; qui est tu; t es quoi; tu sers a quoi; a quoi tu sers; tu sais faire quoi; qu est ce que tu sais faire; qu est ce que tu peux faire; t qui; t ki; tu sers a quoi; tu peux faire quoi; tu fais quoi comme truc'
         'help'          = 'aide; help; a l aide'
         'thanks'        = 'merci; mrc; thx; thanks'
         'thanks-phrase' = 'merci beaucoup; super merci; merci bcp; merci mille fois; je vous remercie; je te remercie; merci infiniment; merci mille fois; mille mercis; merci bien; merci encore'

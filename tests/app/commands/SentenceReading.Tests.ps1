@@ -45,6 +45,7 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'ferme la porte' }
         @{ Req = 'baisse le chauffage' }
         @{ Req = 'vide la poubelle de la cuisine' }
+        @{ Req = 'éteins le pc, non attends' }
     ) {
         $steps = ConvertTo-CorpusSteps (Get-StepsOf $Req)
         @($steps | Where-Object { Test-CorpusAction $_ }) | Should -BeNullOrEmpty
@@ -133,15 +134,39 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'ferme spotify et discord'; Expect = 'close [spotify] ; close [discord]' }
         @{ Req = 'baisse la luminosité et le son'; Expect = 'brightness down ; volume down' }
         @{ Req = 'éteins le pc, dans 30 minutes'; Expect = 'power eteindre in 1800' }
+        @{ Req = 'ouvre la calculatrice et le bloc-notes'; Expect = 'app calc.exe ; app notepad.exe' }
+        # Commas alone join actions; a thing named again adds none.
+        @{ Req = 'baisse le son, baisse la luminosité'; Expect = 'volume down ; brightness down' }
+        @{ Req = "l'écran est trop lumineux, luminosité"; Expect = 'brightness down' }
+        @{ Req = "n'éteins pas le pc, ferme juste chrome"; Expect = 'close [chrome]' }
+        # Actions said in one breath, as dictation writes them; a choice stays one question.
+        @{ Req = 'vide la corbeille nettoie les fichiers temporaires et ensuite redémarre le pc'; Expect = 'bin ; clean ; power redemarrer' }
+        @{ Req = 'ferme chrome ouvre firefox'; Expect = 'close [chrome] ; app firefox.exe' }
+        @{ Req = 'note que je dois vider la corbeille'; Expect = 'note [je dois vider la corbeille]' }
+        # A tidy and a cleaning are the routine only when nothing else is asked.
+        @{ Req = 'vide la poubelle, nettoie les fichiers temporaires et range mes téléchargements'; Expect = 'bin ; clean ; sort DL' }
+        # Corrections as the user writes: what follows the last "non" is meant.
+        @{ Req = 'ouvre youtube, euh non, netflix'; Expect = 'site netflix' }
+        @{ Req = 'ferme chrome attends non ferme firefox'; Expect = 'close [firefox]' }
+        @{ Req = 'minuteur 10 minutes non 15'; Expect = 'timer 15' }
+        @{ Req = 'range le bureau, enfin non les téléchargements'; Expect = 'sort DL' }
+        @{ Req = "éteins le pc... non laisse tomber"; Expect = "Say: D'accord, je ne fais rien. Dis-moi quand tu veux." }
+        @{ Req = 'programme l''arrêt du pc dans 2 heures'; Expect = 'power eteindre in 7200' }
         # Texts without their trigger words and end punctuation.
         @{ Req = 'note ça : appeler le garage'; Expect = 'note [appeler le garage]' }
         @{ Req = 'crée un dossier Projets ?'; Expect = 'new folder [Projets]' }
         @{ Req = 'fais un nouveau dossier qui s''appelle « Factures 2024 »'; Expect = 'new folder [Factures 2024]' }
         @{ Req = 'cherche sur internet pharmacie de garde'; Expect = 'search [pharmacie de garde]' }
+        @{ Req = 'va chercher sur internet la météo de lyon'; Expect = 'search [la météo de lyon]' }
+        @{ Req = 'peux-tu faire une recherche google sur le covid'; Expect = 'search [le covid]' }
+        @{ Req = 'trouve moi des infos sur la tour eiffel'; Expect = 'search [la tour eiffel]' }
+        @{ Req = 'fais-moi un pense-bête : payer la cantine'; Expect = 'note [payer la cantine]' }
+        @{ Req = 'écris une note avec rendez-vous dentiste mardi'; Expect = 'note [rendez-vous dentiste mardi]' }
         # What is missing is asked for.
         @{ Req = "ferme l'application"; Expect = 'ask program' }
         @{ Req = 'crée un dossier'; Expect = 'ask folder name' }
         @{ Req = 'prends une note'; Expect = 'ask note text' }
+        @{ Req = 'crée une note'; Expect = 'ask note text' }
         @{ Req = 'ouvre'; Expect = 'ask program' }
         @{ Req = 'réveille-moi'; Expect = 'ask time' }
         @{ Req = "rappelle-moi ce soir d'appeler maman"; Expect = 'ask time' }

@@ -1,0 +1,65 @@
+﻿# Requests said in one breath, without "et" or a comma between the actions ("vide la
+# corbeille nettoie les fichiers temporaires", "ferme chrome ouvre firefox"), as
+# dictation writes them.
+
+# The imperatives of the action verbs, and the everyday verbs that start an order.
+function Get-CommandOrderWords {
+    $orders = [System.Collections.Generic.HashSet[string]]::new()
+    $forms = Get-CommandLexiconForms
+    foreach ($group in $forms.Keys) {
+        if (-not $forms[$group].Contains('imperative')) { continue }
+        foreach ($form in $forms[$group]['imperative'].Split(';')) {
+            $form = $form.Trim()
+            if ($form.Length -ge 3 -and $form.IndexOf(' ') -lt 0) { [void]$orders.Add($form) }
+        }
+    }
+    foreach ($w in 'vide', 'videz', 'mets', 'mettez', 'lance', 'lancez', 'fais', 'faites', 'prends', 'prenez', 'ouvre', 'ouvrez', 'baisse', 'baissez', 'monte', 'montez', 'coupe', 'coupez', 'remets', 'allume', 'allumez', 'affiche', 'affichez', 'programme', 'demarre', 'demarrez') {
+        [void]$orders.Add($w)
+    }
+    return , $orders
+}
+
+# The pieces of a piece said in one breath: cut before each order word that starts an
+# action of its own, when what stands before it is an action too. A piece that holds
+# text to keep (a note, a search, a reminder) or a choice is never cut.
+function Split-RunOnRequest {
+    param([string]$Piece, $Lexicon)
+    $out = New-Object System.Collections.Generic.List[string]
+    $orders = $script:CommandOrderWords
+    $req = New-CommandRequest $Piece $Lexicon
+    if ($null -eq $orders -or $req.N.Length -ne $Piece.Length -or (Get-CompoundActionCount $req) -lt 2 -or $req.Hits.ContainsKey('literal')) {
+        $out.Add($Piece)
+        return , $out
+    }
+    foreach ($g in $script:SentenceQuoteGroups) { if ($req.Hits.ContainsKey($g)) { $out.Add($Piece); return , $out } }
+    # "éteins ou redémarre": a choice to ask, not two actions.
+    if ($req.Words.Contains('ou')) { $out.Add($Piece); return , $out }
+    $start = 0
+    foreach ($m in $script:RequestWordToken.Matches($req.N)) {
+        if ($m.Index -le $start -or -not $orders.Contains($m.Value)) { continue }
+        $head = $Piece.Substring($start, $m.Index - $start).Trim()
+        $tail = $Piece.Substring($m.Index).Trim()
+        if (-not (Test-CompoundAction (New-CommandRequest $head $Lexicon))) { continue }
+        $next = New-CommandRequest $tail $Lexicon
+        if (-not (Test-CompoundAction $next) -or $next.Negated) { continue }
+        $out.Add($head)
+        $start = $m.Index
+    }
+    $out.Add($Piece.Substring($start).Trim())
+    return , $out
+}
+
+# True when a request may hold several actions: joined by a word or a comma, or two
+# actions said in one breath.
+function Test-CompoundCandidate {
+    param($Req)
+    return ($Req.Hits.ContainsKey('and') -or $Req.Text.IndexOf(',') -ge 0 -or (Get-CompoundActionCount $Req) -ge 2)
+}
+
+# How many action groups a request names.
+function Get-CompoundActionCount {
+    param($Req)
+    $n = 0
+    foreach ($g in $script:CommandActionGroups) { if ($Req.Hits.ContainsKey($g)) { $n++ } }
+    return $n
+}
