@@ -268,7 +268,8 @@ function Get-AgentRules {
                 if (-not (Invoke-StoreSave 'ton dossier favori' { Add-AgentFavoriteFolder $fav })) { return }
                 $null = Say "Dossier favori retenu : $fav"
             })
-        (New-Rule 'ideas' -On 'ideas' -None 'search' -Run { $null = Say-AgentIdeas })
+        # "on m'a conseillé de redémarrer" asks the restart, not for ideas.
+        (New-Rule 'ideas' -On 'ideas' -None 'search' -Test { param($r) -not (Test-CompoundAction $r) } -Run { $null = Say-AgentIdeas })
         (New-Rule 'plans' -On 'chores', 'game', 'prepare', 'evening', 'good-night', 'sort', 'clean' -Guard -GoOn -Run {
                 param($r)
                 foreach ($plan in (Get-AgentPlans)) {

@@ -37,12 +37,32 @@ function Get-CorrectedText {
         return ''
     }
     if (Test-CompoundAction $after) { return $Rest }
-    # "à 40 %", "15": the first part again with its last number changed.
-    $number = $script:CommandNumber.Match($Rest)
-    $numbers = $script:CommandNumber.Matches($Before.Text)
-    if ($number.Success -and $numbers.Count -gt 0 -and (Test-CompoundBare $after)) {
-        $last = $numbers[$numbers.Count - 1]
-        return ($Before.Text.Substring(0, $last.Index) + $number.Value + $Before.Text.Substring($last.Index + $last.Length))
+    # "à 40 %", "dans trente": the first part again with its last number changed.
+    $number = Get-NumberSpans $Rest
+    $numbers = Get-NumberSpans $Before.Text
+    if ($number.Count -eq 0 -or $numbers.Count -eq 0) { return '' }
+    $last = $numbers[$numbers.Count - 1]
+    return ($Before.Text.Substring(0, $last.Start) + $number[0].Value + $Before.Text.Substring($last.End))
+}
+
+# The numbers of a text, in digits or in words ("vingt-cinq"), with where they stand.
+# "un" and "une" start none: they are articles more often than numbers.
+function Get-NumberSpans {
+    param([string]$Text)
+    $spans = New-Object System.Collections.Generic.List[object]
+    $n = Remove-Accents $Text.ToLower()
+    if ($n.Length -ne $Text.Length) { return , $spans }
+    $tokens = @($script:RequestWordToken.Matches($n))
+    $words = [System.Collections.Generic.List[string]]::new()
+    foreach ($t in $tokens) { $words.Add($t.Value) }
+    $i = 0
+    while ($i -lt $words.Count) {
+        $num = $null
+        if ($words[$i] -ne 'un' -and $words[$i] -ne 'une') { $num = Read-NumberAt $words $i }
+        if ($null -eq $num) { $i++; continue }
+        $end = [int]$num[1] - 1
+        $spans.Add([pscustomobject]@{ Start = $tokens[$i].Index; End = $tokens[$end].Index + $tokens[$end].Length; Value = ([double]$num[0]).ToString([Globalization.CultureInfo]::InvariantCulture) })
+        $i = $end + 1
     }
-    return ''
+    return , $spans
 }

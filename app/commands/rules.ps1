@@ -14,6 +14,9 @@ function Get-CommandLexicon {
             'app:explorateur'             = 'explorateur de fichiers; explorateur windows'
             'app:edge'                    = 'navigateur; navigateur internet; internet; internet explorer'
             'app:panneau de configuration' = 'panneau de config; panneau config; control panel'
+            'app:word'                    = 'traitement de texte; logiciel de texte'
+            'app:excel'                   = 'tableur'
+            'app:paint'                   = 'logiciel de dessin'
             'site:youtube'                = 'ytb; yt; you tube'
             'site:gmail'                  = 'mail; mails; boite mail; boite mails; boite aux lettres; courriel; courriels; email; emails; e mail; e mails; messagerie'
         }
@@ -259,6 +262,13 @@ function Get-CloseTargetIn {
     }
     if ($script:CloseGeneric.Contains((Remove-Accents $first))) { return '' }
     if ($script:CloseAliases.ContainsKey($first)) { return $script:CloseAliases[$first] }
+    # "ferme crome": a known program's name with one typo.
+    $lexicon = $script:CommandLexicon
+    if ($null -ne $lexicon -and $first.Length -ge 4 -and -not $script:KnownPrograms.Contains($first) -and -not $lexicon.Known.Contains($first)) {
+        $form = Find-TypoForm $first $lexicon
+        if ($null -ne $form -and $script:CloseAliases.ContainsKey($form)) { return $script:CloseAliases[$form] }
+        if ($null -ne $form -and $script:KnownPrograms.Contains($form)) { return $form }
+    }
     return $first
 }
 

@@ -81,7 +81,10 @@ function Test-RequestStatement {
     $count = $Words.Count
     # Within the action's clause: "bon, je vais me coucher, éteins le pc" orders.
     $clause = Get-RequestClause $Breaks $At $count
-    for ($i = [Math]::Max($clause[0], $At - 6); $i -lt $At; $i++) {
+    # "mon petit-fils m'a dit de nettoyer": what someone told the user to do is asked.
+    $from = [Math]::Max($clause[0], $At - 6)
+    if ($At -ge 4 -and ($Words[$At - 1] -eq 'de' -or $Words[$At - 1] -eq 'd') -and $script:SentenceAdviceWords.Contains($Words[$At - 2]) -and $Words[$At - 3] -eq 'a' -and ($Words[$At - 4] -eq 'm' -or $Words[$At - 4] -eq 'nous')) { $from = $At }
+    for ($i = $from; $i -lt $At; $i++) {
         if ($Filler.ContainsKey($i)) { continue }
         $w = $Words[$i]
         # "je cherche un film" asks for a search.

@@ -177,7 +177,7 @@ $script:BrightnessSteps = @{ 'little' = 10; 'usual' = 20; 'lot' = 40 }
 # verb), the words that name no program in particular, and the names that have a
 # process name of their own.
 $script:CloseNotNames = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'vite', 'stp', 'svp', 'moi', 'me', 'm', 'kill', 'tue', 'tuer', 'tuez', 'degage', 'vire', 'virer', 'arrete', 'arreter', 'coupe', 'couper', 'stoppe', 'stop', 'du', 'coup', 'maintenant', 'direct', 'please', 'fait', 'vite', 'donc', 'sur', 'le', 'la', 'les', 'l', 'mon', 'ma', 'ce', 'cette', 'juste', 'seulement', 'uniquement', 'plutot', 'aussi', 'encore', 'tout', 'de', 'suite'))
-$script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string[]]@('programme', 'programmes', 'logiciel', 'appli', 'application', 'app', 'truc', 'machin', 'fenetre', 'ca', 'tout', 'celui', 'celle', 'ceci', 'cela', 'jeu', 'onglet', 'prog'))
+$script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string[]]@('programme', 'programmes', 'logiciel', 'appli', 'application', 'app', 'truc', 'machin', 'fenetre', 'ca', 'tout', 'celui', 'celle', 'ceci', 'cela', 'jeu', 'onglet', 'prog', 'tt', 'tous', 'toutes'))
 # Programs a stop verb ("arrête steam", "coupe spotify") may close: the stop verbs
 # close only a program named, never the sound, a timer or the PC.
 $script:KnownPrograms = [System.Collections.Generic.HashSet[string]]::new([string[]]@('steam', 'minecraft', 'teams', 'spotify', 'discord', 'chrome', 'firefox', 'edge', 'word', 'excel', 'powerpoint', 'outlook', 'zoom', 'vlc', 'fortnite', 'roblox', 'skype', 'whatsapp', 'netflix', 'youtube', 'twitch', 'notepad', 'paint', 'calc', 'obs', 'epic', 'opera', 'brave', 'slack', 'winword', 'msedge', 'valorant', 'lol', 'deezer'))
@@ -207,6 +207,7 @@ $script:SentenceActionGroups = @('pc-summary', 'chores', 'game', 'evening', 'sea
 $script:SentenceNegWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'jamais', 'rien', 'aucun', 'aucune', 'plus'))
 $script:SentenceNotNegAfterPas = [System.Collections.Generic.HashSet[string]]::new([string[]]@('assez', 'mal', 'trop', 'cher', 'chers', 'chere', 'cheres'))
 $script:SentenceAskWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('comment', 'pourquoi', 'combien', 'quoi', 'quel', 'quelle', 'quels', 'quelles', 'kesako', 'lequel', 'laquelle', 'koi', 'pk', 'pq', 'pkoi'))
+$script:SentenceAdviceWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('dit', 'demande', 'conseille', 'propose', 'recommande', 'explique', 'suggere'))
 $script:SentenceTellWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'on', 'ca', 'qui', 'je', 'j', 'ai', 'as', 'ont', 'avons', 'avez', 'est', 'sont', 'etait', 'etaient', 'avait', 'avaient', 's', 'se', 'suis', 'deja', 'vais', 'jai', 'g'))
 $script:SentencePossessives = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'ton', 'ta', 'tes', 'son', 'sa', 'ses', 'notre', 'nos', 'votre', 'vos', 'leur', 'leurs', 'le', 'la', 'les', 'l'))
 # Words that tell what happens, never what to do: "tout seul", "souvent", "hier", "en boucle".
@@ -252,7 +253,6 @@ $script:CommandCorrection = New-Object System.Text.RegularExpressions.Regex("(?i
 $script:CommandCorrectionLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:[\s,.;:!…]+|(?:euh+|heu+|bah|ben|enfin|non|nan|plut[oô]t|pardon|attends?|attendez|en\s+fait|je\s+veux\s+dire|finalement|mais)(?![\p{L}\p{N}]))*")
 $script:CommandRetraction = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:laisse[zr]?\s+tomber|oublie[zr]?(?:\s+(?:[çc]a|tout))?|annule[zr]?(?:\s+(?:[çc]a|tout))?|rien|c'?est\s+bon|pas\s+la\s+peine|pas\s+maintenant|pas\s+encore|ne\s+fais\s+rien|fais\s+rien|stop|je\s+(?:rigole|plaisante)|j'?ai\s+rien\s+dit)(?:\s+(?:finalement|en\s+fait|alors|stp|merci))*[\s.!…]*$")
 $script:RequestWordToken = New-Object System.Text.RegularExpressions.Regex('[\p{L}\p{N}]+')
-$script:CommandNumber = New-Object System.Text.RegularExpressions.Regex('\d+(?:[.,]\d+)?')
 $script:CommandClauseSplit = New-Object System.Text.RegularExpressions.Regex('\s*(?:[,;!.]+|\battends\b)\s+')
 $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et(?!\s+(?:demie?|quart|un|une|onze)(?!\p{L}))|puis|ensuite|apr[eè]s(?!\s+(?:demain|midi)(?!\p{L}))|aussi)\s+')
 

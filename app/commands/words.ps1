@@ -69,7 +69,7 @@ function Get-CommandWordGroups {
         'power-word'    = 'extinction; arret; redemarrage; shutdown; lextinction'
         'close'         = 'ferm(e|er|es|ez); quitt(e|er|es|ez); kill; tu(e|er|ez); degag(e|er|ez); vir(e|er|ez); close'
         'visit'         = 'regarder; va sur; vas sur; aller sur; mets moi; met moi; mets; met; mettre; allez sur; va voir; allez voir; aller voir; rendez vous sur'
-        'show'          = 'montr(e|ez) moi; affich(e|er|ez); fais moi voir; faites moi voir'
+        'show'          = 'montr(e|ez) moi; affich(e|er|ez); fais moi voir; faites moi voir; je veux voir; je voudrais voir; j aimerais voir; jaimerais voir; je souhaite voir; je souhaiterais voir; laisse moi voir; voir'
         'open'          = 'ouvr(e|ir|es|ez); lanc(e|er|es|ez); demarr(e|er|es|ez); launch; run'
         # A later time that says no delay: a power action then asks how long.
         'later'         = 'tantot; plus tard; tout a l heure; tout a lheure; dans un moment; dans un instant; dans pas longtemps; d ici peu; ce soir; cette nuit; avant de dormir; avant de me coucher'
@@ -106,7 +106,7 @@ function Get-CommandWordGroups {
         'folder'        = 'dossier(|s); repertoire(|s)'
         'google-word'   = 'google'
         'google'        = 'connexion google; compte google; se connecter'
-        'sad'           = 'je suis fatigue(|e); je suis triste; je suis enerve(|e); ca va pas; je vais mal; je suis deprime(|e); je suis stresse(|e); j ai le moral a zero; jsuis creve(|e); je suis creve(|e); jsuis deg; je suis deg; j en peux plus; remonter le moral; remonte moi le moral; sale journee; jsuis triste; jsuis trop deg; je suis epuise(|e); journee de merde; je deprime; le moral a zero; je me sens seul(|e); je m ennuie; le moral n est pas bon; je n ai pas le moral; j ai pas le moral; je suis deprime(|e); coup de blues; j ai le cafard'
+        'sad'           = 'triste; tristesse; deprime(|e); cafard; demoralise(|e); malheureux; malheureuse; je suis fatigue(|e); je suis triste; je suis enerve(|e); ca va pas; je vais mal; je suis deprime(|e); je suis stresse(|e); j ai le moral a zero; jsuis creve(|e); je suis creve(|e); jsuis deg; je suis deg; j en peux plus; remonter le moral; remonte moi le moral; sale journee; jsuis triste; jsuis trop deg; je suis epuise(|e); journee de merde; je deprime; le moral a zero; je me sens seul(|e); je m ennuie; le moral n est pas bon; je n ai pas le moral; j ai pas le moral; je suis deprime(|e); coup de blues; j ai le cafard'
         'compliment'    = 'tu es genial(|e); tu es intelligent(|e); t es fort(|e); tu es fort(|e); tu es le meilleur; bravo; t es genial(|e); t es trop fort(|e); tes trop fort(|e); t es vraiment genial(|e); t es genial(|e); t es trop bien; tes genial(|e); t es le meilleur; t es la meilleure; trop fort; t es vraiment genial; vous etes formidable; vous etes genial(|e); vous etes tres aimable; vous etes gentil(|le); tu es gentil(|le); t es gentil(|le); tu es formidable; quel genie'
         'and'           = 'et; puis; ensuite; aussi; apres'
         # The agent.

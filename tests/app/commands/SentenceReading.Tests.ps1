@@ -46,6 +46,7 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'baisse le chauffage' }
         @{ Req = 'vide la poubelle de la cuisine' }
         @{ Req = 'éteins le pc, non attends' }
+        @{ Req = "ma fille m'a dit d'éteindre le pc hier" }
     ) {
         $steps = ConvertTo-CorpusSteps (Get-StepsOf $Req)
         @($steps | Where-Object { Test-CorpusAction $_ }) | Should -BeNullOrEmpty
@@ -151,7 +152,17 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'minuteur 10 minutes non 15'; Expect = 'timer 15' }
         @{ Req = 'range le bureau, enfin non les téléchargements'; Expect = 'sort DL' }
         @{ Req = "éteins le pc... non laisse tomber"; Expect = "Say: D'accord, je ne fais rien. Dis-moi quand tu veux." }
+        @{ Req = 'éteins le pc dans vingt minutes non dans trente'; Expect = 'power eteindre in 1800' }
         @{ Req = 'programme l''arrêt du pc dans 2 heures'; Expect = 'power eteindre in 7200' }
+        # What someone told the user to do is asked of us.
+        @{ Req = "mon petit-fils m'a dit de nettoyer les fichiers temporaires"; Expect = 'clean' }
+        @{ Req = "le technicien m'a conseillé de redémarrer l'ordinateur"; Expect = 'power redemarrer' }
+        # Names as people say them: a typo, "tout" in a short form, a program by what it does.
+        @{ Req = 'bon tu peux fermer crome'; Expect = 'close [chrome]' }
+        @{ Req = 'ferme tt'; Expect = 'ask program' }
+        @{ Req = 'ouvrez-moi le traitement de texte'; Expect = 'app winword.exe' }
+        @{ Req = "j'aimerais voir mes photos"; Expect = 'folder PICS' }
+        @{ Req = 'jsuis trop triste'; Expect = 'moral' }
         # Texts without their trigger words and end punctuation.
         @{ Req = 'note ça : appeler le garage'; Expect = 'note [appeler le garage]' }
         @{ Req = 'crée un dossier Projets ?'; Expect = 'new folder [Projets]' }
