@@ -528,7 +528,8 @@ function Get-CommandRules {
         (New-Rule 'date' -On 'date' -Run { $null = Say (Format-FrenchDate (Get-Date)) })
         (New-Rule 'ai-settings' -On 'ai-settings', 'activate', 'connect' -Test {
                 param($r)
-                $r.Hits.ContainsKey('ai-settings') -or (Test-HitOrder $r 'activate' 'ia') -or (Test-HitOrder $r 'connect' 'ia')
+                # "tu es connecté à une IA ?" asks whether one is, not to connect one.
+                $r.Hits.ContainsKey('ai-settings') -or (-not ($r.Question -or $r.Text.TrimEnd().EndsWith('?')) -and ((Test-HitOrder $r 'activate' 'ia') -or (Test-HitOrder $r 'connect' 'ia')))
             } -Run { $null = Show-AISettings })
         (New-Rule 'ai-status' -On 'ai-status' -Run { $null = Say-AIStatus })
         (New-Rule 'ask-ai' -On 'ask-ai' -Test { param($r) $script:CommandAskAI.IsMatch($r.N) } -Run {
@@ -554,7 +555,7 @@ function Get-CommandRules {
                 $null = Say-AIStatus
                 $null = Say 'Essaie : « range mes téléchargements », « ouvre youtube », « combien font 45 x 12 », « raconte une blague ».'
             })
-        (New-Rule 'thanks' -On 'thanks', 'thanks-phrase' -Test { param($r) $r.Hits.ContainsKey('thanks-phrase') -or $r.Hits['thanks'] -eq 0 } -Run {
+        (New-Rule 'thanks' -On 'thanks', 'thanks-phrase' -Test { param($r) $r.Hits.ContainsKey('thanks-phrase') -or $r.Hits['thanks'] -eq 0 -or ($r.Hits['thanks'] -le 1 -and $r.Clean.Count -le 3) } -Run {
                 $null = Say (Get-RandomReply @('Avec plaisir !', "De rien, c'est mon travail.", 'Merci à toi ! Autre chose ?'))
             })
         (New-Rule 'goodbye' -On 'bye' -Run { $null = Say 'À plus ! Je reste là quand tu auras besoin de moi.' })
@@ -618,6 +619,7 @@ function Invoke-CompoundRequest {
     $others = 0
     $verb = $null
     $pending = ''
+    $told = $false
     foreach ($piece in $pieces) {
         $piece = ($pending + ' ' + $piece).Trim()
         $pending = ''
@@ -632,8 +634,10 @@ function Invoke-CompoundRequest {
         }
         # A clause that tells or refuses ("les enfants dorment", "pas le son") is
         # context: it does nothing, the others still do. A question only asks the
-        # time or the date.
-        if ($part.Negated -or $part.Statement -or ($part.Question -and -not (Test-CompoundReply $part))) { $others++; continue }
+        # time or the date. "ni que tu vides", "pas le pc" refuse too, and "hier j'ai
+        # vidé la corbeille et éteint le pc" goes on telling.
+        $told = $part.Statement -or ($told -and (Test-CompoundGoesOnTelling $part))
+        if ($part.Negated -or $told -or ($part.Question -and -not (Test-CompoundReply $part)) -or (Test-CompoundRefusal $part)) { $others++; continue }
         # A clause with no action of its own ("dans 30 minutes") belongs to its neighbour.
         if (-not (Test-CompoundAction $part)) {
             if ($parts.Count -gt 0) { $parts[$parts.Count - 1] = New-CommandRequest ($parts[$parts.Count - 1].Text + ' ' + $piece) $Lexicon }
@@ -652,6 +656,29 @@ function Invoke-CompoundRequest {
         if (-not (Invoke-RuleTable $rules $part)) { Say-NotUnderstood }
     }
     return $true
+}
+
+# True when a part refuses: it starts with "ni", or with "pas"/"sauf" and holds no action
+# of its own ("éteins l'écran, pas le pc").
+function Test-CompoundRefusal {
+    param($Part)
+    $words = $Part.Words
+    $i = 0
+    while ($i -lt $words.Count -and ($words[$i] -eq 'mais' -or $words[$i] -eq 'et')) { $i++ }
+    if ($i -ge $words.Count) { return $false }
+    if ($words[$i] -eq 'ni') { return $true }
+    return ($script:CompoundContrastWords.Contains($words[$i]) -and -not (Test-CompoundAction $Part))
+}
+
+# True when a part after a told one starts with its verb in a form that is no order
+# ("et éteint le pc"): the same subject goes on.
+function Test-CompoundGoesOnTelling {
+    param($Part)
+    if ($Part.First -lt 0 -or $null -eq $script:CommandOrderWords) { return $false }
+    $w = $Part.Words[$Part.First]
+    if ($script:CommandOrderWords.Contains($w)) { return $false }
+    foreach ($g in $script:CommandActionGroups) { if ($Part.Hits.ContainsKey($g) -and $Part.Hits[$g] -eq $Part.First) { return $true } }
+    return $false
 }
 
 # True when the part holds an action group, the groups Except aside.

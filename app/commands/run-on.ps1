@@ -34,14 +34,20 @@ function Split-RunOnRequest {
     foreach ($g in $script:SentenceQuoteGroups) { if ($req.Hits.ContainsKey($g)) { $out.Add($Piece); return , $out } }
     # "éteins ou redémarre": a choice to ask, not two actions.
     if ($req.Words.Contains('ou')) { $out.Add($Piece); return , $out }
+    # A piece that tells or asks is one sentence: "le pc s'éteint quand je ferme le couvercle".
+    if ($req.Statement -or $req.Question -or $req.Household) { $out.Add($Piece); return , $out }
     $start = 0
+    $previous = ''
     foreach ($m in $script:RequestWordToken.Matches($req.N)) {
-        if ($m.Index -le $start -or -not $orders.Contains($m.Value)) { continue }
+        $word = $previous
+        $previous = $m.Value
+        if ($m.Index -le $start -or -not $orders.Contains($m.Value) -or $script:SentenceTellWords.Contains($word)) { continue }
         $head = $Piece.Substring($start, $m.Index - $start).Trim()
         $tail = $Piece.Substring($m.Index).Trim()
-        if (-not (Test-CompoundAction (New-CommandRequest $head $Lexicon))) { continue }
+        $first = New-CommandRequest $head $Lexicon
+        if (-not (Test-CompoundAction $first) -or $first.Statement -or $first.Question) { continue }
         $next = New-CommandRequest $tail $Lexicon
-        if (-not (Test-CompoundAction $next) -or $next.Negated) { continue }
+        if (-not (Test-CompoundAction $next) -or $next.Guarded) { continue }
         $out.Add($head)
         $start = $m.Index
     }

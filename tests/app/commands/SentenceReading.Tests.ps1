@@ -47,6 +47,12 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'vide la poubelle de la cuisine' }
         @{ Req = 'éteins le pc, non attends' }
         @{ Req = "ma fille m'a dit d'éteindre le pc hier" }
+        # A list goes on telling or refusing: each of its parts stays a statement or a no.
+        @{ Req = "hier j'ai vidé la corbeille et éteint le pc" }
+        @{ Req = 'je ne veux pas que tu éteignes le pc, ni que tu vides la corbeille' }
+        @{ Req = "éteins l'écran, pas le pc" }
+        @{ Req = 'le pc s''éteint quand je ferme le couvercle' }
+        @{ Req = 'tu peux éteindre le pc ? non attends pas maintenant' }
     ) {
         $steps = ConvertTo-CorpusSteps (Get-StepsOf $Req)
         @($steps | Where-Object { Test-CorpusAction $_ }) | Should -BeNullOrEmpty
@@ -143,6 +149,7 @@ Describe 'Reading the sentence before the rules' {
         # Actions said in one breath, as dictation writes them; a choice stays one question.
         @{ Req = 'vide la corbeille nettoie les fichiers temporaires et ensuite redémarre le pc'; Expect = 'bin ; clean ; power redemarrer' }
         @{ Req = 'ferme chrome ouvre firefox'; Expect = 'close [chrome] ; app firefox.exe' }
+        @{ Req = 'ne ferme pas chrome ouvre firefox'; Expect = 'app firefox.exe' }
         @{ Req = 'note que je dois vider la corbeille'; Expect = 'note [je dois vider la corbeille]' }
         # A tidy and a cleaning are the routine only when nothing else is asked.
         @{ Req = 'vide la poubelle, nettoie les fichiers temporaires et range mes téléchargements'; Expect = 'bin ; clean ; sort DL' }
