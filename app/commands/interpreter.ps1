@@ -94,8 +94,8 @@ function Run-Command {
     $agent = $false
     foreach ($k in $req.Hits.Keys) { if ($script:AgentRuleGroups.Contains($k)) { $agent = $true; break } }
     if ($agent -and (Try-AgentCommand $text $req)) { return }
-    if (Invoke-CorrectedRequest $req $lexicon $rules) { return }
-    if ((Test-CompoundCandidate $req) -and (Invoke-CompoundRequest $req $lexicon)) { return }
+    if ($script:CommandCorrection.IsMatch($text) -and (Invoke-CorrectedRequest $req $lexicon $rules)) { return }
+    if (($req.Hits.ContainsKey('and') -or ($req.Hits.Count -ge 2 -and (Test-CompoundCandidate $req))) -and (Invoke-CompoundRequest $req $lexicon)) { return }
     if (Invoke-RuleTable $rules $req) { return }
 
     # The connected AI; on failure the local steps still answer.

@@ -26,6 +26,11 @@ function Split-RunOnRequest {
     param([string]$Piece, $Lexicon)
     $out = New-Object System.Collections.Generic.List[string]
     $orders = $script:CommandOrderWords
+    if ($null -eq $orders -or $Piece.IndexOf(' ') -lt 0) { $out.Add($Piece); return , $out }
+    $words = $script:RequestWordToken.Matches((Remove-Accents $Piece.ToLower()))
+    $any = $false
+    for ($i = 1; $i -lt $words.Count; $i++) { if ($orders.Contains($words[$i].Value)) { $any = $true; break } }
+    if (-not $any) { $out.Add($Piece); return , $out }
     $req = New-CommandRequest $Piece $Lexicon
     if ($null -eq $orders -or $req.N.Length -ne $Piece.Length -or (Get-CompoundActionCount $req) -lt 2 -or $req.Hits.ContainsKey('literal')) {
         $out.Add($Piece)
@@ -59,7 +64,34 @@ function Split-RunOnRequest {
 # actions said in one breath.
 function Test-CompoundCandidate {
     param($Req)
-    return ($Req.Hits.ContainsKey('and') -or $Req.Text.IndexOf(',') -ge 0 -or (Get-CompoundActionCount $Req) -ge 2)
+    if ($Req.Hits.ContainsKey('and')) { return $true }
+    $n = 0
+    $actions = $script:CommandActionGroupSet
+    foreach ($g in $Req.Hits.Keys) {
+        if (-not $actions.Contains($g)) { continue }
+        $n++
+        if ($Req.Last[$g] -ne $Req.Hits[$g]) { $n++ }
+    }
+    $comma = $Req.Text.IndexOf(',') -ge 0
+    # "ferme spotify, discord, chrome": one verb, a list of names.
+    if ($n -eq 1 -and $comma) {
+        foreach ($k in $Req.Hits.Keys) { if ($k.StartsWith('site:') -or $k.StartsWith('app:')) { $n++ } }
+        if ($n -ge 3) { return $true }
+    }
+    if ($n -lt 2) { return $false }
+    return ($comma -or (Test-RunOnOrder $Req.Words))
+}
+
+# True when an order word stands after the first word, not after a subject ("quand je
+# ferme" tells): where a second action may start.
+function Test-RunOnOrder {
+    param($Words)
+    $orders = $script:CommandOrderWords
+    if ($null -eq $orders) { return $false }
+    for ($i = 1; $i -lt $Words.Count; $i++) {
+        if ($orders.Contains($Words[$i]) -and -not $script:SentenceTellWords.Contains($Words[$i - 1])) { return $true }
+    }
+    return $false
 }
 
 # How many action groups a request names.

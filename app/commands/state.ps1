@@ -238,6 +238,7 @@ $script:CommandOpenQuestion = New-Object System.Text.RegularExpressions.Regex("^
 # What "ferme ..." names when it means the PC itself, not a program.
 $script:CommandPCNames = @('ordi', 'ordinateur', 'pc', 'machine', 'bécane', 'becane', 'session', 'lordi', 'lordinateur', 'pc portable')
 $script:CommandActionGroups = @('sort', 'off', 'restart', 'sleep', 'lock', 'pause', 'block', 'capture', 'bin', 'clean', 'volume', 'mute', 'brightness', 'timer', 'close', 'open', 'visit', 'hour', 'date', 'screen')
+$script:CommandActionGroupSet = [System.Collections.Generic.HashSet[string]]::new([string[]]$script:CommandActionGroups)
 # The groups that name what an action acts on, not the action: a part holding only
 # them takes the verb of the list.
 $script:CommandObjectGroups = @('volume', 'not-pc', 'brightness', 'screen', 'desktop', 'downloads', 'documents', 'pictures', 'filler', 'number', 'digit', 'pc')

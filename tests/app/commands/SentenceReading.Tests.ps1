@@ -146,6 +146,7 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'baisse le son, baisse la luminosité'; Expect = 'volume down ; brightness down' }
         @{ Req = "l'écran est trop lumineux, luminosité"; Expect = 'brightness down' }
         @{ Req = "n'éteins pas le pc, ferme juste chrome"; Expect = 'close [chrome]' }
+        @{ Req = 'ferme spotify, discord, chrome'; Expect = 'close [spotify] ; close [discord] ; close [chrome]' }
         # Actions said in one breath, as dictation writes them; a choice stays one question.
         @{ Req = 'vide la corbeille nettoie les fichiers temporaires et ensuite redémarre le pc'; Expect = 'bin ; clean ; power redemarrer' }
         @{ Req = 'ferme chrome ouvre firefox'; Expect = 'close [chrome] ; app firefox.exe' }
