@@ -14,7 +14,7 @@ function Get-RequestIntensity {
         if ($i + 1 -lt $count) { $next = $words[$i + 1] }
         if ($script:IntensityLittle.Contains($w) -or ($w -eq 'peu' -and ($i -eq 0 -or $words[$i - 1] -ne 'pas'))) { $size = 'little'; continue }
         if ($script:IntensityLot.Contains($w)) { $size = 'lot'; continue }
-        if (($w -eq 'fond' -and $i -ge 1 -and $words[$i - 1] -eq 'a') -or $w -eq 'max' -or $w -eq 'maximum' -or $w -eq 'maxi') { $level = 100; continue }
+        if (($w -eq 'fond' -and $i -ge 1 -and $words[$i - 1] -eq 'a') -or $w -eq 'donf' -or $w -eq 'max' -or $w -eq 'maximum' -or $w -eq 'maxi') { $level = 100; continue }
         if ($w -eq 'minimum' -or ($w -eq 'min' -and $i -ge 1 -and $words[$i - 1] -eq 'au')) { $level = 0; continue }
         if ($w -eq 'moitie' -and $i -ge 1 -and $words[$i - 1] -ne 'de') { $level = 50; continue }
         if ($w -eq 'moitie') { $size = 'lot'; continue }

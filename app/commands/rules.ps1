@@ -18,6 +18,8 @@ function Get-CommandLexicon {
             'app:excel'                   = 'tableur'
             'app:paint'                   = 'logiciel de dessin'
             'site:youtube'                = 'ytb; yt; you tube'
+            'site:spotify'                = 'spoti; spoty'
+            'site:discord'                = 'dc'
             'site:gmail'                  = 'mail; mails; boite mail; boite mails; boite aux lettres; courriel; courriels; email; emails; e mail; e mails; messagerie'
         }
         foreach ($key in $aliases.Keys) {
@@ -255,6 +257,8 @@ function Get-CloseTargetIn {
     $t = $script:ObjectLead.Replace($t, '').Trim()
     $words = @($t.Split(' ') | Where-Object { $_ -and -not $script:CloseNotNames.Contains((Remove-Accents $_).Trim(',', '.', '!', '?')) })
     if ($words.Count -eq 0) { return '' }
+    # "la fenêtre de chrome", "le programme discord": the name after the generic word.
+    while ($words.Count -ge 2 -and $script:CloseGeneric.Contains((Remove-Accents $words[0].Trim(',', '.')))) { $words = @($words | Select-Object -Skip 1) }
     $first = $words[0].Trim(',', '.', '!', '?', ';', ':')
     if ($words.Count -gt 1) {
         $two = $first + ' ' + $words[1].Trim(',', '.', '!', '?', ';', ':')
@@ -644,6 +648,11 @@ function Invoke-CompoundRequest {
             else { $pending = $piece }
             continue
         }
+        # "je n'y vois rien, l'écran est trop sombre": one complaint said twice.
+        if ($parts.Count -gt 0 -and $null -eq (Get-CompoundVerb $part) -and $null -eq (Get-CompoundVerb $parts[$parts.Count - 1]) -and (Get-CompoundActionKey $part) -ceq (Get-CompoundActionKey $parts[$parts.Count - 1])) {
+            $parts[$parts.Count - 1] = New-CommandRequest ($parts[$parts.Count - 1].Text + ', ' + $piece) $Lexicon
+            continue
+        }
         if ($null -eq $verb) { $verb = Get-CompoundVerb $part }
         $parts.Add($part)
     }
@@ -679,6 +688,14 @@ function Test-CompoundGoesOnTelling {
     if ($script:CommandOrderWords.Contains($w)) { return $false }
     foreach ($g in $script:CommandActionGroups) { if ($Part.Hits.ContainsKey($g) -and $Part.Hits[$g] -eq $Part.First) { return $true } }
     return $false
+}
+
+# The action groups a part names, in one string to compare.
+function Get-CompoundActionKey {
+    param($Part)
+    # The screen is what a brightness or a power action acts on, no action of its own.
+    $keys = @(foreach ($g in $script:CommandActionGroups) { if ($g -ne 'screen' -and $Part.Hits.ContainsKey($g)) { $g } })
+    return ($keys -join ' ')
 }
 
 # True when the part holds an action group, the groups Except aside.

@@ -182,7 +182,7 @@ $script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string
 # close only a program named, never the sound, a timer or the PC.
 $script:KnownPrograms = [System.Collections.Generic.HashSet[string]]::new([string[]]@('steam', 'minecraft', 'teams', 'spotify', 'discord', 'chrome', 'firefox', 'edge', 'word', 'excel', 'powerpoint', 'outlook', 'zoom', 'vlc', 'fortnite', 'roblox', 'skype', 'whatsapp', 'netflix', 'youtube', 'twitch', 'notepad', 'paint', 'calc', 'obs', 'epic', 'opera', 'brave', 'slack', 'winword', 'msedge', 'valorant', 'lol', 'deezer'))
 $script:OpenEmptyWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'le', 'la', 'l', 'un', 'une', 'moi', 'm', 'me', 'logiciel', 'programme', 'appli', 'application', 'app', 'quelque', 'chose', 'ca', 'stp', 'svp', 'vite', 'du', 'coup'))
-$script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
+$script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'dc' = 'discord'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
 
 # A calculation: digits and operators alone, what only looks like one (a phone number,
 # a date), operators in words, and the shape of a whole expression.
@@ -218,7 +218,7 @@ $script:SentencePCNouns = [System.Collections.Generic.HashSet[string]]::new([str
 $script:SentenceQuoteGroups = @('remind', 'note', 'search')
 $script:SentenceInfinitive = New-Object System.Text.RegularExpressions.Regex('(?:er|ir|dre|tre|ire|oire)$')
 $script:SentenceClauseStart = [System.Collections.Generic.HashSet[string]]::new([string[]]@('il', 'elle', 'ils', 'elles', 'je', 'j', 'on', 'c', 'ca', 'et', 'mais', 'car', 'parce', 'puis', 'tu', 'nous', 'vous'))
-$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('rebours', 'fond', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent', 'midi', 'minuit'))
+$script:SentenceLevelWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('rebours', 'fond', 'donf', 'moitie', 'minimum', 'maximum', 'max', 'min', 'la', 'l', 'ma', 'mon', 'un', 'une', 'zero', 'cent', 'midi', 'minuit'))
 $script:SentenceWhoLead = [System.Collections.Generic.HashSet[string]]::new([string[]]@('c', 'cest', 'est', 'ses', 'ces', 'sais'))
 $script:PCOwnWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('mon', 'ma', 'mes', 'j', 'jai', 'ai', 'reste', 'ce', 'cet', 'cette', 'version', 'combien', 'quel', 'quelle', 'specs', 'config', 'configuration', 'libre', 'dispo', 'disponible'))
 $script:SentenceStateVerbs = [System.Collections.Generic.HashSet[string]]::new([string[]]@('est', 'sont', 'etait', 'deborde', 'marche', 'fonctionne', 'a', 'fait', 'etaient'))
@@ -262,7 +262,7 @@ $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?
 # "je m'appelle Léa", "mon prénom c'est Paul", "appelle-moi Jeannot"; never a word of
 # time or a small word ("appelle-moi demain").
 $script:AgentNamePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:je\s*m[' ]?\s*appelle|j[' ]?\s*m[' ]?\s*appelle|jm[' ]?\s*appelle|mon\s+pr[ée]nom\s+(?:c['’ ]?\s*est|est|:)|^\s*appel(?:le|ez)[- ]moi)\s+(?!(?:demain|ce|cet|quand|plus|si|le|la|les|un|une|pour|vers|dans|au|tout|bient[ôo]t|ici|vite|encore|apr[èe]s|avant|maintenant|ce\s+soir)(?![A-Za-zÀ-ÿ]))([A-Za-zÀ-ÿ\-]+)")
-$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:souviens[- ]toi|retiens|retenir|te\s+souvenir|souviens[- ]toi\s+bien|n['’ ]oublie\s+pas|garde[sz]?\s+en\s+m[ée]moire|m[ée]moris(?:e|ez|er)|(?:enregistre|mets?|note)\s+dans\s+ta\s+m[ée]moire)\s+(?:que|qu['’])\s*(.+?)\s*[?.!]*$")
+$script:AgentNotePattern = New-Object System.Text.RegularExpressions.Regex("(?i)(?:souviens[- ]toi|souvenez[- ]vous|retiens|retenez|retenir|te\s+souvenir|vous\s+souvenir|n['’ ]oubliez\s+pas|gardez\s+en\s+m[ée]moire|souviens[- ]toi\s+bien|n['’ ]oublie\s+pas|garde[sz]?\s+en\s+m[ée]moire|m[ée]moris(?:e|ez|er)|(?:enregistre|mets?|note)\s+dans\s+ta\s+m[ée]moire)\s+(?:que|qu['’])\s*(.+?)\s*[?.!]*$")
 $script:AgentFavoritePattern = New-Object System.Text.RegularExpressions.Regex("(?i)dossier\s+(?:favori|pr[ée]f[ée]r[ée])\s*(?:est|:|c['’ ]?est|c)?\s*(.+?)\s*[?.!]*$")
 
 # Dictation on a background thread, and what is said when it cannot run.

@@ -145,6 +145,7 @@ Describe 'Reading the sentence before the rules' {
         # Commas alone join actions; a thing named again adds none.
         @{ Req = 'baisse le son, baisse la luminosité'; Expect = 'volume down ; brightness down' }
         @{ Req = "l'écran est trop lumineux, luminosité"; Expect = 'brightness down' }
+        @{ Req = "je n'y vois rien, l'écran est trop sombre"; Expect = 'brightness up' }
         @{ Req = "n'éteins pas le pc, ferme juste chrome"; Expect = 'close [chrome]' }
         @{ Req = 'ferme spotify, discord, chrome'; Expect = 'close [spotify] ; close [discord] ; close [chrome]' }
         # Actions said in one breath, as dictation writes them; a choice stays one question.
@@ -168,6 +169,13 @@ Describe 'Reading the sentence before the rules' {
         # Names as people say them: a typo, "tout" in a short form, a program by what it does.
         @{ Req = 'bon tu peux fermer crome'; Expect = 'close [chrome]' }
         @{ Req = 'ferme tt'; Expect = 'ask program' }
+        @{ Req = 'ferme la fenêtre de chrome'; Expect = 'close [chrome]' }
+        @{ Req = 'ferme dc'; Expect = 'close [discord]' }
+        @{ Req = 'ouvre spoti'; Expect = 'site spotify' }
+        @{ Req = 'mets le son a donf'; Expect = 'volume to 100' }
+        @{ Req = 'souvenez-vous que mon médecin s''appelle docteur martin'; Expect = "remember [mon médecin s'appelle docteur martin]" }
+        @{ Req = "qu'est-ce que vous savez de moi"; Expect = 'memory' }
+        @{ Req = 'jsp quoi faire'; Expect = 'ideas' }
         @{ Req = 'ouvrez-moi le traitement de texte'; Expect = 'app winword.exe' }
         @{ Req = "j'aimerais voir mes photos"; Expect = 'folder PICS' }
         @{ Req = 'jsuis trop triste'; Expect = 'moral' }
