@@ -61,6 +61,9 @@ function Start-NextAIExchange {
         Start-AIExchangeWork $job
         if ($null -eq $job.Work) { Complete-AIExchange $job } else { $script:AIExchangeActive = $job }
     }
+    # The first reply's Markdown parser gets ready while its request is on its way,
+    # rather than after its first word.
+    if ($null -ne $script:AIExchangeActive -and $script:MainWindowLive) { Invoke-BestEffort 'preparation du Markdown' { Initialize-MarkdownParse } }
 }
 
 function Receive-AIExchangeReports {
@@ -137,7 +140,24 @@ function Step-AIExchanges {
             Start-NextAIExchange
         }
     }
+    Update-AIExchangePace
     return ($null -ne $script:AIExchangeActive -or $script:AIExchangeQueue.Count -gt 0)
+}
+
+# How long until the next look: a frame's time until the running question's first word
+# has come, then the usual pace (its bubble is drawn again at most every
+# ChatStreamRenderMs anyway).
+function Get-AIExchangePollMs {
+    $job = $script:AIExchangeActive
+    if ($null -ne $job -and $job.Shown -eq 0) { return $script:AIExchangeFirstPollMs }
+    return $script:AIExchangePollMs
+}
+
+function Update-AIExchangePace {
+    $timer = $script:AIExchangeTimer
+    if ($null -eq $timer) { return }
+    $ms = Get-AIExchangePollMs
+    if ([int]$timer.Interval.TotalMilliseconds -ne $ms) { $timer.Interval = [TimeSpan]::FromMilliseconds($ms) }
 }
 
 # The outcome of one question, in its bubble, the history and the chat.
@@ -252,8 +272,9 @@ function Skip-AIExchangeAfterFault {
 # The main window's timer that looks at the questions; it runs only while one does.
 function Start-AIExchangeTimer {
     if ($null -eq $script:AIExchangeTimer) {
-        $script:AIExchangeTimer = New-PollingTimer $script:AIExchangePollMs 'Reponse IA' { Step-AIExchanges } { Skip-AIExchangeAfterFault }
+        $script:AIExchangeTimer = New-PollingTimer (Get-AIExchangePollMs) 'Reponse IA' { Step-AIExchanges } { Skip-AIExchangeAfterFault }
     }
+    Update-AIExchangePace
     if (-not $script:AIExchangeTimer.IsEnabled) { $script:AIExchangeTimer.Start() }
 }
 
