@@ -16,11 +16,14 @@ $peer = Start-AIPeer
 $records = New-Object System.Collections.ArrayList
 try {
     Use-FreshDataDir
+    # A key as long as a provider's project keys (164 characters): the app hides it in
+    # what the server sends, and the work that takes grows with its length.
+    $key = 'sk-proj-' + ((1..20 | ForEach-Object { 'aB3dE5fG7h' }) -join '').Substring(0, 156)
     $configs = [ordered]@{
         'Ollama (lines)'     = (New-AIConfigRecord -provider 'ollama' -baseUrl $peer.BaseUrl -model 'llama3.1:latest')
-        'API (server events)' = (New-AIConfigRecord -provider 'openai' -baseUrl ($peer.BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key'))
+        'API (server events)' = (New-AIConfigRecord -provider 'openai' -baseUrl ($peer.BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey $key))
     }
-    Reset-AIPeer $peer @{ pieces = $words; delayMs = 40 }
+    Reset-AIPeer $peer @{ pieces = $words; delayMs = 40; apiKey = $key }
     # The floor: the same stream read by a bare .NET request, line by line, with nothing
     # of the app around it: what the server itself takes to give the first piece and the
     # whole reply. Its rounds run just before the app's, in the same process.

@@ -26,9 +26,25 @@ function New-AIExchangeRecord {
 function Submit-AIExchange {
     param([string]$Question, $Config, [string]$Mode, $Request = $null)
     $job = New-AIExchangeRecord $Question $Config $Mode $Request
-    $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
-    [void]$script:AIExchangeQueue.Add($job)
-    if ($null -eq $script:AIExchangeActive) { Start-NextAIExchange }
+    if ($null -eq $script:AIExchangeActive -and $script:AIExchangeQueue.Count -eq 0) {
+        # Its turn is now: the request leaves first, and its bubble is built while the
+        # server readies its first piece.
+        Start-AIExchangeWork $job
+        try {
+            $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
+        } catch {
+            if ($null -ne $job.Work) {
+                Stop-BackgroundWork $job.Work
+                [void](Close-BackgroundWork $job.Work)
+            }
+            throw
+        }
+        if ($null -eq $job.Work) { Complete-AIExchange $job } else { $script:AIExchangeActive = $job }
+    } else {
+        $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
+        [void]$script:AIExchangeQueue.Add($job)
+    }
+    Start-NextAIExchange
     if ($script:MainWindowLive) { Start-AIExchangeTimer } else { Wait-AIExchangesEnd }
     return $job
 }
@@ -46,11 +62,23 @@ function Start-AIExchangeWork {
     try {
         $plan = New-AIRequestPlan $job.Question $job.Config $job.FromTester
         # A server may echo the key in its answer: the bubble, history and log never show it.
-        $job.KeyMask = New-AIKeyMask $plan.Key
+        $job.KeyMask = Get-AIKeyMaskFor $plan.Key
         $job.Work = Start-AIRequestWork $plan
     } catch {
         $job.Failure = $_
     }
+}
+
+# The mask of a key, made once for the key the questions are sent with: a key of 160
+# characters takes tens of milliseconds to make it, before the request could leave.
+function Get-AIKeyMaskFor {
+    param([string]$Secret)
+    if (-not $Secret) { return $null }
+    $cached = $script:AIKeyMaskCache
+    if ($null -ne $cached -and $cached.Secret -ceq $Secret) { return $cached.Mask }
+    $mask = New-AIKeyMask $Secret
+    $script:AIKeyMaskCache = [pscustomobject]@{ Secret = $Secret; Mask = $mask }
+    return $mask
 }
 
 function Start-NextAIExchange {

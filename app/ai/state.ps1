@@ -70,3 +70,5 @@ $script:AIExchangeActive = $null
 $script:AIExchangeQueue = New-Object System.Collections.ArrayList
 $script:AIExchangeCount = 0
 $script:AIExchangeTimer = $null
+# The key the last question was sent with and its mask (Get-AIKeyMaskFor).
+$script:AIKeyMaskCache = $null
