@@ -361,7 +361,7 @@ if (Test-Record 'stream.json') {
         $mine = @($streamed | Where-Object { $_.backend -eq $backend })
         $first = @($mine | ForEach-Object { [double]$_.firstMs })
         $whole = @($mine | ForEach-Object { [double]$_.wholeMs })
-        # The app polls its reader every 40 ms, as the window's timer does: 100 ms over the server's own first piece.
+        # The app's own exchange, from the question to the text its bubble is given: 100 ms over the server's own first piece.
         $limit = $floorFirst + 100
         Add-Target ('AI reply, ' + $backend + ': first visible word') ((Format-Spread $first) + '; whole reply ' + (Format-Spread $whole) + '; server alone: first piece ' + (Format-Ms $floorFirst) + ', whole ' + (Format-Ms $floorWhole)) ('<= the server''s first piece + 100 ms = ' + (Format-Ms $limit)) ((Get-Median $first) -le $limit)
     }

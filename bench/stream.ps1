@@ -1,7 +1,9 @@
 ﻿# Time to the first visible word of an AI reply against time to the whole reply,
-# through the app's own background request, from a loopback peer that streams a
-# reply of 60 words at one word every 40 ms (a local model of modest speed).
-# The reader is polled every 40 ms, as the window's timer does. Not a test.
+# through the app's own exchange (Submit-AIExchange, its background request, the
+# looks of the window's timer at the app's own pace, the Markdown parse of each text
+# the bubble is given), from a loopback peer that streams a reply of 60 words at one
+# word every 40 ms (a local model of modest speed). Only the WPF part of the bubble is
+# left out: this runs without a window. Not a test.
 # Usage: pwsh -NoProfile -File bench/stream.ps1 [-Runs 5] [-Out file.json]
 param([int]$Runs = 5, [string]$Out = '')
 $ErrorActionPreference = 'Stop'
@@ -14,14 +16,17 @@ $peer = Start-AIPeer
 $records = New-Object System.Collections.ArrayList
 try {
     Use-FreshDataDir
+    # A key as long as a provider's project keys (164 characters): the app hides it in
+    # what the server sends, and the work that takes grows with its length.
+    $key = 'sk-proj-' + ((1..20 | ForEach-Object { 'aB3dE5fG7h' }) -join '').Substring(0, 156)
     $configs = [ordered]@{
         'Ollama (lines)'     = (New-AIConfigRecord -provider 'ollama' -baseUrl $peer.BaseUrl -model 'llama3.1:latest')
-        'API (server events)' = (New-AIConfigRecord -provider 'openai' -baseUrl ($peer.BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey 'sk-test-key'))
+        'API (server events)' = (New-AIConfigRecord -provider 'openai' -baseUrl ($peer.BaseUrl + '/v1') -apiKeyEncrypted (Protect-AIKey $key))
     }
-    Reset-AIPeer $peer @{ pieces = $words; delayMs = 40 }
+    Reset-AIPeer $peer @{ pieces = $words; delayMs = 40; apiKey = $key }
     # The floor: the same stream read by a bare .NET request, line by line, with nothing
     # of the app around it: what the server itself takes to give the first piece and the
-    # whole reply. Each round runs it just before the app's runs.
+    # whole reply. Its rounds run just before the app's, in the same process.
     $floorRead = {
         $clock = [Diagnostics.Stopwatch]::StartNew()
         $request = [System.Net.HttpWebRequest]::Create($peer.BaseUrl + '/api/chat')
@@ -39,27 +44,34 @@ try {
     }
     $null = & $floorRead
     for ($run = 1; $run -le $Runs; $run++) { $f = & $floorRead; $f.run = $run; [void]$records.Add($f) }
+    # The window's part: its timer looks at the question at the app's pace, and the
+    # bubble parses every text it is given as Markdown, as the window's does before
+    # drawing it. The first text other than the waiting one is the first visible word.
+    $script:MarkdownLibraryDir = Join-Path $root 'launcher/assets'
+    $script:MainWindowLive = $true
+    function Start-AIExchangeTimer { }
+    $script:Shown = $null
+    function Set-ReplyBubbleText {
+        param($Bubble, [string]$Text)
+        $blocks = ConvertFrom-MarkdownText $Text
+        $null = Test-MarkdownPlain $blocks
+        if ($script:Shown.firstMs -lt 0 -and $Text -cne $script:AIThinkingText) { $script:Shown.firstMs = $script:Shown.clock.Elapsed.TotalMilliseconds }
+        $script:Shown.text = $Text
+    }
+    function Complete-ReplyBubble { param($Bubble) $script:Shown.wholeMs = $script:Shown.clock.Elapsed.TotalMilliseconds }
     foreach ($name in $configs.Keys) {
         for ($run = 0; $run -le $Runs; $run++) {
-            $plan = New-AIRequestPlan 'Bench' $configs[$name] -FromTester $true
-            $clock = [Diagnostics.Stopwatch]::StartNew()
-            $work = Start-AIRequestWork $plan
-            $first = -1.0
-            $text = New-Object System.Text.StringBuilder
-            $ended = $false
-            while (-not $ended) {
-                Start-Sleep -Milliseconds 40
-                foreach ($report in (Receive-BackgroundWork $work)) {
-                    if ($report.kind -eq 'text') { [void]$text.Append($report.text) }
-                    if ($report.kind -eq 'end' -or $report.kind -eq 'fail') { $ended = $true }
-                }
-                if ($first -lt 0 -and $text.Length -gt 0) { $first = $clock.Elapsed.TotalMilliseconds }
+            $script:ChatHistory.Clear()
+            $script:Shown = [pscustomobject]@{ clock = [Diagnostics.Stopwatch]::StartNew(); firstMs = -1.0; wholeMs = -1.0; text = '' }
+            $job = Submit-AIExchange 'Bench' $configs[$name] 'say'
+            while ($true) {
+                Start-Sleep -Milliseconds (Get-AIExchangePollMs)
+                if (-not (Step-AIExchanges)) { break }
             }
-            $whole = $clock.Elapsed.TotalMilliseconds
-            [void](Close-BackgroundWork $work)
-            if ($text.ToString() -cne ($words -join '')) { throw "bench: $name gave another text" }
-            # Run 0 opens the background runspace; the others reuse it, as the app does.
-            [void]$records.Add([pscustomobject]@{ backend = $name; run = $run; firstMs = $first; wholeMs = $whole })
+            if ($null -ne $job.Failure -or $script:Shown.text -cne ($words -join '').Trim()) { throw "bench: $name gave another text: $($script:Shown.text)" }
+            # Run 0 opens the background runspace and loads the Markdown library; the
+            # others reuse them, as the app does.
+            [void]$records.Add([pscustomobject]@{ backend = $name; run = $run; firstMs = $script:Shown.firstMs; wholeMs = $script:Shown.wholeMs })
         }
     }
 } finally {

@@ -26,9 +26,25 @@ function New-AIExchangeRecord {
 function Submit-AIExchange {
     param([string]$Question, $Config, [string]$Mode, $Request = $null)
     $job = New-AIExchangeRecord $Question $Config $Mode $Request
-    $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
-    [void]$script:AIExchangeQueue.Add($job)
-    if ($null -eq $script:AIExchangeActive) { Start-NextAIExchange }
+    if ($null -eq $script:AIExchangeActive -and $script:AIExchangeQueue.Count -eq 0) {
+        # Its turn is now: the request leaves first, and its bubble is built while the
+        # server readies its first piece.
+        Start-AIExchangeWork $job
+        try {
+            $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
+        } catch {
+            if ($null -ne $job.Work) {
+                Stop-BackgroundWork $job.Work
+                [void](Close-BackgroundWork $job.Work)
+            }
+            throw
+        }
+        if ($null -eq $job.Work) { Complete-AIExchange $job } else { $script:AIExchangeActive = $job }
+    } else {
+        $job.Bubble = New-ReplyBubble $script:AIThinkingText $job.Id
+        [void]$script:AIExchangeQueue.Add($job)
+    }
+    Start-NextAIExchange
     if ($script:MainWindowLive) { Start-AIExchangeTimer } else { Wait-AIExchangesEnd }
     return $job
 }
@@ -46,11 +62,23 @@ function Start-AIExchangeWork {
     try {
         $plan = New-AIRequestPlan $job.Question $job.Config $job.FromTester
         # A server may echo the key in its answer: the bubble, history and log never show it.
-        $job.KeyMask = New-AIKeyMask $plan.Key
+        $job.KeyMask = Get-AIKeyMaskFor $plan.Key
         $job.Work = Start-AIRequestWork $plan
     } catch {
         $job.Failure = $_
     }
+}
+
+# The mask of a key, made once for the key the questions are sent with: a key of 160
+# characters takes tens of milliseconds to make it, before the request could leave.
+function Get-AIKeyMaskFor {
+    param([string]$Secret)
+    if (-not $Secret) { return $null }
+    $cached = $script:AIKeyMaskCache
+    if ($null -ne $cached -and $cached.Secret -ceq $Secret) { return $cached.Mask }
+    $mask = New-AIKeyMask $Secret
+    $script:AIKeyMaskCache = [pscustomobject]@{ Secret = $Secret; Mask = $mask }
+    return $mask
 }
 
 function Start-NextAIExchange {
@@ -61,6 +89,9 @@ function Start-NextAIExchange {
         Start-AIExchangeWork $job
         if ($null -eq $job.Work) { Complete-AIExchange $job } else { $script:AIExchangeActive = $job }
     }
+    # The first reply's Markdown parser gets ready while its request is on its way,
+    # rather than after its first word.
+    if ($null -ne $script:AIExchangeActive -and $script:MainWindowLive) { Invoke-BestEffort 'preparation du Markdown' { Initialize-MarkdownParse } }
 }
 
 function Receive-AIExchangeReports {
@@ -137,7 +168,24 @@ function Step-AIExchanges {
             Start-NextAIExchange
         }
     }
+    Update-AIExchangePace
     return ($null -ne $script:AIExchangeActive -or $script:AIExchangeQueue.Count -gt 0)
+}
+
+# How long until the next look: a frame's time until the running question's first word
+# has come, then the usual pace (its bubble is drawn again at most every
+# ChatStreamRenderMs anyway).
+function Get-AIExchangePollMs {
+    $job = $script:AIExchangeActive
+    if ($null -ne $job -and $job.Shown -eq 0) { return $script:AIExchangeFirstPollMs }
+    return $script:AIExchangePollMs
+}
+
+function Update-AIExchangePace {
+    $timer = $script:AIExchangeTimer
+    if ($null -eq $timer) { return }
+    $ms = Get-AIExchangePollMs
+    if ([int]$timer.Interval.TotalMilliseconds -ne $ms) { $timer.Interval = [TimeSpan]::FromMilliseconds($ms) }
 }
 
 # The outcome of one question, in its bubble, the history and the chat.
@@ -252,8 +300,9 @@ function Skip-AIExchangeAfterFault {
 # The main window's timer that looks at the questions; it runs only while one does.
 function Start-AIExchangeTimer {
     if ($null -eq $script:AIExchangeTimer) {
-        $script:AIExchangeTimer = New-PollingTimer $script:AIExchangePollMs 'Reponse IA' { Step-AIExchanges } { Skip-AIExchangeAfterFault }
+        $script:AIExchangeTimer = New-PollingTimer (Get-AIExchangePollMs) 'Reponse IA' { Step-AIExchanges } { Skip-AIExchangeAfterFault }
     }
+    Update-AIExchangePace
     if (-not $script:AIExchangeTimer.IsEnabled) { $script:AIExchangeTimer.Start() }
 }
 

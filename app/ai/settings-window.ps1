@@ -209,6 +209,8 @@ function Invoke-AISettingsSave {
         return [pscustomobject]@{ Saved = $false; Status = ("Enregistrement impossible : " + $_.Exception.Message); ChatText = '' }
     }
     Update-AIBadge
+    # The first question after the save does not wait for its thread to open.
+    if ($script:MainWindowLive) { Invoke-BestEffort 'preparation des reponses IA' { Open-AIExchangeAhead } }
     if ([string]$cand.provider -eq 'local') {
         $chat = "IA locale activée : gratuit, sans clé. Je comprends les commandes PC et les questions simples."
     } else {

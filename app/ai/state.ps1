@@ -38,8 +38,10 @@ $script:AIExchangeScript = @'
 param($Sink, $Control, $Argument)
 Invoke-AIStreamRequest $Argument $Sink $Control
 '@
-# How often a running question is looked at: by the main window's timer, and the
+# How often a running question is looked at: by the main window's timer until its
+# first word (a frame at 60 Hz: sooner would not show it sooner) and after, and the
 # short wait between two looks where there is no window.
+$script:AIExchangeFirstPollMs = 16
 $script:AIExchangePollMs = 40
 $script:AIExchangeWaitMs = 10
 # The Tester button's question, its status line meanwhile and its timer's period.
@@ -68,3 +70,5 @@ $script:AIExchangeActive = $null
 $script:AIExchangeQueue = New-Object System.Collections.ArrayList
 $script:AIExchangeCount = 0
 $script:AIExchangeTimer = $null
+# The key the last question was sent with and its mask (Get-AIKeyMaskFor).
+$script:AIKeyMaskCache = $null

@@ -32,6 +32,13 @@ function Import-MarkdownLibrary {
     return $script:MarkdownLoaded
 }
 
+# Loads the library and runs its parser once over every kind of inline, so that the
+# first reply of the session does not wait for them.
+function Initialize-MarkdownParse {
+    if ($null -ne $script:MarkdownLoaded) { return }
+    $null = ConvertFrom-MarkdownText "# a`n`n**b** *c* ``d`` [e](https://example.com) <https://example.com>`n`n- f`n`n> g"
+}
+
 # The text's blocks as plain records, or nothing without the library:
 #   paragraph / heading (Level) : Inlines
 #   list (Ordered, Start)       : Items, each a list of blocks

@@ -3,10 +3,14 @@
 # flag. The interface thread only reads the queue and sets the flag, from a polling
 # timer, or in a loop where there is no window.
 
-# A function as the caller sees it, or nothing: the engine's own look-up, which costs
-# far less than the provider's, above all for a name that is no function.
+# A function as the caller sees it, or nothing. The function drive says first whether
+# there is one: the engine's look-up of a name that is no function (a cmdlet) searches
+# the modules, a few milliseconds each time.
 function Get-FunctionInfo {
     param([string]$Name)
+    $there = $true
+    try { $there = $ExecutionContext.SessionState.InvokeProvider.Item.Exists('function:\' + $Name) } catch { $there = $true }
+    if (-not $there) { return $null }
     return $ExecutionContext.InvokeCommand.GetCommand($Name, [System.Management.Automation.CommandTypes]::Function)
 }
 

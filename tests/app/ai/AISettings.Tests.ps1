@@ -201,6 +201,19 @@ Describe 'Enregistrer' {
         Unprotect-AIKey (Get-AIConfig).apiKeyEncrypted | Should -BeExactly 'sk-new'
     }
 
+    It 'saving <Name> with the window open readies the questions'' thread: <Ready>' -TestCases @(
+        @{ Name = 'local'; Index = 0; Key = ''; Ready = $false }
+        @{ Name = 'Ollama'; Index = 1; Key = ''; Ready = $true }
+        @{ Name = 'an API'; Index = 2; Key = 'sk-x'; Ready = $true }
+    ) {
+        $script:MainWindowLive = $true
+        $key = Get-BackgroundKey (Get-BackgroundFunctions @('Invoke-AIStreamRequest')) 'MTA'
+        (Invoke-AISettingsSave (New-AICandidateConfig $Index $script:ApiUrl '' $Key $false (Get-AIConfig))).Saved | Should -BeTrue
+        $idle = @($script:BackgroundIdle[$key] | Where-Object { $null -ne $_ })
+        $idle.Count -gt 0 | Should -Be $Ready
+        foreach ($runspace in $idle) { $runspace.Dispose() }
+    }
+
     It 'reports a failed write on the status line and keeps the window open' {
         [IO.File]::WriteAllText($script:DataFolder, 'x')
         $result = Invoke-AISettingsSave (New-AICandidateConfig 1 $script:OllamaUrl '' '' $false $null)

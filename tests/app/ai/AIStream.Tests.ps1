@@ -457,3 +457,96 @@ Describe 'Background runspaces' {
         Wait-AIExchanges
     }
 }
+
+Describe 'The first word of a reply' {
+    BeforeEach { Reset-Exchanges }
+
+    It 'the timer looks at a frame''s pace until the first word, then at the usual one, and again for the next question' {
+        # A stand-in for the window's timer: only its period is read and set.
+        $script:AIExchangeTimer = [pscustomobject]@{ Interval = [TimeSpan]::FromMilliseconds(1000); IsEnabled = $true }
+        Reset-AIPeer $script:Peer @{ pieces = @('Bon', 'jour', ' !'); delayMs = 150 }
+        $first = Submit-AIExchange 'Salut' (New-OllamaCfg) 'say' ''
+        $second = Submit-AIExchange 'Encore' (New-OllamaCfg) 'say' ''
+        # A look before the first piece has come.
+        $null = Step-AIExchanges
+        $script:AIExchangeTimer.Interval.TotalMilliseconds | Should -Be $script:AIExchangeFirstPollMs
+        Wait-AIExchanges -Until { $first.Shown -gt 0 }
+        $script:AIExchangeTimer.Interval.TotalMilliseconds | Should -Be $script:AIExchangePollMs
+        Wait-AIExchanges -Until { [object]::ReferenceEquals($script:AIExchangeActive, $second) }
+        $script:AIExchangeTimer.Interval.TotalMilliseconds | Should -Be $script:AIExchangeFirstPollMs
+        Wait-AIExchanges
+        $script:AIExchangeFirstPollMs | Should -BeLessThan $script:AIExchangePollMs
+        $script:Bubbles[1].Texts[-1] | Should -BeExactly 'Bonjour !'
+        $script:AIExchangeTimer = $null
+    }
+
+    It 'the first question of the session readies the Markdown parser while its request is on its way, with the window only' -ForEach @(
+        @{ Live = $true; Loaded = $true }
+        @{ Live = $false; Loaded = $null }
+    ) {
+        $script:MarkdownLibraryDir = Join-Path (Split-Path -Parent (Split-Path -Parent (Split-Path -Parent $PSScriptRoot))) 'launcher/assets'
+        $script:MarkdownLoaded = $null
+        $script:MainWindowLive = $Live
+        Reset-AIPeer $script:Peer @{ pieces = @('Bon', 'jour'); delayMs = 300 }
+        $job = Submit-AIExchange 'Salut' (New-OllamaCfg) 'say' ''
+        # With the window, nothing of the answer has been looked at yet.
+        if ($Live) { $job.Shown | Should -Be 0 }
+        $script:MarkdownLoaded | Should -Be $Loaded
+        if ($Live) { Wait-AIExchanges }
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Bonjour'
+    }
+
+    It 'the request leaves before its bubble is built; a bubble that cannot be built stops it' {
+        $record = ${function:New-ReplyBubble}
+        function New-ReplyBubble {
+            param([string]$Text, [int]$Id)
+            $script:SentBeforeBubble = $false
+            for ($i = 0; $i -lt 40 -and -not $script:SentBeforeBubble; $i++) {
+                $script:SentBeforeBubble = @(Get-AIPeerRequests $script:Peer | Where-Object { $_.method -eq 'POST' }).Count -gt 0
+                if (-not $script:SentBeforeBubble) { Start-Sleep -Milliseconds 50 }
+            }
+            if ($script:BubbleFails) { throw 'pas de bulle' }
+            & $record $Text $Id
+        }
+        $script:BubbleFails = $false
+        Reset-AIPeer $script:Peer @{ pieces = @('Bon', 'jour'); delayMs = 100 }
+        $null = Submit-AIExchange 'Salut' (New-OllamaCfg) 'say' ''
+        $script:SentBeforeBubble | Should -BeTrue
+        Wait-AIExchanges
+        $script:Bubbles[0].Texts[-1] | Should -BeExactly 'Bonjour'
+
+        $script:BubbleFails = $true
+        Reset-AIPeer $script:Peer @{ pieces = @('Bon', 'jour'); delayMs = 2000 }
+        { Submit-AIExchange 'Encore' (New-OllamaCfg) 'say' '' } | Should -Throw 'pas de bulle'
+        $script:AIExchangeActive | Should -BeNullOrEmpty
+        (Wait-PeerClosed).closedEarly | Should -BeTrue
+    }
+
+    It 'a key''s mask is made once for the questions sent with it, and anew for another key' {
+        $make = ${function:New-AIKeyMask}
+        $script:MasksMade = 0
+        function New-AIKeyMask { param([string]$Secret) $script:MasksMade++; & $make $Secret }
+        foreach ($secret in 'sk-first-0123456789', 'sk-first-0123456789', 'sk-other-9876543210') {
+            Reset-AIPeer $script:Peer @{ apiKey = $secret; reply = "Ta clé : $secret." }
+            $cfg = New-AIConfigRecord -provider 'openai' -baseUrl ($script:Base + '/v1') -apiKeyEncrypted (Protect-AIKey $secret)
+            $null = Submit-AIExchange 'Répète ma clé' $cfg 'say' ''
+            Wait-AIExchanges
+            $script:Bubbles[-1].Texts[-1] | Should -BeExactly 'Ta clé : ***.'
+        }
+        $script:MasksMade | Should -Be 2
+    }
+
+    It 'a question''s request starts in a few milliseconds once its runspace is open: cmdlet names are not searched for as functions' {
+        Open-BackgroundAhead (Get-BackgroundFunctions @('Invoke-AIStreamRequest'))
+        $times = foreach ($round in 1..5) {
+            $clock = [Diagnostics.Stopwatch]::StartNew()
+            $functions = Get-BackgroundFunctions @('Invoke-AIStreamRequest')
+            $clock.Elapsed.TotalMilliseconds
+        }
+        $functions | Should -Contain 'Open-AIHttpResponse'
+        $functions | Should -Not -Contain 'ConvertTo-Json'
+        (@($times | Sort-Object))[2] | Should -BeLessThan 25
+        Get-FunctionInfo 'New-Object' | Should -BeNullOrEmpty
+        (Get-FunctionInfo 'Invoke-AIStreamRequest').Name | Should -Be 'Invoke-AIStreamRequest'
+    }
+}

@@ -190,7 +190,7 @@ Describe 'Connected AI' {
 
     It 'asks the AI in a reply bubble that ends with the answer, and records the exchange' {
         Invoke-Requests 'comment faire une tarte'
-        (Get-Reactions) -join "`n" | Should -Be ("Reply: Norvane réfléchit…`nAI comment faire une tarte`nReply done: Réponse de l'IA")
+        (Get-Reactions) -join "`n" | Should -Be ("AI comment faire une tarte`nReply: Norvane réfléchit…`nReply done: Réponse de l'IA")
         $script:ChatHistory.Count | Should -Be 2
         $script:ChatHistory[0].role | Should -Be 'user'
         $script:ChatHistory[0].content | Should -Be 'comment faire une tarte'
@@ -208,7 +208,7 @@ Describe 'Connected AI' {
     It 'withdraws the reply bubble, says the error, then answers locally with the question pending, and records nothing' {
         $script:AIError = 'connexion refusee'
         Invoke-Requests 'comment faire une tarte'
-        (Get-Reactions) -join "`n" | Should -Be ("Reply: Norvane réfléchit…`nAI comment faire une tarte`nReply removed: Norvane réfléchit…`nSay: IA connectée injoignable : explication(connexion refusee)`nJe te réponds en IA locale en attendant.`n" + $script:OpenQuestion)
+        (Get-Reactions) -join "`n" | Should -Be ("AI comment faire une tarte`nReply: Norvane réfléchit…`nReply removed: Norvane réfléchit…`nSay: IA connectée injoignable : explication(connexion refusee)`nJe te réponds en IA locale en attendant.`n" + $script:OpenQuestion)
         $script:LastQuestion | Should -Be 'comment faire une tarte'
         $script:ChatHistory.Count | Should -Be 0
     }
@@ -220,12 +220,12 @@ Describe 'Connected AI' {
 
     It 'sends a direct question in its normalised form, and on failure says only the error' {
         Invoke-Requests "demande à l'IA Qui est Victor Hugo"
-        (Get-Reactions) -join "`n" | Should -Be ("Reply: Norvane réfléchit…`nAI qui est victor hugo`nReply done: Réponse de l'IA")
+        (Get-Reactions) -join "`n" | Should -Be ("AI qui est victor hugo`nReply: Norvane réfléchit…`nReply done: Réponse de l'IA")
         $script:ChatHistory[0].content | Should -Be 'qui est victor hugo'
 
         Reset-Standins; $script:AIOn = $true; $script:AIError = 'HTTP 401'
         Invoke-Requests "demande à l'IA pourquoi"
-        (Get-Reactions) -join "`n" | Should -Be ("Reply: Norvane réfléchit…`nAI pourquoi`nReply removed: Norvane réfléchit…`nSay: IA connectée injoignable : explication(HTTP 401)")
+        (Get-Reactions) -join "`n" | Should -Be ("AI pourquoi`nReply: Norvane réfléchit…`nReply removed: Norvane réfléchit…`nSay: IA connectée injoignable : explication(HTTP 401)")
         $script:LastQuestion | Should -BeNullOrEmpty
     }
 }
