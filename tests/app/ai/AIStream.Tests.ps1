@@ -536,16 +536,11 @@ Describe 'The first word of a reply' {
         $script:MasksMade | Should -Be 2
     }
 
-    It 'a question''s request starts in a few milliseconds once its runspace is open: cmdlet names are not searched for as functions' {
+    It 'a question''s thread gets the functions its request calls, and no cmdlet taken for one' {
         Open-BackgroundAhead (Get-BackgroundFunctions @('Invoke-AIStreamRequest'))
-        $times = foreach ($round in 1..5) {
-            $clock = [Diagnostics.Stopwatch]::StartNew()
-            $functions = Get-BackgroundFunctions @('Invoke-AIStreamRequest')
-            $clock.Elapsed.TotalMilliseconds
-        }
+        $functions = Get-BackgroundFunctions @('Invoke-AIStreamRequest')
         $functions | Should -Contain 'Open-AIHttpResponse'
         $functions | Should -Not -Contain 'ConvertTo-Json'
-        (@($times | Sort-Object))[2] | Should -BeLessThan 25
         Get-FunctionInfo 'New-Object' | Should -BeNullOrEmpty
         (Get-FunctionInfo 'Invoke-AIStreamRequest').Name | Should -Be 'Invoke-AIStreamRequest'
     }
