@@ -618,7 +618,15 @@ function Invoke-CompoundRequest {
             foreach ($q in (Split-RunOnRequest $p.Trim() $Lexicon)) { if ($q) { $pieces.Add($q) } }
         }
     }
-    if ($pieces.Count -lt 2 -or $pieces.Count -gt 6) { return $false }
+    if ($pieces.Count -gt 6) { return $false }
+    if ($pieces.Count -lt 2) {
+        $names = $null
+        if (-not $Req.Guarded) { $names = Split-NameList $Req $Lexicon }
+        if ($null -eq $names) { return $false }
+        $rules = Get-CommandRules
+        foreach ($part in $names) { if (-not (Invoke-RuleTable $rules $part)) { Say-NotUnderstood } }
+        return $true
+    }
     $parts = New-Object System.Collections.Generic.List[object]
     $others = 0
     $verb = $null
@@ -654,6 +662,8 @@ function Invoke-CompoundRequest {
             continue
         }
         if ($null -eq $verb) { $verb = Get-CompoundVerb $part }
+        $names = Split-NameList $part $Lexicon
+        if ($null -ne $names) { foreach ($n in $names) { $parts.Add($n) }; continue }
         $parts.Add($part)
     }
     if ($parts.Count -eq 0 -or ($parts.Count -eq 1 -and $others -eq 0)) { return $false }

@@ -73,8 +73,8 @@ function Test-CompoundCandidate {
         if ($Req.Last[$g] -ne $Req.Hits[$g]) { $n++ }
     }
     $comma = $Req.Text.IndexOf(',') -ge 0
-    # "ferme spotify, discord, chrome": one verb, a list of names.
-    if ($n -eq 1 -and $comma) {
+    # "ferme spotify, discord, chrome", "ouvre word excel": one verb, a list of names.
+    if ($n -eq 1) {
         foreach ($k in $Req.Hits.Keys) { if ($k.StartsWith('site:') -or $k.StartsWith('app:')) { $n++ } }
         if ($n -ge 3) { return $true }
     }
@@ -100,4 +100,35 @@ function Get-CompoundActionCount {
     $n = 0
     foreach ($g in $script:CommandActionGroups) { if ($Req.Hits.ContainsKey($g)) { $n++ } }
     return $n
+}
+
+# "ouvre word excel": one verb and names one after the other, each its own part; or
+# nothing when the part is not just that.
+function Split-NameList {
+    param($Part, $Lexicon)
+    $verb = $null
+    foreach ($g in 'open', 'close', 'visit') { if ($Part.Hits.ContainsKey($g)) { $verb = $g; break } }
+    if ($null -eq $verb) { return $null }
+    $at = [int]$Part.Hits[$verb]
+    $spans = New-Object System.Collections.Generic.List[object]
+    foreach ($k in $Part.Hits.Keys) {
+        if ($k.StartsWith('site:') -or $k.StartsWith('app:')) { $spans.Add(@([int]$Part.Hits[$k], [int]$Part.Last[$k])) }
+    }
+    if ($spans.Count -lt 2) { return $null }
+    $sorted = @($spans | Sort-Object { $_[0] })
+    # Every word after the verb is a name, an article or a polite word.
+    $covered = @{}
+    foreach ($span in $sorted) { for ($j = $span[0]; $j -le $span[1]; $j++) { $covered[$j] = $true } }
+    for ($j = $at + 1; $j -lt $Part.Words.Count; $j++) {
+        if ($covered.ContainsKey($j) -or $Part.Filler.ContainsKey($j) -or $script:NameListLinks.Contains($Part.Words[$j])) { continue }
+        return $null
+    }
+    $verbWord = $Part.Words[$at]
+    $out = New-Object System.Collections.Generic.List[object]
+    foreach ($span in $sorted) {
+        if ($span[0] -le $at) { return $null }
+        $name = ($Part.Words.GetRange($span[0], $span[1] - $span[0] + 1)) -join ' '
+        $out.Add((New-CommandRequest ($verbWord + ' ' + $name) $Lexicon))
+    }
+    return , $out
 }

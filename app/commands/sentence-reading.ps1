@@ -110,6 +110,8 @@ function Test-RequestStatement {
     # "la mise en veille bug": the action as a noun, the subject of what follows.
     if ($At -ge $clause[0] + 3 -and $script:SentencePossessives.Contains($Words[$At - 3]) -and $Words[$At - 2] -eq 'mise' -and $Words[$At - 1] -eq 'en') { return $true }
     # What the named thing did or is: "le minuteur du four a sonné", "la corbeille est pleine".
+    # After a search's verb the words are what to look for: "je cherche un plombier à lyon".
+    if ($Hits.ContainsKey('search') -and $Hits['search'] -eq $At) { return $false }
     for ($i = $At + 1; $i -lt [Math]::Min($clause[1], $At + 5); $i++) {
         # A new subject starts another clause ("trie le bureau, il est plein").
         if ($script:SentenceClauseStart.Contains($Words[$i])) { break }

@@ -254,6 +254,7 @@ $script:CommandCorrection = New-Object System.Text.RegularExpressions.Regex("(?i
 $script:CommandCorrectionLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:[\s,.;:!…]+|(?:euh+|heu+|bah|ben|enfin|non|nan|plut[oô]t|pardon|attends?|attendez|en\s+fait|je\s+veux\s+dire|finalement|mais)(?![\p{L}\p{N}]))*")
 $script:CommandRetraction = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:laisse[zr]?\s+tomber|oublie[zr]?(?:\s+(?:[çc]a|tout))?|annule[zr]?(?:\s+(?:[çc]a|tout))?|rien|c'?est\s+bon|pas\s+la\s+peine|pas\s+maintenant|pas\s+encore|ne\s+fais\s+rien|fais\s+rien|stop|je\s+(?:rigole|plaisante)|j'?ai\s+rien\s+dit)(?:\s+(?:finalement|en\s+fait|alors|stp|merci))*[\s.!…]*$")
 $script:CompoundContrastWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'sauf', 'excepte', 'hormis', 'surtout'))
+$script:NameListLinks = [System.Collections.Generic.HashSet[string]]::new([string[]]@('le', 'la', 'l', 'les', 'mon', 'ma', 'mes', 'aussi', 'puis', 'et'))
 $script:RequestWordToken = New-Object System.Text.RegularExpressions.Regex('[\p{L}\p{N}]+')
 $script:CommandClauseSplit = New-Object System.Text.RegularExpressions.Regex('\s*(?:[,;!.]+|\battends\b)\s+')
 $script:CommandJoin = New-Object System.Text.RegularExpressions.Regex('(?i)\s*,?\s+(?:et\s+puis|et\s+ensuite|et\s+apr[eè]s|et(?!\s+(?:demie?|quart|un|une|onze)(?!\p{L}))|puis|ensuite|apr[eè]s(?!\s+(?:demain|midi)(?!\p{L}))|aussi)\s+')

@@ -148,6 +148,8 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = "je n'y vois rien, l'écran est trop sombre"; Expect = 'brightness up' }
         @{ Req = "n'éteins pas le pc, ferme juste chrome"; Expect = 'close [chrome]' }
         @{ Req = 'ferme spotify, discord, chrome'; Expect = 'close [spotify] ; close [discord] ; close [chrome]' }
+        @{ Req = 'ouvre word excel et powerpoint'; Expect = 'app winword.exe ; app excel.exe ; app powerpnt.exe' }
+        @{ Req = 'ouvre youtube netflix'; Expect = 'site youtube ; site netflix' }
         # Actions said in one breath, as dictation writes them; a choice stays one question.
         @{ Req = 'vide la corbeille nettoie les fichiers temporaires et ensuite redémarre le pc'; Expect = 'bin ; clean ; power redemarrer' }
         @{ Req = 'ferme chrome ouvre firefox'; Expect = 'close [chrome] ; app firefox.exe' }
@@ -185,6 +187,8 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'fais un nouveau dossier qui s''appelle « Factures 2024 »'; Expect = 'new folder [Factures 2024]' }
         @{ Req = 'cherche sur internet pharmacie de garde'; Expect = 'search [pharmacie de garde]' }
         @{ Req = 'va chercher sur internet la météo de lyon'; Expect = 'search [la météo de lyon]' }
+        @{ Req = 'je cherche un plombier à lyon'; Expect = 'search [plombier à lyon]' }
+        @{ Req = 'tu peux me trouver la recette du tiramisu'; Expect = 'search [la recette du tiramisu]' }
         @{ Req = 'peux-tu faire une recherche google sur le covid'; Expect = 'search [le covid]' }
         @{ Req = 'trouve moi des infos sur la tour eiffel'; Expect = 'search [la tour eiffel]' }
         @{ Req = 'fais-moi un pense-bête : payer la cantine'; Expect = 'note [payer la cantine]' }
