@@ -1,6 +1,14 @@
 ﻿# The agent's memory of the user.
 
-function Get-MemoryPath { return (Join-Path $script:DataFolder 'memoire.json') }
+# Kept per data folder, as the settings' path.
+function Get-MemoryPath {
+    $folder = [string]$script:DataFolder
+    if ($null -eq $script:MemoryPath -or $folder -cne $script:MemoryPathFolder) {
+        $script:MemoryPath = Join-Path $folder 'memoire.json'
+        $script:MemoryPathFolder = $folder
+    }
+    return $script:MemoryPath
+}
 
 function New-AgentMemory {
     $habits = New-Object System.Collections.Specialized.OrderedDictionary ([StringComparer]::OrdinalIgnoreCase)
