@@ -11,19 +11,10 @@ function Get-FunctionInfo {
 }
 
 # The key of a function set: the same names with other definitions need another runspace.
-# Each definition's hash is kept with that very definition, so an unchanged set is not read again.
 function Get-BackgroundKey {
     param([string[]]$Functions, [string]$Apartment)
     $text = New-Object System.Text.StringBuilder
-    foreach ($name in $Functions) {
-        $item = Get-FunctionInfo $name
-        $hash = $null
-        if ($null -ne $item -and -not $script:BackgroundHashes.TryGetValue($item.ScriptBlock, [ref]$hash)) {
-            $hash = [object]($name + '=' + $item.Definition).GetHashCode()
-            $script:BackgroundHashes.Add($item.ScriptBlock, $hash)
-        }
-        [void]$text.Append($name).Append('=').Append($hash).Append(';')
-    }
+    foreach ($name in $Functions) { [void]$text.Append($name).Append('=').Append((Get-FunctionInfo $name).Definition) }
     return $Apartment + ':' + $text.ToString().GetHashCode() + ':' + ($Functions -join ',')
 }
 
@@ -68,20 +59,6 @@ function Open-BackgroundAhead {
 # needs them all, and a helper added to any of them later must come along.
 function Get-BackgroundFunctions {
     param([string[]]$Roots)
-    # The last walk from the same roots holds while each function it found is still that
-    # very definition (a name it found no function for is not looked up again: that look-up
-    # searches every module and costs more than the walk).
-    $setKey = $Roots -join ','
-    $set = $script:BackgroundSets[$setKey]
-    if ($null -ne $set) {
-        $same = $true
-        for ($i = 0; $i -lt $set.Names.Length; $i++) {
-            $item = Get-FunctionInfo $set.Names[$i]
-            if ($null -eq $item -or -not [object]::ReferenceEquals($item.ScriptBlock, $set.Blocks[$i])) { $same = $false; break }
-        }
-        if ($same) { return , $set.Names }
-    }
-    $blocks = New-Object 'System.Collections.Generic.List[object]'
     $found = New-Object 'System.Collections.Generic.List[string]'
     $todo = New-Object System.Collections.Queue
     foreach ($name in $Roots) { $todo.Enqueue($name) }
@@ -91,7 +68,6 @@ function Get-BackgroundFunctions {
         $item = Get-FunctionInfo $name
         if ($null -eq $item) { continue }
         $found.Add($name)
-        $blocks.Add($item.ScriptBlock)
         # The walk of a function's text is kept with that very definition: one redefined gets a new walk.
         $names = $null
         if (-not $script:BackgroundCalls.TryGetValue($item.ScriptBlock, [ref]$names)) {
@@ -103,7 +79,6 @@ function Get-BackgroundFunctions {
             if (-not $found.Contains($called)) { $todo.Enqueue($called) }
         }
     }
-    $script:BackgroundSets[$setKey] = @{ Names = $found.ToArray(); Blocks = $blocks.ToArray() }
     return , $found.ToArray()
 }
 

@@ -6,12 +6,6 @@ $script:BackgroundIdle = @{}
 # The commands each function's text calls, by definition (Get-BackgroundFunctions).
 $script:BackgroundCalls = New-Object 'System.Runtime.CompilerServices.ConditionalWeakTable[System.Management.Automation.ScriptBlock, object]'
 
-# The last function set walked from each list of roots, with the definitions it found.
-$script:BackgroundSets = @{}
-
-# The hash of each function's definition, by definition (Get-BackgroundKey).
-$script:BackgroundHashes = New-Object 'System.Runtime.CompilerServices.ConditionalWeakTable[System.Management.Automation.ScriptBlock, object]'
-
 # Work let go of before it ended: its thread is freed once it has ended, never waited for.
 $script:BackgroundAbandoned = New-Object System.Collections.ArrayList
 
