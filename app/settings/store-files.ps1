@@ -434,7 +434,7 @@ function Write-StoreFile([string]$Path, [scriptblock]$Fill, [switch]$Secret) {
 function Write-StoreText([string]$Path, [string]$Text, [switch]$Secret) {
     Write-StoreFile $Path -Secret:$Secret {
         param($stream)
-        $encoding = New-Object System.Text.UTF8Encoding($true)
+        $encoding = [System.Text.UTF8Encoding]::new($true)
         $mark = $encoding.GetPreamble()
         $stream.Write($mark, 0, $mark.Length)
         $body = $encoding.GetBytes($Text)
