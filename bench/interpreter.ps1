@@ -116,6 +116,8 @@ $byKind = [ordered]@{}
 foreach ($entry in $mix) { if (-not $byKind.Contains($entry.K)) { $byKind[$entry.K] = New-Object 'System.Collections.Generic.List[double]' } }
 $script:ConfirmCount = 0
 $script:SayCount = 0
+# Each timed request with its text, for the slowest of them.
+$timed = New-Object 'System.Collections.Generic.List[object]'
 $wall = [Diagnostics.Stopwatch]::StartNew()
 for ($i = 0; $i -lt $Count; $i++) {
     $entry = $mix[$i % $mix.Count]
@@ -123,6 +125,7 @@ for ($i = 0; $i -lt $Count; $i++) {
         $ms = Invoke-One $entry
         $times.Add($ms)
         $byKind[$entry.K].Add($ms)
+        $timed.Add([pscustomobject]@{ text = $entry.T; kind = $entry.K; ms = $ms })
     } catch {
         $escaped++
     }
@@ -165,6 +168,14 @@ foreach ($k in $byKind.Keys) {
     if ($v.Count -eq 0) { continue }
     $kinds[$k] = [ordered]@{ requests = $v.Count; medianMs = (Get-Median $v); p99Ms = (Get-Quantile $v 0.99) }
 }
+# The slowest requests of the round, the 1 % past the 99th percentile and a few more;
+# each text with how many of the twenty slowest it was.
+$slowest = @($timed | Sort-Object ms -Descending | Select-Object -First 20)
+$slowTexts = [ordered]@{}
+foreach ($t in $slowest) {
+    if (-not $slowTexts.Contains($t.text)) { $slowTexts[$t.text] = [ordered]@{ text = $t.text; kind = $t.kind; count = 0; maxMs = $t.ms } }
+    $slowTexts[$t.text].count++
+}
 $record = [ordered]@{
     requests = $Count
     distinct = $mix.Count
@@ -187,6 +198,7 @@ $record = [ordered]@{
     pastedChars = $pasted.Length
     pastedMs = $pastedMs
     kinds    = $kinds
+    slowest  = @($slowTexts.Values)
 }
 [IO.File]::WriteAllText($Out, ($record | ConvertTo-Json -Depth 4), (New-Object System.Text.UTF8Encoding($false)))
 Remove-Item -LiteralPath $home_ -Recurse -Force -ErrorAction SilentlyContinue

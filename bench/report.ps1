@@ -274,6 +274,20 @@ if ($rounds.Count) {
             [void]$rows.Add(@("  $name ($($k.Value.requests) requests)", (Format-Spread $kindMedians), ''))
         }
     }
+    if ($it.slowest) {
+        # Which requests make the slowest twenty of each round, and how often.
+        $seen = [ordered]@{}
+        foreach ($r in $rounds) {
+            foreach ($t in @($r.slowest)) {
+                if (-not $seen.Contains($t.text)) { $seen[$t.text] = [pscustomobject]@{ Text = $t.text; Kind = $t.kind; Count = 0; Max = 0.0 } }
+                $seen[$t.text].Count += [int]$t.count
+                $seen[$t.text].Max = [Math]::Max($seen[$t.text].Max, [double]$t.maxMs)
+            }
+        }
+        $top = @($seen.Values | Sort-Object Count -Descending | Select-Object -First 6)
+        $words = @($top | ForEach-Object { '"' + $_.Text + '" (' + $_.Kind + ') ' + $_.Count + 'x, up to ' + (Format-Ms $_.Max) })
+        [void]$rows.Add(@("  slowest 20 of each round, over $($rounds.Count) rounds", ($words -join '; '), ''))
+    }
     [void]$rows.Add(@('tables built and requests run dry at start-up, behind the login', (Format-Spread (& $all 'tablesMs')), 'before the user can type, one piece per tick'))
     [void]$rows.Add(@('first request of all, after that', (Format-Spread (& $all 'firstMs')), ('first run of each request: ' + (Format-Spread (& $all 'coldMedianMs')))))
     if ($it.firstByKind) {

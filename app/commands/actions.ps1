@@ -102,7 +102,13 @@ function Get-TempEntries {
     $temp = $env:TEMP
     # Without a real TEMP folder there is nothing to list (never the current folder).
     if ([string]::IsNullOrWhiteSpace($temp) -or -not [IO.Directory]::Exists($temp)) { return @() }
-    @(Get-ChildItem -LiteralPath $temp -Force -ErrorAction SilentlyContinue)
+    # Listed as Remove-TempTree lists a folder's content, hidden items included: the
+    # provider's listing costs more than the cleaning of a tidy TEMP folder.
+    try {
+        return ([IO.DirectoryInfo]$temp).GetFileSystemInfos()
+    } catch {
+        return @()
+    }
 }
 
 function Clean-Temp {

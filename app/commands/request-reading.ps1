@@ -87,7 +87,8 @@ function New-CommandRequest {
     $split = $script:RequestWordSplit.Split($edged)
     $words = [System.Collections.Generic.List[string]]::new($split.Length)
     foreach ($w in $split) { if ($w.Length -gt 0) { $words.Add($w) } }
-    $breaks = Get-RequestClauseBreaks $edged
+    # Most requests hold no comma or full stop: no clause to look for, no call.
+    if ($edged.IndexOfAny($script:RequestClauseSigns) -lt 0) { $breaks = [System.Collections.Generic.List[int]]::new() } else { $breaks = Get-RequestClauseBreaks $edged }
     $hits = @{}
     $last = @{}
     $typos = @{}
@@ -172,7 +173,7 @@ function New-CommandRequest {
         for ($j = [int]$hits[$c]; $j -le [int]$last[$c]; $j++) { $negWords[$j] = '' }
         if ($neNot -and $hits['ne'] -ge $hits[$c] -and $hits['ne'] -le $last[$c]) { $neNot = $false }
     }
-    $negated = $neNot -or (Test-RequestNegated $negWords $hits $at $breaks)
+    $negated = $neNot -or ($at -ge 0 -and (Test-RequestNegated $negWords $hits $at $breaks))
     if (-not $question) { $question = Test-RequestQuestion $lower $words $filler }
     $hasDigit = $n.IndexOfAny($script:RequestDigits) -ge 0
     if ($hasDigit) { $hits['digit'] = 0 }
@@ -188,7 +189,7 @@ function New-CommandRequest {
         if ($down) { $dir = -1; break }
     }
     # A question is no statement ("c'est quoi mon processeur"); it never acts either way.
-    $statement = (-not $question) -and (Test-RequestStatement $words $hits $at $filler $single $breaks)
+    $statement = (-not $question) -and $at -ge 0 -and (Test-RequestStatement $words $hits $at $filler $single $breaks)
     # A reminder, a note or a search before the action word holds it as text.
     $quoted = $false
     foreach ($g in $script:SentenceQuoteGroups) {

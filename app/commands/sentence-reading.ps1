@@ -23,7 +23,7 @@ function Test-RequestNegated {
     $count = $Words.Count
     if ($Hits.ContainsKey('neg-phrase') -and [int]$Hits['neg-phrase'] -le $At) { return $true }
     # Within the action's clause: "t'inquiète pas, éteins le pc" orders.
-    $clause = Get-RequestClause $Breaks $At $count
+    if ($Breaks.Count -eq 0) { $clause = @(0, ($count - 1)) } else { $clause = Get-RequestClause $Breaks $At $count }
     $from = [Math]::Max($clause[0], $At - 4)
     $to = [Math]::Min($clause[1], $At + 3)
     $ne = $false
@@ -80,7 +80,7 @@ function Test-RequestStatement {
     if ($Hits.ContainsKey('up-complaint') -or $Hits.ContainsKey('down-complaint') -or $Hits.ContainsKey('must')) { return $false }
     $count = $Words.Count
     # Within the action's clause: "bon, je vais me coucher, éteins le pc" orders.
-    $clause = Get-RequestClause $Breaks $At $count
+    if ($Breaks.Count -eq 0) { $clause = @(0, ($count - 1)) } else { $clause = Get-RequestClause $Breaks $At $count }
     # "mon petit-fils m'a dit de nettoyer": what someone told the user to do is asked.
     $from = [Math]::Max($clause[0], $At - 6)
     if ($At -ge 4 -and ($Words[$At - 1] -eq 'de' -or $Words[$At - 1] -eq 'd') -and $script:SentenceAdviceWords.Contains($Words[$At - 2]) -and $Words[$At - 3] -eq 'a' -and ($Words[$At - 4] -eq 'm' -or $Words[$At - 4] -eq 'nous')) { $from = $At }

@@ -1,6 +1,14 @@
 ﻿# The agent's memory of the user.
 
-function Get-MemoryPath { return (Join-Path $script:DataFolder 'memoire.json') }
+# Kept per data folder, as the settings' path.
+function Get-MemoryPath {
+    $folder = [string]$script:DataFolder
+    if ($null -eq $script:MemoryPath -or $folder -cne $script:MemoryPathFolder) {
+        $script:MemoryPath = Join-Path $folder 'memoire.json'
+        $script:MemoryPathFolder = $folder
+    }
+    return $script:MemoryPath
+}
 
 function New-AgentMemory {
     $habits = New-Object System.Collections.Specialized.OrderedDictionary ([StringComparer]::OrdinalIgnoreCase)
@@ -80,7 +88,7 @@ function Get-AgentMemory {
 
 function Save-AgentMemory($m) {
     if (-not (ConvertTo-SettingFlag (Get-Settings).memoireActive)) { return }
-    $habits = New-Object System.Collections.Specialized.OrderedDictionary
+    $habits = [System.Collections.Specialized.OrderedDictionary]::new()
     if ($null -ne $m.habitudes) {
         foreach ($key in @($m.habitudes.Keys)) { $habits[[string]$key] = [int]$m.habitudes[$key] }
     }
@@ -128,7 +136,7 @@ function Record-AgentAction($action) {
         $key = Find-HabitKey $m.habitudes $name
         if ($null -eq $key) { $key = $name; $m.habitudes[$key] = 0 }
         $m.habitudes[$key] = [int]$m.habitudes[$key] + 1
-        $line = (Get-Date).ToString('yyyy-MM-dd HH:mm', [Globalization.CultureInfo]::InvariantCulture) + ' - ' + $name
+        $line = [DateTime]::Now.ToString('yyyy-MM-dd HH:mm', [Globalization.CultureInfo]::InvariantCulture) + ' - ' + $name
         $recent = @(@(ConvertTo-MemoryStringList $m.dernieresActions) + $line)
         if ($recent.Count -gt 12) { $recent = $recent[($recent.Count - 12)..($recent.Count - 1)] }
         $m.dernieresActions = $recent

@@ -1,7 +1,15 @@
 ﻿# The settings store. Records are ordered dictionaries so callers can use $s.key
 # and change it in place.
 
-function Get-SettingsPath { return (Join-Path $script:DataFolder 'parametres.json') }
+# Kept per data folder: Join-Path costs more than the rest of a flag's reading.
+function Get-SettingsPath {
+    $folder = [string]$script:DataFolder
+    if ($null -eq $script:SettingsPath -or $folder -cne $script:SettingsPathFolder) {
+        $script:SettingsPath = Join-Path $folder 'parametres.json'
+        $script:SettingsPathFolder = $folder
+    }
+    return $script:SettingsPath
+}
 
 function Get-SettingsDefaults {
     return [ordered]@{
@@ -52,10 +60,10 @@ function Read-SettingsFile {
 function ConvertFrom-SettingFlag($value) {
     if ($value -is [bool]) { return $value }
     if (-not (Test-StoreScalar $value)) { return $null }
-    switch (([string]$value).Trim().ToLowerInvariant()) {
-        { $_ -in @('true', '1', 'oui', 'yes') } { return $true }
-        { $_ -in @('false', '0', 'non', 'no') } { return $false }
-    }
+    # Plain comparisons: every flag read and every save of the settings comes here.
+    $t = ([string]$value).Trim().ToLowerInvariant()
+    if ($t -ceq 'true' -or $t -ceq '1' -or $t -ceq 'oui' -or $t -ceq 'yes') { return $true }
+    if ($t -ceq 'false' -or $t -ceq '0' -or $t -ceq 'non' -or $t -ceq 'no') { return $false }
     return $null
 }
 
@@ -88,8 +96,9 @@ function Save-Settings($s) {
     $out = [ordered]@{}
     foreach ($key in @($defaults.Keys)) {
         $value = $s.$key
-        if ($defaults[$key] -is [bool]) { $value = ConvertTo-SettingFlag $value }
-        elseif ($defaults[$key] -is [int]) { $value = ConvertTo-SettingInteger $value $defaults[$key] }
+        # A value already of its type, the usual case, needs no conversion.
+        if ($defaults[$key] -is [bool]) { if ($value -isnot [bool]) { $value = ConvertTo-SettingFlag $value } }
+        elseif ($defaults[$key] -is [int]) { if ($value -isnot [int]) { $value = ConvertTo-SettingInteger $value $defaults[$key] } }
         elseif ($null -eq $value) { $value = $defaults[$key] }
         else { $value = [string]$value }
         $out[$key] = $value

@@ -351,7 +351,8 @@ function Invoke-StoreSave([string]$What, [scriptblock]$Save) {
 
 # Refuses, with its French reason, a save that could only fail or lose data.
 function Assert-StoreWritable([string]$Path) {
-    if (Test-StoreHeld $Path) {
+    # No state known of any file, the usual case: nothing is held.
+    if ($script:StoreStates.Count -gt 0 -and (Test-StoreHeld $Path)) {
         throw (New-StoreError "je n'ai pas pu ouvrir le fichier tout à l'heure, alors je n'y écris rien avant le prochain démarrage de Norvane")
     }
     if ([IO.Directory]::Exists($Path)) {
@@ -408,7 +409,7 @@ function Remove-OldDamagedCopies([string]$Path, [int]$Keep) {
 # step. Until then the old file stays whole; a failure is raised.
 function Write-StoreFile([string]$Path, [scriptblock]$Fill, [switch]$Secret) {
     Assert-StoreWritable $Path
-    Save-DamagedStoreCopy $Path -Secret:$Secret
+    if ($script:StoreStates.Count -gt 0) { Save-DamagedStoreCopy $Path -Secret:$Secret }
     $dir = [IO.Path]::GetDirectoryName($Path)
     if ($dir -and -not [IO.Directory]::Exists($dir)) { [void][IO.Directory]::CreateDirectory($dir) }
     $temp = $Path + '.' + [guid]::NewGuid().ToString('N').Substring(0, 12) + '.tmp'
@@ -433,7 +434,7 @@ function Write-StoreFile([string]$Path, [scriptblock]$Fill, [switch]$Secret) {
 function Write-StoreText([string]$Path, [string]$Text, [switch]$Secret) {
     Write-StoreFile $Path -Secret:$Secret {
         param($stream)
-        $encoding = New-Object System.Text.UTF8Encoding($true)
+        $encoding = [System.Text.UTF8Encoding]::new($true)
         $mark = $encoding.GetPreamble()
         $stream.Write($mark, 0, $mark.Length)
         $body = $encoding.GetBytes($Text)

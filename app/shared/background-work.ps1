@@ -40,6 +40,10 @@ function Get-BackgroundRunspace {
     }
     $runspace = [runspacefactory]::CreateRunspace($iss)
     $runspace.ApartmentState = [Threading.ApartmentState]$Apartment
+    # One thread for the runspace's whole life: a new thread per piece of work costs more
+    # than a short query. A single-threaded apartment keeps a thread per piece, so that a
+    # window shown there leaves nothing behind for the next one.
+    if ($Apartment -eq 'MTA') { $runspace.ThreadOptions = [System.Management.Automation.Runspaces.PSThreadOptions]::ReuseThread }
     if ($Ahead) { $runspace.OpenAsync() } else { $runspace.Open() }
     return $runspace
 }
@@ -91,7 +95,7 @@ function Start-BackgroundWork {
     $runspace = Get-BackgroundRunspace $Functions $Apartment $key
     $ps = [powershell]::Create()
     $ps.Runspace = $runspace
-    $sink = New-Object 'System.Collections.Concurrent.ConcurrentQueue[object]'
+    $sink = [System.Collections.Concurrent.ConcurrentQueue[object]]::new()
     $control = [hashtable]::Synchronized(@{ Stop = $false; Request = $null })
     [void]$ps.AddScript($Script).AddParameter('Sink', $sink).AddParameter('Control', $control).AddParameter('Argument', $Argument)
     $handle = $ps.BeginInvoke()

@@ -15,10 +15,25 @@ function Protect-StoreText {
 }
 
 # Never raises: a text that cannot be unprotected (not hexadecimal, another
-# user's, damaged) gives the empty text.
+# user's, damaged) gives the empty text. A text once unprotected is not asked of
+# Windows again: the AI key is looked at by every request that no rule takes.
 function Unprotect-StoreText {
     param([string]$text)
     if (-not $text) { return '' }
+    $known = $script:UnprotectedTexts
+    $plain = $null
+    if ($null -ne $known -and $known.TryGetValue($text, [ref]$plain)) { return $plain }
+    $plain = Unprotect-StoreTextOnce $text
+    # Only what came out whole is kept: a refusal may pass (a profile not yet loaded).
+    if ($null -ne $known -and $plain) {
+        if ($known.Count -ge 8) { $known.Clear() }
+        $known[$text] = $plain
+    }
+    return $plain
+}
+
+function Unprotect-StoreTextOnce {
+    param([string]$text)
     $ptr = [IntPtr]::Zero
     try {
         $secure = ConvertTo-SecureString -String $text -ErrorAction Stop

@@ -6,6 +6,9 @@ $script:BackgroundIdle = @{}
 # The commands each function's text calls, by definition (Get-BackgroundFunctions).
 $script:BackgroundCalls = New-Object 'System.Runtime.CompilerServices.ConditionalWeakTable[System.Management.Automation.ScriptBlock, object]'
 
+# Protected texts already unprotected in this run, with their plain text (Unprotect-StoreText).
+$script:UnprotectedTexts = [System.Collections.Generic.Dictionary[string, string]]::new([StringComparer]::Ordinal)
+
 # Work let go of before it ended: its thread is freed once it has ended, never waited for.
 $script:BackgroundAbandoned = New-Object System.Collections.ArrayList
 

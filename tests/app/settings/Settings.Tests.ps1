@@ -189,10 +189,13 @@ Describe 'Settings store' {
         (Get-Settings).voixReponses | Should -BeTrue
     }
 
-    It 'raises a failed write and creates a missing data folder' {
+    It 'raises a failed write and creates a missing data folder, saving where the data folder now is' {
+        Save-Settings (Get-Settings)
+        $first = Get-SettingsFile
         $script:DataFolder = Join-Path $script:DataFolder 'nouveau/dossier'
         Save-Settings (Get-Settings)
         Test-Path (Get-SettingsFile) | Should -BeTrue
+        Get-SettingsFile | Should -Not -Be $first
         $script:DataFolder = Get-SettingsFile
         { Save-Settings (Get-Settings) } | Should -Throw
     }
