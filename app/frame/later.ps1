@@ -13,32 +13,35 @@ function Get-LaterSourceText {
     if ($start -lt 0) { return $null }
     $end = [Array]::IndexOf($lines, '#>', $start + 1)
     if ($end -lt 0) { return $null }
-    $text = New-Object System.Text.StringBuilder
+    # No cmdlets: this also runs in the background parse's runspace, which has none.
+    $text = [System.Text.StringBuilder]::new()
     [void]$text.Append([char]10, $start + 1)
     for ($i = $start + 1; $i -lt $end; $i++) { [void]$text.Append($lines[$i]).Append("`n") }
     return $text.ToString()
 }
 
-# Starts parsing the later sources on a thread of its own, so that the splash's
-# animation goes on meanwhile: a runspace with no commands, since the parser is all
-# it runs. Read-LaterScript takes the result.
+# Starts reading and parsing the later sources on a thread of its own, so that the
+# splash's animation goes on meanwhile: the file is read there too, since slicing the
+# block out of the joined script holds the thread that draws the splash. A runspace
+# with no commands: the reader and the parser are all it runs. Read-LaterScript takes
+# the result (no syntax tree when the script has no block).
 function Request-LaterScriptParse {
     param([string]$ScriptPath)
     if ($null -ne $script:LaterScript -or $null -ne $script:LaterRead) { return }
-    $text = Get-LaterSourceText $ScriptPath
-    if ($null -eq $text) { return }
     $iss = [System.Management.Automation.Runspaces.InitialSessionState]::Create()
     $iss.LanguageMode = [System.Management.Automation.PSLanguageMode]::FullLanguage
     $ps = [powershell]::Create($iss)
     $result = [hashtable]::Synchronized(@{})
     [void]$ps.AddScript({
-            param($Text, $Path, $Result)
+            param($Reader, $Path, $Result)
+            $Result.Thread = [Threading.Thread]::CurrentThread.ManagedThreadId
+            $text = & ([scriptblock]::Create($Reader)) $Path
+            if ($null -eq $text) { return }
             $tokens = $null
             $errors = $null
-            $Result.Ast = [System.Management.Automation.Language.Parser]::ParseInput($Text, $Path, [ref]$tokens, [ref]$errors)
+            $Result.Ast = [System.Management.Automation.Language.Parser]::ParseInput($text, $Path, [ref]$tokens, [ref]$errors)
             $Result.Errors = $errors
-            $Result.Thread = [Threading.Thread]::CurrentThread.ManagedThreadId
-        }.ToString()).AddArgument($text).AddArgument($ScriptPath).AddArgument($result)
+        }.ToString()).AddArgument(${function:Get-LaterSourceText}.ToString()).AddArgument($ScriptPath).AddArgument($result)
     $script:LaterRead = @{ PowerShell = $ps; Handle = $ps.BeginInvoke(); Result = $result }
 }
 

@@ -51,7 +51,11 @@ function Open-InstanceClaim {
             Start-Sleep -Milliseconds 50
             $published = Read-InstanceClaimId $map
         }
-        switch (Resolve-InstanceClaim $published $OwnId (Test-ProcessRuns $published)) {
+        # Only another app's id is looked up: the usual start, with our own id, asks
+        # nothing of the process list (whose first query costs a module load).
+        $runs = $false
+        if ($published -ne 0 -and $published -ne $OwnId) { $runs = Test-ProcessRuns $published }
+        switch (Resolve-InstanceClaim $published $OwnId $runs) {
             'other' { $map.Dispose(); return @{ Claim = $null; Other = $published } }
             'take' { Write-InstanceClaimId $map $OwnId }
             'ours' { if ($published -eq 0) { Write-InstanceClaimId $map $OwnId } }

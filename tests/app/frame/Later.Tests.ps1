@@ -178,6 +178,29 @@ try { . (Read-LaterScript $script:AppScript) } catch { [Console]::Out.WriteLine(
         }
     }
 
+    It 'reads the joined script on that thread too, leaving the caller free at once' {
+        $dir = New-JoinFolder
+        $joined = Join-Path $dir 'Ostrelle.ps1'
+        Invoke-JoinApp $joined
+        $script:LaterScript = $null
+        $script:LaterRead = $null
+        # The file held open without sharing: a read on the caller's thread fails here.
+        $lock = [IO.File]::Open($joined, 'Open', 'ReadWrite', 'None')
+        try {
+            { Request-LaterScriptParse $joined } | Should -Not -Throw
+            $script:LaterRead | Should -Not -BeNullOrEmpty
+            $lock.Dispose()
+            $block = Read-LaterScript $joined
+            [object]::ReferenceEquals($block.Ast, $script:LaterScript.Ast) | Should -BeTrue
+            & { . $block; [bool](Get-Command Run-Command -CommandType Function -ErrorAction SilentlyContinue) } | Should -BeTrue
+        } finally {
+            $lock.Dispose()
+            $script:LaterScript = $null
+            $script:LaterRead = $null
+            Remove-Item -LiteralPath $dir -Recurse -Force -ErrorAction SilentlyContinue
+        }
+    }
+
     It 'reports a syntax error found by the background parse with its line' {
         $dir = New-JoinFolder
         $broken = Join-Path $dir 'broken.ps1'

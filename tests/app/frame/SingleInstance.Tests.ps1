@@ -90,6 +90,20 @@ Describe 'The claim on Windows' -Tag 'WindowsOnly: named memory sections exist o
         } finally { $next.Claim.Dispose() }
     }
 
+    It 'looks no process up when its launcher published its own id' {
+        $name = New-ClaimName
+        $launcher = New-LauncherClaim $name $PID
+        $script:Looked = New-Object System.Collections.Generic.List[int]
+        function Test-ProcessRuns([int]$Id) { $script:Looked.Add($Id); return $true }
+        try {
+            $found = Open-InstanceClaim $name $PID
+            $found.Other | Should -Be 0
+            $found.Claim | Should -Not -BeNullOrEmpty
+            $script:Looked.Count | Should -Be 0
+            $found.Claim.Dispose()
+        } finally { $launcher.Dispose() }
+    }
+
     It 'waits for an id its launcher has not published yet, and takes over one whose app has ended' {
         $name = New-ClaimName
         $launcher = New-LauncherClaim $name 0
