@@ -15,11 +15,13 @@ function Power-Action {
         'eteindre' {
             Show-ActionAnimation 'extinction' 'Extinction programmée...'
             Start-PlatformProcess 'shutdown.exe' '/s /t 30'
+            Set-PowerPending 30
             $null = Say "⏻ Extinction dans 30 s. Bouton « Annuler l'extinction » pour arrêter."
         }
         'redemarrer' {
             Show-ActionAnimation 'extinction' 'Extinction programmée...'
             Start-PlatformProcess 'shutdown.exe' '/r /t 30'
+            Set-PowerPending 30
             $null = Say "Redémarrage dans 30 s. Bouton « Annuler l'extinction » pour arrêter."
         }
         'veille' {
@@ -37,7 +39,19 @@ function Power-Shutdown30 {
     if (-not (Confirm "Éteindre le PC dans 30 minutes ?`nAvec avertissement, annulable avec « Annuler l'extinction ». Pense à enregistrer ton travail.")) { return }
     Show-ActionAnimation 'extinction' 'Extinction dans 30 minutes...'
     Start-PlatformProcess 'shutdown.exe' '/s /t 1800'
+    Set-PowerPending 1800
     $null = Say "Extinction dans 30 minutes. Bouton « Annuler l'extinction » dans la barre de gauche pour arrêter."
+}
+
+# A shutdown or restart planned in that many seconds; none for 0.
+function Set-PowerPending {
+    param([double]$Seconds)
+    if ($Seconds -gt 0) { $script:PowerPendingUntil = (Get-Date).AddSeconds($Seconds) } else { $script:PowerPendingUntil = $null }
+}
+
+# True while a shutdown or restart this app planned has not come.
+function Test-PowerPending {
+    return ($null -ne $script:PowerPendingUntil -and $script:PowerPendingUntil -gt (Get-Date))
 }
 
 # Shutdown or restart after the stated delay, said in the question and in the reply;
@@ -62,6 +76,7 @@ function Power-Delayed {
     if (-not (Confirm ($question + "`nAvec avertissement, annulable avec « Annuler l'extinction ». Pense à enregistrer ton travail."))) { return }
     Show-ActionAnimation 'extinction' $title
     Start-PlatformProcess 'shutdown.exe' ("$switch /t $s")
+    Set-PowerPending $s
     $null = Say $reply
 }
 

@@ -444,8 +444,11 @@ function Get-CommandRules {
                 param($r)
                 -not $r.Question -and $r.Hits['stop'] -lt $r.Last['power-word']
             } -Run { Invoke-CancelShutdown })
-        # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order.
-        (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) $r.NeNot -and -not $r.Question -and -not $r.Statement } -Run { Invoke-CancelShutdown })
+        # "n'éteins pas", "ne redémarre pas", "ne pas éteindre": the opposite of an order,
+        # which takes back the shutdown planned here; with none planned there is nothing to do.
+        (New-Rule 'keep-power' -On 'off', 'restart' -Negated -Test { param($r) $r.NeNot -and -not $r.Question -and -not $r.Statement } -Run {
+                if (Test-PowerPending) { Invoke-CancelShutdown } else { $null = Say "D'accord, je laisse ton PC allumé." }
+            })
         (New-Rule 'undo-sort' -On 'undo' -All 'sort' -Guard -Run { Undo-Organize })
         (New-Rule 'undo-as-before' -On 'as-before' -Test { param($r) -not $r.Negated -and -not $r.Statement -and ($r.Hits.ContainsKey('sort') -or $r.Words.Contains('fichiers') -or $r.Hits.ContainsKey('undo') -or $r.Words[0].StartsWith('remet')) } -Run { Undo-Organize })
         (New-Rule 'sort' -On 'sort' -Guard -Meaning 'ranger tes fichiers' -Run {

@@ -48,6 +48,7 @@ function Invoke-RenameFile {
 
 function Invoke-CancelShutdown {
     Start-PlatformProcess 'shutdown.exe' '/a'
+    Set-PowerPending 0
     $null = Say 'Extinction / redémarrage annulé.'
 }
 

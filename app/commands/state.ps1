@@ -3,6 +3,8 @@
 $script:LastQuestion = $null
 $script:ChatHistory = New-Object 'System.Collections.Generic.List[object]'
 $script:TimerEnd = $null
+# When the shutdown or restart this app planned is due, or nothing.
+$script:PowerPendingUntil = $null
 # The reminder's text said when the countdown ends, or nothing for a plain timer.
 $script:TimerMessage = $null
 $script:CountdownTimer = $null

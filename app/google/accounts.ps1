@@ -96,6 +96,8 @@ function Get-RememberedAccounts {
         if ($store.lastEmail -and $first.Count -eq 0 -and (Test-SameEmail ([string]$account.email) $store.lastEmail)) { $first += $account }
         else { $others += $account }
     }
+    # Sort-Object's first call costs tens of milliseconds at start-up: not for one account.
+    if ($others.Count -lt 2) { return @($first + $others) }
     $sorted = @($others | Sort-Object -Property @{ Expression = { [string]$_.lastUsed }; Descending = $true })
     return @($first + $sorted)
 }

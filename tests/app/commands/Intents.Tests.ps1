@@ -122,6 +122,26 @@ Describe 'Shutdown after a delay' {
             $Anim, $Command, ('Say: ' + $Reply))
     }
 
+    It 'takes back with « <Text> » only the shutdown it planned, until it is due or cancelled' -ForEach @(
+        @{ Text = "n'éteins pas le pc" }
+        @{ Text = 'ne redémarre pas' }
+    ) {
+        Run-Command $Text
+        @(Get-Reactions) | Should -Be @("Say: D'accord, je laisse ton PC allumé.")
+        Power-Delayed 'eteindre' 4500
+        $script:Events.Clear()
+        Run-Command $Text
+        @(Get-Reactions) | Should -Be @('Start shutdown.exe /a', 'Say: Extinction / redémarrage annulé.')
+        $script:Events.Clear()
+        Run-Command $Text
+        @(Get-Reactions) | Should -Be @("Say: D'accord, je laisse ton PC allumé.")
+        Power-Delayed 'redemarrer' 600
+        $script:PowerPendingUntil = (Get-Date).AddSeconds(-1)
+        $script:Events.Clear()
+        Run-Command $Text
+        @(Get-Reactions) | Should -Be @("Say: D'accord, je laisse ton PC allumé.")
+    }
+
     It 'runs nothing on No, and refuses a delay Windows does not take' {
         $script:ConfirmAnswer = $false
         Power-Delayed 'eteindre' 4500
