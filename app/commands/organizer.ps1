@@ -329,9 +329,22 @@ function New-OrganizerKernels {
                             $E::Assign($ok, $E::Constant($false)))))))
     }
 
-    # The sort: names[i..], each to its category's folder, made already.
+    # A kernel's locals and the steps before its loop.
     $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
     $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    # One kernel: $Item once per pass until it returns, over the locals and
+    # the values taken so far; they are cleared for the next kernel.
+    $compile = {
+        param([System.Linq.Expressions.Expression[]]$Item)
+        $body.Add($E::Loop($E::Block([void], $Item)))
+        $body.Add($E::Label($ret, $E::Constant(0)))
+        $kernel = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+        $vars.Clear()
+        $body.Clear()
+        return $kernel
+    }
+
+    # The sort: names[i..], each to its category's folder, made already.
     $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
     $i = & $take 1 $int 'i'
     $rootSep = & $take 2 $str 'rootSep'
@@ -372,13 +385,9 @@ function New-OrganizerKernels {
         $E::Call($folder, 'Add', $null, [System.Linq.Expressions.Expression[]]@($cat)),
         $E::PreIncrementAssign($i)
     )
-    $body.Add($E::Loop($E::Block([void], $item)))
-    $body.Add($E::Label($ret, $E::Constant(0)))
-    $kernels.Sort = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    $kernels.Sort = & $compile $item
 
     # The journal's lines: moves k.. whose names need no escape.
-    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
-    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
     $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
     $index = & $take 1 ([System.Collections.Generic.List[int]]) 'index'
     $folder = & $take 2 ([System.Collections.Generic.List[string]]) 'folder'
@@ -416,15 +425,11 @@ function New-OrganizerKernels {
         $E::Call($writer, $write, $E::Constant('" }')),
         $E::PreIncrementAssign($k)
     )
-    $body.Add($E::Loop($E::Block([void], $item)))
-    $body.Add($E::Label($ret, $E::Constant(0)))
-    $kernels.Journal = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    $kernels.Journal = & $compile $item
 
     # The undo: the pieces of a journal block from k down, each move matching
     # both patterns put back; counts[0] the moves put back, [1] those refused,
     # [2] those seen. Returns below 1 once the block is done.
-    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
-    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
     $pieces = & $take 0 ([string[]]) 'pieces'
     $k = & $take 1 $int 'k'
     $fromRx = & $take 2 ([regex]) 'fromRx'
@@ -451,9 +456,7 @@ function New-OrganizerKernels {
                     (& $bump 0), (& $bump 2)))),
         $E::SubtractAssign($k, $E::Constant(3))
     )
-    $body.Add($E::Loop($E::Block([void], $item)))
-    $body.Add($E::Label($ret, $E::Constant(0)))
-    $kernels.Undo = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    $kernels.Undo = & $compile $item
     return $kernels
 }
 
@@ -595,7 +598,7 @@ function Step-OrganizerWarmup {
         if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
         $state.Phase = 'undo'
         Start-OrganizerParked
-        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories } (Read-JournalHead $journal).Total -Quiet
+        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories; BlockBytes = $script:OrganizerWarmupBlockBytes } (Read-JournalHead $journal).Total -Quiet
         if (Step-OrganizerState $state.Rehearsal) { return $true }
     }
     return (Complete-OrganizerWarmup $state)
@@ -705,8 +708,10 @@ function Step-OrganizerState {
     param($State)
     $quiet = $State.Quiet
     if ($null -ne $State.Said) {
+        # The rehearsal comes this far too, so that the real work's last steps
+        # run already bound; it says nothing.
         $end = [Math]::Min($State.Said.Count, $State.SaidAt + $script:OrganizerBubblesPerTick)
-        for (; $State.SaidAt -lt $end; $State.SaidAt++) { $null = Say $State.Said[$State.SaidAt] }
+        for (; $State.SaidAt -lt $end; $State.SaidAt++) { if (-not $quiet) { $null = Say $State.Said[$State.SaidAt] } }
         if ($State.SaidAt -lt $State.Said.Count) { return $true }
         Complete-OrganizerState $State
         return $false
@@ -763,10 +768,9 @@ function Step-OrganizerState {
         $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
         return $false
     }
-    if ($quiet) { return $false }
     $State.Said = $outcome.texts
     $State.SaidAt = 0
-    if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+    if (-not $quiet -and $null -ne $script:MainWindow -and $script:MainWindowLive) {
         # Each bubble its own step of the window's thread, below input: they
         # come one after the other at once, and a click or a key goes between.
         $dispatcher = $script:MainWindow.Dispatcher
@@ -811,7 +815,7 @@ function Invoke-OrganizerThreadWork {
             $result = Invoke-SortMoves $Argument.Plan $move $Control
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-SortTexts $Argument.Plan $result) })
         } elseif ($Argument.Kind -eq 'undo') {
-            $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
+            $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control ([int]$Argument.BlockBytes)
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
         } else {
             $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files))

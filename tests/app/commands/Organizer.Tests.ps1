@@ -314,6 +314,22 @@ Describe 'Organize-Folder and Undo-Organize' {
         foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
     }
 
+    It 'reads the journal in blocks of <Bytes> bytes, some shorter than a line, and puts back every file, last first' -ForEach @(
+        @{ Bytes = 2048 }
+        @{ Bytes = 200 }
+    ) {
+        $names = @(0..99 | ForEach-Object { ('{0:D2} ' -f $_) + ('é' * ($_ % 7 * 20)) + '.txt' })
+        foreach ($name in $names) { [IO.File]::WriteAllText([IO.Path]::Combine($script:Dir, $name), $name) }
+        Organize-Folder $script:Dir
+        $order = New-Object System.Collections.Generic.List[string]
+        $move = [Action[string, string]] { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); $script:RealMove.Invoke($From, $To) }
+        $undo = Invoke-JournalUndo $script:Journal (@($script:Categories.Keys) + 'Autres') $move $null $Bytes
+        $undo.Count | Should -Be 100
+        $undo.Rejected | Should -Be 0
+        @($order) | Should -Be @($names[99..0])
+        foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
+    }
+
     It 'undoes a journal in the layout earlier versions wrote' {
         New-Files $script:Dir 'Documents/a.txt', 'Images/b c.png'
         $old = [ordered]@{ date = '2026-01-01T10:00:00'; moves = @(
@@ -458,6 +474,9 @@ Describe 'The sort and its undo with the window up' {
         # The readying, as its timer steps it while the question is up.
         Start-OrganizerThreadReady
         while (Step-OrganizerWarmup) { Start-Sleep -Milliseconds 5 }
+        # The rehearsal goes through every step of a sort and its undo but says nothing.
+        @(Get-Reactions) | Should -BeNullOrEmpty
+        $script:OrganizerWork | Should -BeNullOrEmpty
         $parked = $script:OrganizerParked
         $parked | Should -Not -BeNullOrEmpty -Because 'the readying parks the thread for the real work'
         Organize-Folder $script:Dir
