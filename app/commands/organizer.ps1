@@ -548,8 +548,29 @@ function Start-OrganizerThreadReady {
 }
 
 function Start-OrganizerWarmupTimer {
-    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { Skip-OrganizerWarmupAfterFault }
+    $timer = New-PollingTimer 50 'Preparation du rangement' { Request-OrganizerWarmupStep } { Skip-OrganizerWarmupAfterFault }
     $timer.Start()
+}
+
+# The readying's steps run once the window has nothing more urgent to do:
+# after input, its frames and its timers, the overlay's first frame above all.
+# True while the readying goes on.
+function Request-OrganizerWarmupStep {
+    $state = $script:OrganizerWarmup
+    if ($null -eq $state) { return $false }
+    if ($state.Queued) { return $true }
+    if ($null -eq $script:MainWindow) { return (Step-OrganizerWarmup) }
+    $state.Queued = $true
+    [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::ContextIdle, [Action] {
+            $state = $script:OrganizerWarmup
+            if ($null -eq $state) { return }
+            $state.Queued = $false
+            try { [void](Step-OrganizerWarmup) } catch {
+                Write-NorvaneLog ('Preparation du rangement : ' + $_.Exception.Message)
+                [void](Skip-OrganizerWarmupAfterFault)
+            }
+        })
+    return $true
 }
 
 # True while the runspace of that key, opened ahead, is still opening: taking it
@@ -598,7 +619,9 @@ function Step-OrganizerWarmup {
         if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
         $state.Phase = 'undo'
         Start-OrganizerParked
-        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories; BlockBytes = $script:OrganizerWarmupBlockBytes } (Read-JournalHead $journal).Total -Quiet
+        # The thread removes the rehearsal's folder once its undo is over.
+        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories; BlockBytes = $script:OrganizerWarmupBlockBytes; Remove = $state.Dir } (Read-JournalHead $journal).Total -Quiet
+        $state.Dir = $null
         if (Step-OrganizerState $state.Rehearsal) { return $true }
     }
     return (Complete-OrganizerWarmup $state)
@@ -608,7 +631,15 @@ function Step-OrganizerWarmup {
 function Complete-OrganizerWarmup {
     param($State)
     if ($null -ne $State.Dir) {
-        Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete($State.Dir, $true) }
+        if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+            # A step of its own once the window is idle: the real work, waiting for the readying, starts first.
+            [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::ContextIdle, [Action[object]] {
+                    param($dir)
+                    Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete([string]$dir, $true) }
+                }, $State.Dir)
+        } else {
+            Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete($State.Dir, $true) }
+        }
     }
     if ([object]::ReferenceEquals($script:OrganizerWarmup, $State)) { $script:OrganizerWarmup = $null }
     $script:OrganizerReady = $true
@@ -816,6 +847,7 @@ function Invoke-OrganizerThreadWork {
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-SortTexts $Argument.Plan $result) })
         } elseif ($Argument.Kind -eq 'undo') {
             $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control ([int]$Argument.BlockBytes)
+            if ($null -ne $Argument.Remove) { try { [IO.Directory]::Delete($Argument.Remove, $true) } catch { } }
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
         } else {
             $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files))
