@@ -477,6 +477,7 @@ Describe 'The sort and its undo with the window up' {
         # The rehearsal goes through every step of a sort and its undo but says nothing.
         @(Get-Reactions) | Should -BeNullOrEmpty
         $script:OrganizerWork | Should -BeNullOrEmpty
+        @(Get-ChildItem -LiteralPath ([IO.Path]::GetTempPath()) -Filter 'norvane-tri-*') | Should -BeNullOrEmpty -Because 'the rehearsal removes its folder'
         $parked = $script:OrganizerParked
         $parked | Should -Not -BeNullOrEmpty -Because 'the readying parks the thread for the real work'
         Organize-Folder $script:Dir
@@ -497,6 +498,29 @@ Describe 'The sort and its undo with the window up' {
         @(Get-Said) | Should -Be @('↩ 50 fichier(s) remis à leur place.')
         @(Get-Tree $script:Dir) | Should -Be $names
         $late.Jobs.IsAddingCompleted | Should -BeTrue
+    }
+
+    It 'steps the readying once the window is idle, one step queued at a time, and gives it up when a step fails' -Tag 'WindowsOnly: the dispatcher''s priorities are a WPF type' {
+        Add-Type -AssemblyName WindowsBase
+        $queued = New-Object System.Collections.ArrayList
+        $dispatcher = [pscustomobject]@{ Queued = $queued } | Add-Member -MemberType ScriptMethod -Name BeginInvoke -Value { param($Priority, $Action) [void]$this.Queued.Add(@($Priority, $Action)) } -PassThru
+        $script:MainWindow = [pscustomobject]@{ Dispatcher = $dispatcher }
+        try {
+            $script:OrganizerWarmup = @{ Phase = 'open'; Key = 'cle'; Work = $null; Dir = $null; Rehearsal = $null }
+            Request-OrganizerWarmupStep | Should -BeTrue
+            Request-OrganizerWarmupStep | Should -BeTrue
+            $queued.Count | Should -Be 1
+            [string]$queued[0][0] | Should -Be 'ContextIdle'
+            function Step-OrganizerWarmup { throw 'etape en panne' }
+            $queued[0][1].Invoke()
+            $script:OrganizerWarmup | Should -BeNullOrEmpty
+            $script:OrganizerReady | Should -BeTrue
+            @(Get-Reactions) | Should -Contain 'Log: Preparation du rangement : etape en panne'
+            Request-OrganizerWarmupStep | Should -BeFalse
+        } finally {
+            $script:MainWindow = $null
+            $script:OrganizerParked = $null
+        }
     }
 
     It 'refuses a second sort or an undo while one runs' {
