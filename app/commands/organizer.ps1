@@ -850,7 +850,7 @@ function Invoke-OrganizerThreadWork {
             if ($null -ne $Argument.Remove) { try { [IO.Directory]::Delete($Argument.Remove, $true) } catch { } }
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
         } else {
-            $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files))
+            $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files $move))
         }
     } catch {
         $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
@@ -873,7 +873,7 @@ function Wait-OrganizerJob {
 # categories: enough for the loops to be compiled, not only interpreted, and
 # for the undo to read its journal in more than one block.
 function New-OrganizerWarmupFiles {
-    param([int]$Count)
+    param([int]$Count, $Move)
     # Compiled here, on the organizer's thread, while the user reads.
     [void](Get-OrganizerKernels)
     $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
@@ -885,12 +885,35 @@ function New-OrganizerWarmupFiles {
             [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
             $names.Add($name)
         }
+        if ($null -ne $Move) { Invoke-OrganizerWarmupUndo $dir $Move }
     } catch {
         try { [IO.Directory]::Delete($dir, $true) } catch { }
         throw
     }
     $names.Sort([StringComparer]::CurrentCultureIgnoreCase)
     return @{ kind = 'files'; dir = $dir; names = $names }
+}
+
+# A journal of two moves written and undone in a folder of its own: the
+# undo's first calls (its reader, its patterns, the JSON check) are paid here,
+# so an undo that starts before the rehearsal reaches its own finds them made.
+function Invoke-OrganizerWarmupUndo {
+    param([string]$Dir, $Move)
+    $box = [IO.Path]::Combine($Dir, 'essai')
+    [void][IO.Directory]::CreateDirectory([IO.Path]::Combine($box, 'Documents'))
+    $names = New-Object 'System.Collections.Generic.List[string]'
+    $moves = New-OrganizerMoves $box $names
+    foreach ($name in 'a.txt', 'b.txt') {
+        [IO.File]::WriteAllText([IO.Path]::Combine($box, 'Documents', $name), $name)
+        $moves.Index.Add($names.Count)
+        $moves.Folder.Add('Documents')
+        $names.Add($name)
+    }
+    $journal = [IO.Path]::Combine($Dir, 'essai.json')
+    Write-OrganizerJournal $journal $moves
+    $undo = Invoke-JournalUndo $journal @('Documents') $Move $null
+    [IO.Directory]::Delete($box, $true)
+    if ($undo.Count -ne 2) { throw 'essai d''annulation incomplet' }
 }
 
 # A tick that failed: the work is stopped and forgotten, so a next sort can start.

@@ -523,6 +523,17 @@ Describe 'The sort and its undo with the window up' {
         }
     }
 
+    It 'readies the undo on the thread with a trial of its own that leaves only the rehearsal''s files' {
+        $made = New-OrganizerWarmupFiles 4 $script:OrganizerMove
+        try {
+            $made.kind | Should -Be 'files'
+            @([IO.Directory]::GetFileSystemEntries($made.dir) | ForEach-Object { [IO.Path]::GetFileName($_) } | Sort-Object) | Should -Be @($made.names | Sort-Object)
+            @($made.names).Count | Should -Be 4
+        } finally {
+            [IO.Directory]::Delete($made.dir, $true)
+        }
+    }
+
     It 'refuses a second sort or an undo while one runs' {
         New-Files $script:Dir @(1..2000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
         Organize-Folder $script:Dir
