@@ -631,20 +631,28 @@ function Step-OrganizerWarmup {
 function Complete-OrganizerWarmup {
     param($State)
     if ($null -ne $State.Dir) {
-        if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
-            # A step of its own once the window is idle: the real work, waiting for the readying, starts first.
-            [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::ContextIdle, [Action[object]] {
-                    param($dir)
-                    Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete([string]$dir, $true) }
-                }, $State.Dir)
-        } else {
-            Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete($State.Dir, $true) }
-        }
+        # Off this thread: removing a few hundred files holds it a tenth of a second.
+        Invoke-BestEffort 'dossier de preparation du rangement' { Remove-FolderInBackground $State.Dir }
     }
     if ([object]::ReferenceEquals($script:OrganizerWarmup, $State)) { $script:OrganizerWarmup = $null }
     $script:OrganizerReady = $true
     Start-OrganizerParked
     return $false
+}
+
+# Removes a folder and all it holds on a pool thread, its errors ignored,
+# through a delegate compiled from an expression tree: that thread has no
+# PowerShell to run a script block.
+function Remove-FolderInBackground {
+    param([string]$Path)
+    if ($null -eq $script:OrganizerRemover) {
+        $E = [System.Linq.Expressions.Expression]
+        $folder = $E::Parameter([object], 'dossier')
+        $delete = $E::Call([IO.Directory].GetMethod('Delete', [type[]]@([string], [bool])), $E::Convert($folder, [string]), $E::Constant($true))
+        $body = $E::TryCatch($E::Block([void], [System.Linq.Expressions.Expression[]]@($delete)), [System.Linq.Expressions.CatchBlock[]]@($E::Catch([Exception], $E::Empty())))
+        $script:OrganizerRemover = $E::Lambda([Threading.WaitCallback], $body, [System.Linq.Expressions.ParameterExpression[]]@($folder)).Compile()
+    }
+    [void][Threading.ThreadPool]::QueueUserWorkItem($script:OrganizerRemover, $Path)
 }
 
 # A tick of the readying that failed: what it runs is stopped, its folder

@@ -30,6 +30,7 @@ $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
 # The organizer's thread started ahead and waiting for its work (work record, hand-over queue).
 $script:OrganizerParked = $null
+$script:OrganizerRemover = $null
 # The window benchmark's probe of the interface thread during a sort or an undo.
 $script:OrganizerStallProbe = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.

@@ -534,6 +534,16 @@ Describe 'The sort and its undo with the window up' {
         }
     }
 
+    It 'removes a folder and what it holds off this thread, and ignores one that is gone' {
+        $gone = Join-Path $script:Root 'preparation'
+        New-Files $gone 'a.txt', 'Documents/b.txt'
+        Remove-FolderInBackground $gone
+        Remove-FolderInBackground (Join-Path $script:Root 'absent')
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        while ([IO.Directory]::Exists($gone) -and $clock.ElapsedMilliseconds -lt 10000) { Start-Sleep -Milliseconds 20 }
+        [IO.Directory]::Exists($gone) | Should -BeFalse
+    }
+
     It 'refuses a second sort or an undo while one runs' {
         New-Files $script:Dir @(1..2000 | ForEach-Object { 'f{0:D4}.txt' -f $_ })
         Organize-Folder $script:Dir
