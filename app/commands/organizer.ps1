@@ -329,9 +329,22 @@ function New-OrganizerKernels {
                             $E::Assign($ok, $E::Constant($false)))))))
     }
 
-    # The sort: names[i..], each to its category's folder, made already.
+    # A kernel's locals and the steps before its loop.
     $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
     $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
+    # One kernel: $Item once per pass until it returns, over the locals and
+    # the values taken so far; they are cleared for the next kernel.
+    $compile = {
+        param([System.Linq.Expressions.Expression[]]$Item)
+        $body.Add($E::Loop($E::Block([void], $Item)))
+        $body.Add($E::Label($ret, $E::Constant(0)))
+        $kernel = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+        $vars.Clear()
+        $body.Clear()
+        return $kernel
+    }
+
+    # The sort: names[i..], each to its category's folder, made already.
     $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
     $i = & $take 1 $int 'i'
     $rootSep = & $take 2 $str 'rootSep'
@@ -372,13 +385,9 @@ function New-OrganizerKernels {
         $E::Call($folder, 'Add', $null, [System.Linq.Expressions.Expression[]]@($cat)),
         $E::PreIncrementAssign($i)
     )
-    $body.Add($E::Loop($E::Block([void], $item)))
-    $body.Add($E::Label($ret, $E::Constant(0)))
-    $kernels.Sort = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    $kernels.Sort = & $compile $item
 
     # The journal's lines: moves k.. whose names need no escape.
-    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
-    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
     $names = & $take 0 ([System.Collections.Generic.IList[string]]) 'names'
     $index = & $take 1 ([System.Collections.Generic.List[int]]) 'index'
     $folder = & $take 2 ([System.Collections.Generic.List[string]]) 'folder'
@@ -416,15 +425,11 @@ function New-OrganizerKernels {
         $E::Call($writer, $write, $E::Constant('" }')),
         $E::PreIncrementAssign($k)
     )
-    $body.Add($E::Loop($E::Block([void], $item)))
-    $body.Add($E::Label($ret, $E::Constant(0)))
-    $kernels.Journal = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    $kernels.Journal = & $compile $item
 
     # The undo: the pieces of a journal block from k down, each move matching
     # both patterns put back; counts[0] the moves put back, [1] those refused,
     # [2] those seen. Returns below 1 once the block is done.
-    $vars = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.ParameterExpression]'
-    $body = New-Object 'System.Collections.Generic.List[System.Linq.Expressions.Expression]'
     $pieces = & $take 0 ([string[]]) 'pieces'
     $k = & $take 1 $int 'k'
     $fromRx = & $take 2 ([regex]) 'fromRx'
@@ -451,9 +456,7 @@ function New-OrganizerKernels {
                     (& $bump 0), (& $bump 2)))),
         $E::SubtractAssign($k, $E::Constant(3))
     )
-    $body.Add($E::Loop($E::Block([void], $item)))
-    $body.Add($E::Label($ret, $E::Constant(0)))
-    $kernels.Undo = $E::Lambda($fn, $E::Block($int, $vars, $body), [System.Linq.Expressions.ParameterExpression[]]@($arr)).Compile()
+    $kernels.Undo = & $compile $item
     return $kernels
 }
 
@@ -545,8 +548,29 @@ function Start-OrganizerThreadReady {
 }
 
 function Start-OrganizerWarmupTimer {
-    $timer = New-PollingTimer 50 'Preparation du rangement' { Step-OrganizerWarmup } { Skip-OrganizerWarmupAfterFault }
+    $timer = New-PollingTimer 50 'Preparation du rangement' { Request-OrganizerWarmupStep } { Skip-OrganizerWarmupAfterFault }
     $timer.Start()
+}
+
+# The readying's steps run once the window has nothing more urgent to do:
+# after input, its frames and its timers, the overlay's first frame above all.
+# True while the readying goes on.
+function Request-OrganizerWarmupStep {
+    $state = $script:OrganizerWarmup
+    if ($null -eq $state) { return $false }
+    if ($state.Queued) { return $true }
+    if ($null -eq $script:MainWindow) { return (Step-OrganizerWarmup) }
+    $state.Queued = $true
+    [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::ContextIdle, [Action] {
+            $state = $script:OrganizerWarmup
+            if ($null -eq $state) { return }
+            $state.Queued = $false
+            try { [void](Step-OrganizerWarmup) } catch {
+                Write-NorvaneLog ('Preparation du rangement : ' + $_.Exception.Message)
+                [void](Skip-OrganizerWarmupAfterFault)
+            }
+        })
+    return $true
 }
 
 # True while the runspace of that key, opened ahead, is still opening: taking it
@@ -595,7 +619,9 @@ function Step-OrganizerWarmup {
         if (-not [IO.File]::Exists($journal)) { return (Complete-OrganizerWarmup $state) }
         $state.Phase = 'undo'
         Start-OrganizerParked
-        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories } (Read-JournalHead $journal).Total -Quiet
+        # The thread removes the rehearsal's folder once its undo is over.
+        Start-OrganizerWork @{ Kind = 'undo'; Journal = $journal; Categories = $categories; BlockBytes = $script:OrganizerWarmupBlockBytes; Remove = $state.Dir } (Read-JournalHead $journal).Total -Quiet
+        $state.Dir = $null
         if (Step-OrganizerState $state.Rehearsal) { return $true }
     }
     return (Complete-OrganizerWarmup $state)
@@ -605,12 +631,28 @@ function Step-OrganizerWarmup {
 function Complete-OrganizerWarmup {
     param($State)
     if ($null -ne $State.Dir) {
-        Invoke-BestEffort 'dossier de preparation du rangement' { [IO.Directory]::Delete($State.Dir, $true) }
+        # Off this thread: removing a few hundred files holds it a tenth of a second.
+        Invoke-BestEffort 'dossier de preparation du rangement' { Remove-FolderInBackground $State.Dir }
     }
     if ([object]::ReferenceEquals($script:OrganizerWarmup, $State)) { $script:OrganizerWarmup = $null }
     $script:OrganizerReady = $true
     Start-OrganizerParked
     return $false
+}
+
+# Removes a folder and all it holds on a pool thread, its errors ignored,
+# through a delegate compiled from an expression tree: that thread has no
+# PowerShell to run a script block.
+function Remove-FolderInBackground {
+    param([string]$Path)
+    if ($null -eq $script:OrganizerRemover) {
+        $E = [System.Linq.Expressions.Expression]
+        $folder = $E::Parameter([object], 'dossier')
+        $delete = $E::Call([IO.Directory].GetMethod('Delete', [type[]]@([string], [bool])), $E::Convert($folder, [string]), $E::Constant($true))
+        $body = $E::TryCatch($E::Block([void], [System.Linq.Expressions.Expression[]]@($delete)), [System.Linq.Expressions.CatchBlock[]]@($E::Catch([Exception], $E::Empty())))
+        $script:OrganizerRemover = $E::Lambda([Threading.WaitCallback], $body, [System.Linq.Expressions.ParameterExpression[]]@($folder)).Compile()
+    }
+    [void][Threading.ThreadPool]::QueueUserWorkItem($script:OrganizerRemover, $Path)
 }
 
 # A tick of the readying that failed: what it runs is stopped, its folder
@@ -705,8 +747,10 @@ function Step-OrganizerState {
     param($State)
     $quiet = $State.Quiet
     if ($null -ne $State.Said) {
+        # The rehearsal comes this far too, so that the real work's last steps
+        # run already bound; it says nothing.
         $end = [Math]::Min($State.Said.Count, $State.SaidAt + $script:OrganizerBubblesPerTick)
-        for (; $State.SaidAt -lt $end; $State.SaidAt++) { $null = Say $State.Said[$State.SaidAt] }
+        for (; $State.SaidAt -lt $end; $State.SaidAt++) { if (-not $quiet) { $null = Say $State.Said[$State.SaidAt] } }
         if ($State.SaidAt -lt $State.Said.Count) { return $true }
         Complete-OrganizerState $State
         return $false
@@ -763,10 +807,9 @@ function Step-OrganizerState {
         $null = Say "Le rangement s'est interrompu : le détail est dans le journal de Norvane. Bouton « Annuler le rangement » pour remettre en place ce qui a bougé."
         return $false
     }
-    if ($quiet) { return $false }
     $State.Said = $outcome.texts
     $State.SaidAt = 0
-    if ($null -ne $script:MainWindow -and $script:MainWindowLive) {
+    if (-not $quiet -and $null -ne $script:MainWindow -and $script:MainWindowLive) {
         # Each bubble its own step of the window's thread, below input: they
         # come one after the other at once, and a click or a key goes between.
         $dispatcher = $script:MainWindow.Dispatcher
@@ -811,10 +854,11 @@ function Invoke-OrganizerThreadWork {
             $result = Invoke-SortMoves $Argument.Plan $move $Control
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-SortTexts $Argument.Plan $result) })
         } elseif ($Argument.Kind -eq 'undo') {
-            $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control
+            $result = Invoke-JournalUndo $Argument.Journal $Argument.Categories $move $Control ([int]$Argument.BlockBytes)
+            if ($null -ne $Argument.Remove) { try { [IO.Directory]::Delete($Argument.Remove, $true) } catch { } }
             $Sink.Enqueue(@{ kind = 'done'; result = $result; texts = (Get-UndoTexts $result) })
         } else {
-            $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files))
+            $Sink.Enqueue((New-OrganizerWarmupFiles $Argument.Files $move))
         }
     } catch {
         $Sink.Enqueue(@{ kind = 'fail'; message = [string]$_.Exception.Message })
@@ -837,7 +881,7 @@ function Wait-OrganizerJob {
 # categories: enough for the loops to be compiled, not only interpreted, and
 # for the undo to read its journal in more than one block.
 function New-OrganizerWarmupFiles {
-    param([int]$Count)
+    param([int]$Count, $Move)
     # Compiled here, on the organizer's thread, while the user reads.
     [void](Get-OrganizerKernels)
     $dir = [IO.Path]::Combine([IO.Path]::GetTempPath(), 'norvane-tri-' + [guid]::NewGuid().ToString('N').Substring(0, 12))
@@ -849,12 +893,35 @@ function New-OrganizerWarmupFiles {
             [IO.File]::WriteAllText([IO.Path]::Combine($dir, $name), $name)
             $names.Add($name)
         }
+        if ($null -ne $Move) { Invoke-OrganizerWarmupUndo $dir $Move }
     } catch {
         try { [IO.Directory]::Delete($dir, $true) } catch { }
         throw
     }
     $names.Sort([StringComparer]::CurrentCultureIgnoreCase)
     return @{ kind = 'files'; dir = $dir; names = $names }
+}
+
+# A journal of two moves written and undone in a folder of its own: the
+# undo's first calls (its reader, its patterns, the JSON check) are paid here,
+# so an undo that starts before the rehearsal reaches its own finds them made.
+function Invoke-OrganizerWarmupUndo {
+    param([string]$Dir, $Move)
+    $box = [IO.Path]::Combine($Dir, 'essai')
+    [void][IO.Directory]::CreateDirectory([IO.Path]::Combine($box, 'Documents'))
+    $names = New-Object 'System.Collections.Generic.List[string]'
+    $moves = New-OrganizerMoves $box $names
+    foreach ($name in 'a.txt', 'b.txt') {
+        [IO.File]::WriteAllText([IO.Path]::Combine($box, 'Documents', $name), $name)
+        $moves.Index.Add($names.Count)
+        $moves.Folder.Add('Documents')
+        $names.Add($name)
+    }
+    $journal = [IO.Path]::Combine($Dir, 'essai.json')
+    Write-OrganizerJournal $journal $moves
+    $undo = Invoke-JournalUndo $journal @('Documents') $Move $null
+    [IO.Directory]::Delete($box, $true)
+    if ($undo.Count -ne 2) { throw 'essai d''annulation incomplet' }
 }
 
 # A tick that failed: the work is stopped and forgotten, so a next sort can start.

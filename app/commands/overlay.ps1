@@ -215,7 +215,47 @@ function Request-ActionAnimationAhead {
                 Show-ActionAnimation -CompileOnly
             }
         }
-        [void]$script:MainWindow.Dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $build, [object[]]@($Kind, $Title))
+        # Its window's handle in a step of its own: the show finds it made.
+        $handle = [Action] { Invoke-BestEffort 'animation preparee' { if ($null -ne $script:ActionAnimAhead) { Initialize-ActionAnimationHandle $script:ActionAnimAhead.Overlay.Window } } }
+        $dispatcher = $script:MainWindow.Dispatcher
+        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $build, [object[]]@($Kind, $Title))
+        [void]$dispatcher.BeginInvoke([Windows.Threading.DispatcherPriority]::Background, $handle)
+    }
+}
+
+# The overlay's owner, then its window handle, made before it is shown: the
+# show is left only its layout and its first frame.
+function Initialize-ActionAnimationHandle {
+    param($Window)
+    # Without the main window (or once it is gone) the overlay simply has no owner.
+    Invoke-Cosmetic { $Window.Owner = $script:MainWindow }
+    [void](New-Object System.Windows.Interop.WindowInteropHelper($Window)).EnsureHandle()
+}
+
+# The overlay about to show: the one that Close-ActionAnimWindow closes and
+# whose controls the progress reads.
+function Use-ActionAnimationOverlay {
+    param($Overlay)
+    $script:ActionAnimWindow = $Overlay.Window
+    $script:ActionAnimControls = $Overlay.Controls
+    $Overlay.Window.Opacity = 0
+}
+
+# Shows the overlay, waits 900 ms from then in the nested loop of Frame, and
+# ends that loop on any failure: the action never waits for an overlay that
+# could not show.
+function Show-ActionAnimationWindow {
+    param($Window, $Frame)
+    try {
+        $Window.Show()
+        $closer = New-CloseTimer 2050 $Window
+        $closer.Start()
+        $script:ActionAnimCloser = $closer
+        $wait = New-UiTimer 900 $Frame { param($s, $e) $s.Stop(); $s.Tag.Continue = $false }
+        $wait.Start()
+    } catch {
+        Write-NorvaneLog ('Animation action refusee : ' + $_.Exception.Message)
+        $Frame.Continue = $false
     }
 }
 
@@ -228,23 +268,37 @@ function Show-ActionAnimation {
     try {
         $ahead = $script:ActionAnimAhead
         $script:ActionAnimAhead = $null
-        if ($null -ne $ahead -and $ahead.Kind -eq $Kind -and $ahead.Title -eq $Title) { $overlay = $ahead.Overlay }
-        else { $overlay = New-ActionAnimationOverlay $Kind $Title; Set-WindowIcon $overlay.Window }
-        $win = $overlay.Window
-        # Without the main window (or once it is gone) the overlay simply has no owner.
-        Invoke-Cosmetic { $win.Owner = $script:MainWindow }
-        $script:ActionAnimWindow = $win
-        $script:ActionAnimControls = $overlay.Controls
-        $win.Opacity = 0
-        $win.Show()
-
-        $closer = New-CloseTimer 2050 $win
-        $closer.Start()
-        $script:ActionAnimCloser = $closer
-
-        $frame = New-Object System.Windows.Threading.DispatcherFrame
-        $wait = New-UiTimer 900 $frame { param($s, $e) $s.Stop(); $s.Tag.Continue = $false }
-        $wait.Start()
+        if ($null -ne $ahead -and $ahead.Kind -eq $Kind -and $ahead.Title -eq $Title) {
+            $frame = New-Object System.Windows.Threading.DispatcherFrame
+            Use-ActionAnimationOverlay $ahead.Overlay
+            Initialize-ActionAnimationHandle $ahead.Overlay.Window
+            Show-ActionAnimationWindow $ahead.Overlay.Window $frame
+        } else {
+            $overlay = New-ActionAnimationOverlay $Kind $Title
+            Set-WindowIcon $overlay.Window
+            Use-ActionAnimationOverlay $overlay
+            $frame = New-Object System.Windows.Threading.DispatcherFrame
+            # Built just now: its window's handle and its show each come in a
+            # step of their own, so the window answers between them.
+            $steps = New-UiTimer 15 @{ Window = $overlay.Window; Frame = $frame; Made = $false } {
+                param($s, $e)
+                $t = $s.Tag
+                try {
+                    if (-not $t.Made) {
+                        $t.Made = $true
+                        Initialize-ActionAnimationHandle $t.Window
+                        return
+                    }
+                    $s.Stop()
+                    Show-ActionAnimationWindow $t.Window $t.Frame
+                } catch {
+                    $s.Stop()
+                    Write-NorvaneLog ('Animation action refusee : ' + $_.Exception.Message)
+                    $t.Frame.Continue = $false
+                }
+            }
+            $steps.Start()
+        }
         [System.Windows.Threading.Dispatcher]::PushFrame($frame)
     } catch {
         Write-NorvaneLog ('Animation action refusee : ' + $_.Exception.Message)

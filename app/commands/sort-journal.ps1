@@ -312,8 +312,12 @@ function Restore-JournalBlocks {
     $keyRx = $script:JournalKeyRx
     $utf8 = New-Object System.Text.UTF8Encoding($false)
     # 32 KB: the block's bytes and its text stay below the size at which .NET
-    # puts them on the large-object heap, collected only rarely.
+    # puts them on the large-object heap, collected only rarely. The rehearsal
+    # reads its short journal in small blocks: this loop goes round as often
+    # as for thousands of files, and PowerShell compiles it then, not in the
+    # real undo.
     $size = 32768
+    if ($Undo.BlockBytes -gt 0) { $size = [int]$Undo.BlockBytes }
     $buffer = New-Object byte[] $size
     $stream = [IO.File]::OpenRead($Path)
     try {
@@ -374,7 +378,7 @@ function Restore-JournalBlocks {
 # stop came first (Stopped). The journal's own layout is read as a stream;
 # any other goes through a JSON reader.
 function Restore-JournalMoves {
-    param([string]$Path, [string]$FailurePrefix, [string[]]$Categories, $Move, $Control)
+    param([string]$Path, [string]$FailurePrefix, [string[]]$Categories, $Move, $Control, [int]$BlockBytes)
     if ($null -eq $Move) { $Move = $script:OrganizerMove }
     if ($null -eq $Control) { $Control = @{ Stop = $false; Done = 0 } }
     if ($null -eq $Categories) { $Categories = @($script:Categories.Keys) + 'Autres' }
@@ -382,7 +386,7 @@ function Restore-JournalMoves {
     $undo = @{
         Root = $null; FromRx = $null; ToRx = $null; Categories = $Categories
         Move = $Move; Control = $Control; Prefix = $FailurePrefix
-        Count = 0; Rejected = 0; Seen = 0; Stopped = $false; Total = $head.Total
+        Count = 0; Rejected = 0; Seen = 0; Stopped = $false; Total = $head.Total; BlockBytes = $BlockBytes
     }
     if ($null -ne $head.Root) { Set-UndoFolder $undo $head.Root }
     if (Restore-JournalBlocks $Path $undo) { return $undo }
@@ -404,12 +408,12 @@ function Restore-JournalMoves {
 # (nothing moved then) and Kept when it stays for another undo. A journal with
 # moves of which none went back is kept, and so is one whose undo was stopped.
 function Invoke-JournalUndo {
-    param([string]$Path, [string[]]$Categories, $Move, $Control)
+    param([string]$Path, [string[]]$Categories, $Move, $Control, [int]$BlockBytes)
     $clock = [Diagnostics.Stopwatch]::StartNew()
     try {
         Assert-JournalJson $Path
         $checked = $clock.Elapsed.TotalMilliseconds
-        $undo = Restore-JournalMoves $Path 'Annulation ignoree pour ' $Categories $Move $Control
+        $undo = Restore-JournalMoves $Path 'Annulation ignoree pour ' $Categories $Move $Control $BlockBytes
         $undo.Times = 'lecture ' + [int]$checked + ' ms, remise ' + [int]($clock.Elapsed.TotalMilliseconds - $checked) + ' ms'
     } catch {
         # Kept: what is left of it can still be put back by a second undo.
@@ -455,8 +459,11 @@ function Undo-Organize {
         # The moves' thread gets ready while the animation plays.
         Start-OrganizerThreadReady
         Start-OrganizerStallProbe
+        # Read while nothing waits for it: after the animation, only the start is left.
+        $argument = @{ Kind = 'undo'; Journal = $script:Journal; Categories = $categories }
+        $total = (Read-JournalHead $script:Journal).Total
         Show-ActionAnimation 'generique' 'Je remets tout en place...'
-        Start-OrganizerWork @{ Kind = 'undo'; Journal = $script:Journal; Categories = $categories } (Read-JournalHead $script:Journal).Total
+        Start-OrganizerWork $argument $total
         return
     }
     $undo = Invoke-JournalUndo $script:Journal $categories $script:OrganizerMove

@@ -32,6 +32,7 @@ $script:OrganizerWarmup = $null
 $script:OrganizerReady = $false
 # The organizer's thread started ahead and waiting for its work (work record, hand-over queue).
 $script:OrganizerParked = $null
+$script:OrganizerRemover = $null
 # The window benchmark's probe of the interface thread during a sort or an undo.
 $script:OrganizerStallProbe = $null
 # The interpreter's and the agent's lexicon, rule tables and plans, built at the first request.
@@ -104,6 +105,8 @@ $script:OrganizerPollMs = 100
 # can take a twentieth of a second to lay out.
 $script:OrganizerBubblesPerTick = 1
 $script:OrganizerWarmupFiles = 300
+# The block the rehearsed undo reads its journal in: small, so its loop goes round as often as for thousands of files.
+$script:OrganizerWarmupBlockBytes = 2048
 # How long a parked organizer thread waits for its work before it ends.
 $script:OrganizerParkMs = 20000
 $script:OrganizerBusyText = "Un rangement est déjà en cours : attends qu'il finisse, ou arrête-le avec le bouton « Arrêter »."

@@ -165,4 +165,14 @@ Describe 'Show-ActionAnimation when the overlay cannot be built' {
         $closed.Count | Should -Be 1
         (Get-Reactions) -join '|' | Should -Be 'Log: Animation action refusee : XamlReader indisponible'
     }
+
+    It 'ends the wait at once and logs one line when the overlay built in steps cannot show' {
+        # The action waits in the loop of that frame: a show that fails must not leave it waiting.
+        $window = [pscustomobject]@{} | Add-Member -MemberType ScriptMethod -Name Show -Value { throw 'fenetre fermee' } -PassThru
+        $frame = [pscustomobject]@{ Continue = $true }
+        Show-ActionAnimationWindow $window $frame
+        $frame.Continue | Should -BeFalse
+        @(Get-Reactions).Count | Should -Be 1
+        @(Get-Reactions)[0] | Should -BeLike 'Log: Animation action refusee : *fenetre fermee*'
+    }
 }

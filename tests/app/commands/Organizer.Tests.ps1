@@ -314,6 +314,22 @@ Describe 'Organize-Folder and Undo-Organize' {
         foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
     }
 
+    It 'reads the journal in blocks of <Bytes> bytes, some shorter than a line, and puts back every file, last first' -ForEach @(
+        @{ Bytes = 2048 }
+        @{ Bytes = 200 }
+    ) {
+        $names = @(0..99 | ForEach-Object { ('{0:D2} ' -f $_) + ('é' * ($_ % 7 * 20)) + '.txt' })
+        foreach ($name in $names) { [IO.File]::WriteAllText([IO.Path]::Combine($script:Dir, $name), $name) }
+        Organize-Folder $script:Dir
+        $order = New-Object System.Collections.Generic.List[string]
+        $move = [Action[string, string]] { param($From, $To) $order.Add([IO.Path]::GetFileName($To)); $script:RealMove.Invoke($From, $To) }
+        $undo = Invoke-JournalUndo $script:Journal (@($script:Categories.Keys) + 'Autres') $move $null $Bytes
+        $undo.Count | Should -Be 100
+        $undo.Rejected | Should -Be 0
+        @($order) | Should -Be @($names[99..0])
+        foreach ($name in $names) { [IO.File]::ReadAllText([IO.Path]::Combine($script:Dir, $name)) | Should -Be $name }
+    }
+
     It 'undoes a journal in the layout earlier versions wrote' {
         New-Files $script:Dir 'Documents/a.txt', 'Images/b c.png'
         $old = [ordered]@{ date = '2026-01-01T10:00:00'; moves = @(
@@ -458,6 +474,10 @@ Describe 'The sort and its undo with the window up' {
         # The readying, as its timer steps it while the question is up.
         Start-OrganizerThreadReady
         while (Step-OrganizerWarmup) { Start-Sleep -Milliseconds 5 }
+        # The rehearsal goes through every step of a sort and its undo but says nothing.
+        @(Get-Reactions) | Should -BeNullOrEmpty
+        $script:OrganizerWork | Should -BeNullOrEmpty
+        @(Get-ChildItem -LiteralPath ([IO.Path]::GetTempPath()) -Filter 'norvane-tri-*') | Should -BeNullOrEmpty -Because 'the rehearsal removes its folder'
         $parked = $script:OrganizerParked
         $parked | Should -Not -BeNullOrEmpty -Because 'the readying parks the thread for the real work'
         Organize-Folder $script:Dir
@@ -478,6 +498,50 @@ Describe 'The sort and its undo with the window up' {
         @(Get-Said) | Should -Be @('↩ 50 fichier(s) remis à leur place.')
         @(Get-Tree $script:Dir) | Should -Be $names
         $late.Jobs.IsAddingCompleted | Should -BeTrue
+    }
+
+    It 'steps the readying once the window is idle, one step queued at a time, and gives it up when a step fails' -Tag 'WindowsOnly: the dispatcher''s priorities are a WPF type' {
+        Add-Type -AssemblyName WindowsBase
+        $queued = New-Object System.Collections.ArrayList
+        $dispatcher = [pscustomobject]@{ Queued = $queued } | Add-Member -MemberType ScriptMethod -Name BeginInvoke -Value { param($Priority, $Action) [void]$this.Queued.Add(@($Priority, $Action)) } -PassThru
+        $script:MainWindow = [pscustomobject]@{ Dispatcher = $dispatcher }
+        try {
+            $script:OrganizerWarmup = @{ Phase = 'open'; Key = 'cle'; Work = $null; Dir = $null; Rehearsal = $null }
+            Request-OrganizerWarmupStep | Should -BeTrue
+            Request-OrganizerWarmupStep | Should -BeTrue
+            $queued.Count | Should -Be 1
+            [string]$queued[0][0] | Should -Be 'ContextIdle'
+            function Step-OrganizerWarmup { throw 'etape en panne' }
+            $queued[0][1].Invoke()
+            $script:OrganizerWarmup | Should -BeNullOrEmpty
+            $script:OrganizerReady | Should -BeTrue
+            @(Get-Reactions) | Should -Contain 'Log: Preparation du rangement : etape en panne'
+            Request-OrganizerWarmupStep | Should -BeFalse
+        } finally {
+            $script:MainWindow = $null
+            $script:OrganizerParked = $null
+        }
+    }
+
+    It 'readies the undo on the thread with a trial of its own that leaves only the rehearsal''s files' {
+        $made = New-OrganizerWarmupFiles 4 $script:OrganizerMove
+        try {
+            $made.kind | Should -Be 'files'
+            @([IO.Directory]::GetFileSystemEntries($made.dir) | ForEach-Object { [IO.Path]::GetFileName($_) } | Sort-Object) | Should -Be @($made.names | Sort-Object)
+            @($made.names).Count | Should -Be 4
+        } finally {
+            [IO.Directory]::Delete($made.dir, $true)
+        }
+    }
+
+    It 'removes a folder and what it holds off this thread, and ignores one that is gone' {
+        $gone = Join-Path $script:Root 'preparation'
+        New-Files $gone 'a.txt', 'Documents/b.txt'
+        Remove-FolderInBackground $gone
+        Remove-FolderInBackground (Join-Path $script:Root 'absent')
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        while ([IO.Directory]::Exists($gone) -and $clock.ElapsedMilliseconds -lt 10000) { Start-Sleep -Milliseconds 20 }
+        [IO.Directory]::Exists($gone) | Should -BeFalse
     }
 
     It 'refuses a second sort or an undo while one runs' {
