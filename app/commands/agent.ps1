@@ -39,7 +39,7 @@ function Get-AgentPlans {
         },
         [pscustomobject]@{
             title = 'routine du soir'
-            trigger = { param($r) ($r.Hits.ContainsKey('evening') -and -not $r.Hits.ContainsKey('delay')) -or (Test-HitOrder $r 'prepare' 'to-sleep') -or (Test-HitOrder $r 'good-night' 'pc') }
+            trigger = { param($r) ($r.Hits.ContainsKey('evening') -and -not $r.Hits.ContainsKey('delay')) -or (Test-HitOrder $r 'prepare' 'to-sleep') -or (Test-HitOrder $r 'to-sleep' 'prepare') -or (Test-HitOrder $r 'good-night' 'pc') }
             animKind = $null; animTitle = $null
             steps = @(
                 (New-AgentStep 'Ranger tes Téléchargements' $sort),

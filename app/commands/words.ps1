@@ -113,7 +113,7 @@ function Get-CommandWordGroups {
         'forget'        = 'oubliez tout; effacez tout; effacez votre memoire; oubliez mon prenom; oublie mon prenom; oublie tout; efface ta memoire; efface la memoire; tout oublier; oublier tout; efface tout ce que tu sais; oublie moi; efface ma memoire; oublie tout sur moi'
         'memory'        = 'que savez vous de moi; qu est ce que vous savez de moi; vous savez quoi sur moi; ce que vous savez de moi; que savez vous sur moi; que sais tu de moi; ta memoire; tu te souviens de quoi; mes habitudes; tu sais quoi sur moi; qu est ce que tu sais sur moi; que sais tu sur moi; tu sais quoi de moi; ce que tu sais de moi; qu est ce que tu sais de moi; tu connais quoi de moi; tu te rappelles de quoi; tu te souviens de quoi sur moi; tu te rappelles quoi de moi; tu sais quoi sur moi; qu est ce que tu as retenu; tu as retenu quoi; ce que tu as retenu'
         'remember'      = 'souviens; retiens; souvenir; retenir; n oublie pas que; garde en memoire; garder en memoire; gardez en memoire; memoris(e|er|ez); enregistre dans ta memoire; mets dans ta memoire; note dans ta memoire'
-        'name'          = 'appelle; jmappelle; jm appelle; prenom; appelez moi'
+        'name'          = 'moi c est; moi cest; appelle; jmappelle; jm appelle; prenom; appelez moi'
         'settings'      = 'parametres; reglages; options'
         'favorite'      = 'favori(|s); prefere; preferee'
         'ideas'         = 'jsp quoi faire; je sais pas quoi faire; je ne sais pas quoi faire; jsais pas quoi faire; je m ennuie; jm ennuie; idee(|s); que peux tu faire pour moi; propos(e|es|er); conseill(e|es|er); conseil(|s); suggestion(|s)'

@@ -47,6 +47,7 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'vide la poubelle de la cuisine' }
         @{ Req = 'éteins le pc, non attends' }
         @{ Req = "ma fille m'a dit d'éteindre le pc hier" }
+        @{ Req = "moi c'est pareil" }
         # A list goes on telling or refusing: each of its parts stays a statement or a no.
         @{ Req = "hier j'ai vidé la corbeille et éteint le pc" }
         @{ Req = 'je ne veux pas que tu éteignes le pc, ni que tu vides la corbeille' }
@@ -178,6 +179,7 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'souvenez-vous que mon médecin s''appelle docteur martin'; Expect = "remember [mon médecin s'appelle docteur martin]" }
         @{ Req = "qu'est-ce que vous savez de moi"; Expect = 'memory' }
         @{ Req = 'jsp quoi faire'; Expect = 'ideas' }
+        @{ Req = "salut moi c'est Paul"; Expect = 'name [Paul]' }
         @{ Req = 'ouvrez-moi le traitement de texte'; Expect = 'app winword.exe' }
         @{ Req = "j'aimerais voir mes photos"; Expect = 'folder PICS' }
         @{ Req = 'jsuis trop triste'; Expect = 'moral' }
