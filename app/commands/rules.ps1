@@ -550,7 +550,8 @@ function Get-CommandRules {
                     $null = Show-AISettings
                 }
             })
-        (New-Rule 'greeting' -On 'greet' -Test { param($r) $r.Hits['greet'] -eq $r.First -or $r.Hits['greet'] -eq 0 } -Run {
+        # "salut, à plus" says goodbye.
+        (New-Rule 'greeting' -On 'greet' -None 'bye' -Test { param($r) $r.Hits['greet'] -eq $r.First -or $r.Hits['greet'] -eq 0 } -Run {
                 $null = Say (Get-RandomReply @(
                         "Salut ! Qu'est-ce que je peux faire pour toi ? Ranger, ouvrir, chercher, ou répondre à une question.",
                         'Bonjour ! Dis-moi ce que tu veux : une action sur ton PC, ou une question.',
