@@ -249,6 +249,12 @@ function Get-CloseTarget {
     return (Get-CloseTargetIn $lower)
 }
 
+# True when a word names a program the app knows, or one of its other names.
+function Test-KnownCloseName {
+    param([string]$Word)
+    return ($script:KnownPrograms.Contains($Word) -or $script:CloseAliases.ContainsKey($Word))
+}
+
 function Get-CloseTargetIn {
     param([string]$Text)
     $t = $script:ObjectCloseWords.Replace($Text, ' ')
@@ -257,8 +263,8 @@ function Get-CloseTargetIn {
     $t = $script:ObjectLead.Replace($t, '').Trim()
     $words = @($t.Split(' ') | Where-Object { $_ -and -not $script:CloseNotNames.Contains((Remove-Accents $_).Trim(',', '.', '!', '?')) })
     if ($words.Count -eq 0) { return '' }
-    # "la fenêtre de chrome", "le programme discord": the name after the generic word.
-    while ($words.Count -ge 2 -and $script:CloseGeneric.Contains((Remove-Accents $words[0].Trim(',', '.')))) { $words = @($words | Select-Object -Skip 1) }
+    # "la fenêtre de chrome", "le programme discord": the known name after the generic word.
+    while ($words.Count -ge 2 -and $script:CloseGeneric.Contains((Remove-Accents $words[0].Trim(',', '.'))) -and (Test-KnownCloseName $words[1].Trim(',', '.', '!', '?'))) { $words = @($words | Select-Object -Skip 1) }
     $first = $words[0].Trim(',', '.', '!', '?', ';', ':')
     if ($words.Count -gt 1) {
         $two = $first + ' ' + $words[1].Trim(',', '.', '!', '?', ';', ':')

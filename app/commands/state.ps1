@@ -181,7 +181,7 @@ $script:BrightnessSteps = @{ 'little' = 10; 'usual' = 20; 'lot' = 40 }
 # Closing a program: the words around its name that are none ("euh", "vite", a close
 # verb), the words that name no program in particular, and the names that have a
 # process name of their own.
-$script:CloseNotNames = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'vite', 'stp', 'svp', 'moi', 'me', 'm', 'kill', 'tue', 'tuer', 'tuez', 'degage', 'vire', 'virer', 'arrete', 'arreter', 'coupe', 'couper', 'stoppe', 'stop', 'du', 'coup', 'maintenant', 'direct', 'please', 'fait', 'vite', 'donc', 'sur', 'le', 'la', 'les', 'l', 'mon', 'ma', 'ce', 'cette', 'juste', 'seulement', 'uniquement', 'plutot', 'aussi', 'encore', 'tout', 'de', 'suite'))
+$script:CloseNotNames = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'vite', 'stp', 'svp', 'moi', 'me', 'm', 'kill', 'tue', 'tuer', 'tuez', 'degage', 'vire', 'virer', 'arrete', 'arreter', 'coupe', 'couper', 'stoppe', 'stop', 'du', 'coup', 'maintenant', 'direct', 'please', 'fait', 'vite', 'donc', 'sur', 'le', 'la', 'les', 'l', 'mon', 'ma', 'ce', 'cette', 'juste', 'seulement', 'uniquement', 'plutot', 'aussi', 'encore', 'de', 'suite'))
 $script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string[]]@('programme', 'programmes', 'logiciel', 'appli', 'application', 'app', 'truc', 'machin', 'fenetre', 'ca', 'tout', 'celui', 'celle', 'ceci', 'cela', 'jeu', 'onglet', 'prog', 'tt', 'tous', 'toutes'))
 # Programs a stop verb ("arrête steam", "coupe spotify") may close: the stop verbs
 # close only a program named, never the sound, a timer or the PC.

@@ -37,7 +37,7 @@ function Get-CommandWordGroups {
         # cuisine" ask nothing of the PC.
         'household'     = 'chambre(|s); cuisine; maison; salon; placard(|s); casier(|s); armoire(|s); garage; vaisselle; lave vaisselle; linge; jouet(|s); voiture; table; porte(|s); volet(|s); chauffage; radiateur(|s); gaz; four; frigo; frigidaire; lit; tiroir(|s); valise(|s); salle de bain; toilettes; wc; douche; robinet; lampe(|s); jardin; cave; grenier; assiette(|s); lessive; machine a laver; seche linge; clim; climatisation; plafonnier; bougie(|s); aspirateur; poele; casserole(|s); frigidaire; micro ondes; bouilloire; cafetiere; ventilateur; portail; garage'
         'restart'       = 'redemarr(e|er|es|ez|age); reboot; reboot(|e|er|es|ez); restart; relanc(e|er|ez) le pc; relanc(e|er|ez) l ordi; relanc(e|er|ez) l ordinateur; relanc(e|er|ez) la machine; relanc(e|er|ez) windows'
-        'sleep'         = 'veille; dor(s|t|mir); sleep'
+        'sleep'         = 'veille; dor(s|t|mir); sleep; en dodo; fais dodo; endors; endormir'
         'lock'          = 'verrouill(e|er|es|ez|age); lock'
         # The PC "en pause" is its sleep; a PC or a screen blocked is locked.
         'pause'         = 'pause'

@@ -172,6 +172,8 @@ Describe 'Reading the sentence before the rules' {
         # Names as people say them: a typo, "tout" in a short form, a program by what it does.
         @{ Req = 'bon tu peux fermer crome'; Expect = 'close [chrome]' }
         @{ Req = 'ferme tt'; Expect = 'ask program' }
+        @{ Req = "ferme tout je m'en vais"; Expect = 'ask program' }
+        @{ Req = "mets l'ordi en dodo"; Expect = 'power veille' }
         @{ Req = 'ferme la fenêtre de chrome'; Expect = 'close [chrome]' }
         @{ Req = 'ferme dc'; Expect = 'close [discord]' }
         @{ Req = 'ouvre spoti'; Expect = 'site spotify' }
