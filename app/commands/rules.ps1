@@ -229,6 +229,7 @@ function Get-SearchQuery {
     $q = $script:SearchAbout.Replace($q, '')
     # "cherche-moi un tuto": the article of what is looked for says nothing to Google.
     $q = [regex]::Replace($q, '(?i)^(?:un|une|des)\s+(?=\S)', '')
+    if ($script:VagueText.IsMatch($q)) { return '' }
     return $q.Trim()
 }
 
@@ -261,7 +262,8 @@ function Get-CloseTargetIn {
     $t = $script:RequestSpaces.Replace($t, ' ').Trim()
     $t = $script:ObjectEdge.Replace($t, '')
     $t = $script:ObjectLead.Replace($t, '').Trim()
-    $words = @($t.Split(' ') | Where-Object { $_ -and -not $script:CloseNotNames.Contains((Remove-Accents $_).Trim(',', '.', '!', '?')) })
+    # "ferme-le": the pronoun joined to the verb names nothing.
+    $words = @($t.Split(' ') | ForEach-Object { $_.Trim('-') } | Where-Object { $_ -and -not $script:CloseNotNames.Contains((Remove-Accents $_).Trim(',', '.', '!', '?')) })
     if ($words.Count -eq 0) { return '' }
     # "la fenêtre de chrome", "le programme discord": the known name after the generic word.
     while ($words.Count -ge 2 -and $script:CloseGeneric.Contains((Remove-Accents $words[0].Trim(',', '.'))) -and (Test-KnownCloseName $words[1].Trim(',', '.', '!', '?'))) { $words = @($words | Select-Object -Skip 1) }
@@ -428,6 +430,7 @@ function Get-CommandRules {
         (New-Rule 'quick-note' -On 'note' -Test { param($r) $r.Literal -and $script:CommandQuickNote.IsMatch((Remove-ObjectFiller $r.Text)) } -Run {
                 param($r)
                 $content = $script:CommandFolderTail.Replace($script:CommandQuickNote.Match((Remove-ObjectFiller $r.Text)).Groups[1].Value.Trim(), '').Trim()
+                if ($script:VagueText.IsMatch($content)) { $content = '' }
                 if (-not $content) {
                     $content = [string](Ask 'Que veux-tu que je note ?' '')
                     if (-not $content.Trim()) { return }

@@ -158,6 +158,8 @@ $script:ObjectStopWords = New-Object System.Text.RegularExpressions.Regex('(?i)(
 $script:ObjectCloseWords = New-Object System.Text.RegularExpressions.Regex('(?i)(?<![\p{L}\p{N}])(?:(?:ferm|quitt|d[ée]gag|vir|tu)(?:er|ez|es|e)|kill|close)(?![\p{L}\p{N}])')
 $script:ObjectLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:me|moi|m['’]|l['’]|le|la|les|mon|ma|mes|ton|ta|tes|un|une|des|du|appli|application|programme|logiciel)(?:\s+|(?<=['’])))+")
 $script:SearchAbout = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:(?:des|les|plus\s+d['’]|quelques)\s*)?(?:infos?|informations?|renseignements?|d[ée]tails?)\s+(?:sur|concernant|[àa]\s+propos\s+(?:de|des|du|d['’]))\s*|^sur\s+(?=\S)")
+# A text that says nothing yet: "note un truc", "cherche quelque chose".
+$script:VagueText = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:un\s+|le\s+|des\s+|ce\s+)?(?:petit\s+)?(?:truc|trucs|machin|chose|quelque\s+chose|qqch|qqc|qlq\s+chose)(?:\s+(?:stp|svp|pour\s+moi))?[\s.!?]*$")
 $script:ObjectEdge = New-Object System.Text.RegularExpressions.Regex('^[\s,;:.!?…]+|[\s,;:.!?…]+$')
 $script:ReminderLead = New-Object System.Text.RegularExpressions.Regex("(?i)^.*?(?<![\p{L}\p{N}])(?:rappelle[sz]?|rappelez|rappeler|rapp?el|rapelle|fais[- ]moi\s+penser|r[ée]veille[sz]?|pr[ée]viens|pr[ée]venez|(?:(?:mets?|programme|r[èe]gle)\s+)?(?:une\s+|un\s+|l['’]\s*|le\s+)?(?:alarme|r[ée]veil))(?:[- ](?:moi|nous))?(?![\p{L}\p{N}])")
 $script:ReminderTime = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}])(?:demain\s+)?(?:(?:[àa]|vers|pour)\s+)?(?:midi|minuit|\d{1,2}\s*(?:h|heures?|:)\s*(?:\d{1,2})?|(?<=(?:[àa]|vers|pour)\s+)\d{1,2}|(?<=(?:[àa]|vers|pour)\s+)\p{L}+(?:[- ]\p{L}+)?\s+heures?(?:\s+et\s+(?:demie?|quart))?)(?:\s+(?:du\s+(?:matin|soir)|de\s+l['’]apr[èe]s[- ]midi))?(?:\s+demain)?(?![\p{L}\p{N}])")
@@ -186,7 +188,7 @@ $script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string
 # Programs a stop verb ("arrête steam", "coupe spotify") may close: the stop verbs
 # close only a program named, never the sound, a timer or the PC.
 $script:KnownPrograms = [System.Collections.Generic.HashSet[string]]::new([string[]]@('steam', 'minecraft', 'teams', 'spotify', 'discord', 'chrome', 'firefox', 'edge', 'word', 'excel', 'powerpoint', 'outlook', 'zoom', 'vlc', 'fortnite', 'roblox', 'skype', 'whatsapp', 'netflix', 'youtube', 'twitch', 'notepad', 'paint', 'calc', 'obs', 'epic', 'opera', 'brave', 'slack', 'winword', 'msedge', 'valorant', 'lol', 'deezer'))
-$script:OpenEmptyWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'le', 'la', 'l', 'un', 'une', 'moi', 'm', 'me', 'logiciel', 'programme', 'appli', 'application', 'app', 'quelque', 'chose', 'ca', 'stp', 'svp', 'vite', 'du', 'coup'))
+$script:OpenEmptyWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'le', 'la', 'l', 'un', 'une', 'moi', 'm', 'me', 'logiciel', 'programme', 'appli', 'application', 'app', 'quelque', 'chose', 'ca', 'stp', 'svp', 'vite', 'du', 'coup', 'site'))
 $script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'dc' = 'discord'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
 
 # A calculation: digits and operators alone, what only looks like one (a phone number,

@@ -202,6 +202,9 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'crée un dossier'; Expect = 'ask folder name' }
         @{ Req = 'prends une note'; Expect = 'ask note text' }
         @{ Req = 'crée une note'; Expect = 'ask note text' }
+        @{ Req = 'note un truc'; Expect = 'ask note text' }
+        @{ Req = 'ferme-le'; Expect = 'ask program' }
+        @{ Req = 'ouvre-moi un site'; Expect = 'ask program' }
         @{ Req = 'ouvre'; Expect = 'ask program' }
         @{ Req = 'réveille-moi'; Expect = 'ask time' }
         @{ Req = "rappelle-moi ce soir d'appeler maman"; Expect = 'ask time' }
