@@ -14,7 +14,7 @@ void* lzmaAlloc(void*, size_t size) { return std::malloc(size); }
 void lzmaFree(void*, void* address) { std::free(address); }
 ISzAlloc kLzmaAlloc = {lzmaAlloc, lzmaFree};
 
-std::array<std::uint32_t, 256> makeCrcTable() {
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
@@ -25,13 +25,15 @@ std::array<std::uint32_t, 256> makeCrcTable() {
   return table;
 }
 
+// Built by the compiler: no start-up work, and no guarded static.
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
 } // namespace
 
 std::uint32_t crc32(std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = makeCrcTable();
   std::uint32_t c = 0xFFFFFFFFu;
   for (unsigned char b : bytes)
-    c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
