@@ -21,11 +21,11 @@ foreach(path IN LISTS ASSETS)
   file(SIZE "${path}" size)
   # The CRC-32 of the plain bytes, read from a gzip trailer (little-endian).
   execute_process(COMMAND gzip -1 -n -c "${path}" COMMAND tail -c 8 COMMAND od -An -tx1 -v
-                  OUTPUT_VARIABLE trailer RESULT_VARIABLE gzip_rc)
-  if(NOT gzip_rc EQUAL 0)
+                  OUTPUT_VARIABLE trailer RESULTS_VARIABLE crc_rcs)
+  string(REGEX REPLACE "[ \n]" "" trailer "${trailer}")
+  if(NOT crc_rcs STREQUAL "0;0;0" OR NOT trailer MATCHES "^[0-9a-f]+$")
     message(FATAL_ERROR "gzip failed on ${path}")
   endif()
-  string(REGEX REPLACE "[ \n]" "" trailer "${trailer}")
   string(REGEX REPLACE "^(..)(..)(..)(..).*" "0x\\4\\3\\2\\1" crc "${trailer}")
   # xz writes the .lzma form: 5 bytes of properties, 8 of size (unknown, so an
   # end mark closes the stream), the stream. The size is dropped: the table has it.
