@@ -1,13 +1,12 @@
 #include "log.h"
 
-#include <cstdio>
+#include "text.h"
 
 namespace norvane {
 namespace {
-std::string& logPathStorage() {
-  static std::string path;
-  return path;
-}
+// Namespace scope rather than a function's static: constant-initialized, so
+// it needs no guard (whose code pulls in the exception machinery).
+std::string gLogPath;
 } // namespace
 
 std::string formatMessage(std::string_view format, std::initializer_list<LogArg> values) {
@@ -35,17 +34,15 @@ std::string formatMessage(std::string_view format, std::initializer_list<LogArg>
 }
 
 std::string formatLogLine(const sys::LocalTime& t, std::string_view message) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%02d:%02d] ", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
-  std::string line = stamp;
+  std::string line = "[" + zeroPadded(t.year, 4) + "-" + zeroPadded(t.month, 2) + "-" + zeroPadded(t.day, 2) + " " +
+                     zeroPadded(t.hour, 2) + ":" + zeroPadded(t.minute, 2) + ":" + zeroPadded(t.second, 2) + "] ";
   line.append(message);
   line += "\r\n";
   return line;
 }
 
-void setLogPath(std::string path) { logPathStorage() = std::move(path); }
-const std::string& logPath() { return logPathStorage(); }
+void setLogPath(std::string path) { gLogPath = std::move(path); }
+const std::string& logPath() { return gLogPath; }
 
 void logLine(std::string_view message) {
   const std::string& path = logPath();

@@ -67,6 +67,18 @@ int showRunningApp(unsigned long appProcess) {
   return 0;
 }
 
+// A carried library written to the work folder unless the file there already
+// holds exactly its bytes: the libraries seldom change, and unpacking them is
+// most of what a start would do.
+void writeLibrary(const std::string& path, std::string_view name) {
+  const auto stored = storedAsset(name);
+  if (!stored) return;
+  if (const auto size = sys::fileSize(path); size && size.value() == stored->size) {
+    if (const auto onDisk = sys::readFile(path); onDisk && matchesStored(*stored, onDisk.value())) return;
+  }
+  if (const auto library = asset(name)) (void)sys::writeFile(path, library.value(), 0644);
+}
+
 // The app script, its icon and the Google client's files. Only the script
 // is needed: the others are best effort.
 Result<AppFiles> writeAppFiles(const RunPlace& place) {
@@ -81,10 +93,8 @@ Result<AppFiles> writeAppFiles(const RunPlace& place) {
   }
   logf("Script ecrit : %s (%d octets)", files.script, script.value().size());
   if (const auto icon = asset("Norvane.ico")) (void)sys::writeFile(files.icon, icon.value(), 0644);
-  for (std::string_view name : kLibraryNames) {
-    if (const auto library = asset(name))
-      (void)sys::writeFile(joinSys({place.workFolder, std::string(name)}), library.value(), 0644);
-  }
+  for (std::string_view name : kLibraryNames)
+    writeLibrary(joinSys({place.workFolder, std::string(name)}), name);
   for (std::string_view name : copyConfigFiles(place.identity.exeDir, place.workFolder))
     logf("Config copiee : %s", name);
   return files;

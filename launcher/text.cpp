@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace norvane {
 namespace {
@@ -173,6 +172,12 @@ bool samePath(std::string_view a, std::string_view b) {
   return foldCase(cleanPath(a, '\\')) == foldCase(cleanPath(b, '\\'));
 }
 
+std::string zeroPadded(std::int64_t value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  return digits;
+}
+
 std::string durationText(std::int64_t ns) {
   if (ns < 0) ns = 0;
   std::int64_t ms = (ns + 500'000) / 1'000'000;
@@ -187,9 +192,7 @@ std::string durationText(std::int64_t ns) {
   if (hours > 0 || minutes > 0) out += std::to_string(minutes) + "m";
   out += std::to_string(seconds);
   if (millis > 0) {
-    char frac[8];
-    std::snprintf(frac, sizeof frac, ".%03d", static_cast<int>(millis));
-    std::string f = frac;
+    std::string f = "." + zeroPadded(millis, 3);
     while (f.back() == '0')
       f.pop_back();
     out += f;

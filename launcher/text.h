@@ -31,6 +31,10 @@ bool samePath(std::string_view a, std::string_view b);
 
 // "850ms", "0s", "3.5s", "1m2.045s", "1h0m5s", after rounding to the millisecond.
 std::string durationText(std::int64_t ns);
+
+// A non-negative number in decimal, with leading zeros to at least `width`
+// digits (no printf: its C99 formatter is most of a libc's float code).
+std::string zeroPadded(std::int64_t value, int width);
 // An end without error in under three seconds, on the unrounded time.
 bool isQuickExit(std::int64_t ns);
 

@@ -27,7 +27,7 @@ TEST(Assets, EveryAssetInflatesToItsSourceByteForByte) {
     EXPECT_EQ(stored->size, source(name).size()) << name;
   }
   // The script is text and compresses well; what the exe carries is smaller.
-  EXPECT_LT(storedAsset("Ostrelle.ps1")->gzip.size() * 3, source("Ostrelle.ps1").size());
+  EXPECT_LT(storedAsset("Ostrelle.ps1")->packed.size() * 4, source("Ostrelle.ps1").size());
   EXPECT_EQ(asset("Ostrelle.ps1").value().substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_FALSE(asset("norvane-icon.svg"));
   EXPECT_FALSE(storedAsset("norvane-icon.svg"));
@@ -35,9 +35,9 @@ TEST(Assets, EveryAssetInflatesToItsSourceByteForByte) {
 
 TEST(Assets, DamagedOrTruncatedStoredBytesAreRefused) {
   const StoredAsset intact = *storedAsset("Ostrelle.ps1");
-  const std::string gz(intact.gzip);
+  const std::string lz(intact.packed);
   auto flip = [&](std::size_t at) {
-    std::string b = gz;
+    std::string b = lz;
     b[at] = static_cast<char>(b[at] ^ 0x5A);
     return b;
   };
@@ -45,27 +45,44 @@ TEST(Assets, DamagedOrTruncatedStoredBytesAreRefused) {
     const char* what;
     std::string bytes;
     std::size_t size;
+    std::uint32_t crc;
   };
   const Case cases[] = {
-      {"empty", "", intact.size},
-      {"header only", gz.substr(0, 10), intact.size},
-      {"cut in half", gz.substr(0, gz.size() / 2), intact.size},
-      {"last byte missing", gz.substr(0, gz.size() - 1), intact.size},
-      {"trailer missing", gz.substr(0, gz.size() - 8), intact.size},
-      {"byte changed in the data", flip(gz.size() / 2), intact.size},
-      {"byte changed in the checksum", flip(gz.size() - 6), intact.size},
-      {"byte changed in the length", flip(gz.size() - 2), intact.size},
-      {"not gzip at all", std::string(gz.size(), 'x'), intact.size},
-      {"bytes after the stream", gz + "junk", intact.size},
-      {"recorded size too small", gz, intact.size - 1},
-      {"recorded size too large", gz, intact.size + 1},
+      {"empty", "", intact.size, intact.crc},
+      {"properties only", lz.substr(0, 5), intact.size, intact.crc},
+      {"properties changed", flip(0), intact.size, intact.crc},
+      {"cut in half", lz.substr(0, lz.size() / 2), intact.size, intact.crc},
+      {"last byte missing", lz.substr(0, lz.size() - 1), intact.size, intact.crc},
+      {"byte changed in the data", flip(lz.size() / 2), intact.size, intact.crc},
+      {"byte changed near the end mark", flip(lz.size() - 3), intact.size, intact.crc},
+      {"not LZMA at all", std::string(lz.size(), 'x'), intact.size, intact.crc},
+      {"bytes after the stream", lz + "junk", intact.size, intact.crc},
+      {"recorded size too small", lz, intact.size - 1, intact.crc},
+      {"recorded size too large", lz, intact.size + 1, intact.crc},
+      // What the decoder cannot see: bytes that unpack cleanly to others.
+      {"checksum of other bytes", lz, intact.size, intact.crc ^ 1},
   };
   for (const Case& c : cases) {
-    auto out = inflateAsset(StoredAsset{c.bytes, c.size});
+    auto out = unpackAsset(StoredAsset{c.bytes, c.size, c.crc});
     EXPECT_FALSE(out) << c.what;
     if (!out) EXPECT_FALSE(out.error().text.empty()) << c.what;
   }
-  EXPECT_TRUE(inflateAsset(intact));
+  EXPECT_TRUE(unpackAsset(intact));
+}
+
+TEST(Assets, StoredChecksumIsTheCrc32OfTheSourceAndTellsAnUnchangedFile) {
+  EXPECT_EQ(crc32(""), 0u);
+  EXPECT_EQ(crc32("123456789"), 0xCBF43926u); // the standard check value
+  for (const char* name : {"Ostrelle.ps1", "Markdig.dll", "System.Memory.dll"}) {
+    const StoredAsset stored = *storedAsset(name);
+    std::string bytes = source(name);
+    EXPECT_EQ(stored.crc, crc32(bytes)) << name;
+    EXPECT_TRUE(matchesStored(stored, bytes)) << name;
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+    EXPECT_FALSE(matchesStored(stored, bytes)) << name << ": one bit changed";
+    EXPECT_FALSE(matchesStored(stored, source(name) + "x")) << name << ": one byte more";
+    EXPECT_FALSE(matchesStored(stored, "")) << name;
+  }
 }
 
 TEST(Assets, IconHoldsSevenPngImagesFrom16To256) {

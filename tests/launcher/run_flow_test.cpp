@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 
 namespace norvane {
@@ -125,6 +126,29 @@ TEST_F(RunFlowTest, NormalEndLogsTheWholeFlow) {
                                            "NORVANE_ICON=" + work() + "/Norvane.ico",
                                            "NORVANE_VERSION=1.0.0",
                                        }));
+}
+
+TEST_F(RunFlowTest, LibraryOnDiskIsRewrittenOnlyWhenItDiffersFromTheCarriedOne) {
+  ASSERT_EQ(runLauncher({}), 0);
+  const std::string same = work() + "/Markdig.dll", missing = work() + "/System.Memory.dll",
+                    sameSize = work() + "/System.Buffers.dll", other = work() + "/System.Numerics.Vectors.dll";
+  // An old time stamp on each: a file written again gets a new one.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const std::string& path : {same, sameSize, other}) fs::last_write_time(path, old);
+  fs::remove(missing);
+  std::string flipped = source("System.Buffers.dll");
+  flipped[100] = static_cast<char>(flipped[100] ^ 1);
+  writeAll(sameSize, flipped);
+  fs::last_write_time(sameSize, old);
+  writeAll(other, "stale");
+
+  ASSERT_EQ(runLauncher({}), 0);
+  EXPECT_EQ(fs::last_write_time(same), old) << "an unchanged library was written again";
+  for (const std::string& path : {same, missing, sameSize, other}) {
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_TRUE(readAll(path) == source(name)) << name;
+  }
+  EXPECT_NE(fs::last_write_time(sameSize), old);
 }
 
 TEST_F(RunFlowTest, QuickExitShowsTheInformationBox) {

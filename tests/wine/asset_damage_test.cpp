@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(WineAssets, DamagedAppScriptIsRefusedAndNothingRuns) {
   const std::string built = NORVANE_SOURCE_DIR "/build/win/Norvane.exe";
-  const std::string stored = NORVANE_SOURCE_DIR "/build/win/generated/assets/stored/Ostrelle.ps1.gz";
+  const std::string stored = NORVANE_SOURCE_DIR "/build/win/generated/assets/stored/Ostrelle.ps1.lzma";
   std::string exe = wine::readFile(NORVANE_SOURCE_DIR "/dist/Norvane.exe");
   if (!fs::exists(stored) || wine::readFile(built) != exe) GTEST_SKIP() << "dist/Norvane.exe is not build/win's exe";
   const std::string gz = wine::readFile(stored);
@@ -26,7 +26,7 @@ TEST(WineAssets, DamagedAppScriptIsRefusedAndNothingRuns) {
     const char* what;
     std::size_t offset; // inside the stored stream
   };
-  for (const Case& c : {Case{"in the data", gz.size() / 2}, Case{"in the checksum", gz.size() - 6}}) {
+  for (const Case& c : {Case{"in the data", gz.size() / 2}, Case{"near the end mark", gz.size() - 3}}) {
     SCOPED_TRACE(c.what);
     std::string damaged = exe;
     damaged[at + c.offset] = static_cast<char>(damaged[at + c.offset] ^ 0x5A);
