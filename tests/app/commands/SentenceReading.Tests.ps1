@@ -110,6 +110,9 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'launch chrome'; Expect = 'app chrome.exe' }
         @{ Req = 'ke sa fait 12 x 3'; Expect = '= 12 * 3 = 36' }
         @{ Req = 'rappelle moi à midi de manger'; Expect = 'reminder 12:00 [manger]' }
+        @{ Req = "j'aimerais que vous me rappeliez à 15h de téléphoner à ma soeur"; Expect = 'reminder 15:00 [téléphoner à ma soeur]' }
+        @{ Req = 'pourriez-vous me prévenir dans une heure'; Expect = 'timer 60' }
+        @{ Req = 'rappelle-moi à 7h du mat pour le sport'; Expect = 'reminder 07:00 [le sport]' }
         @{ Req = "n'oublie pas de me rappeler d'appeler le médecin à 15h"; Expect = 'reminder 15:00 [appeler le médecin]' }
         @{ Req = 'montre-moi mes téléchargements'; Expect = 'folder DL' }
         @{ Req = 'ferme discord, spotify et steam'; Expect = 'close [discord] ; close [spotify] ; close [steam]' }
