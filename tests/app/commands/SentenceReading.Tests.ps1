@@ -64,6 +64,13 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = "ça te dérange de fermer word ?"; Expect = 'close [winword]' }
         @{ Req = "auriez-vous l'amabilité de vider la corbeille"; Expect = 'bin' }
         @{ Req = 'quand tu peux, range mes téléchargements'; Expect = 'sort DL' }
+        # Indirect asks: the frame is politeness, the verb inside it orders.
+        @{ Req = "j'aurais besoin que tu ranges mes téléchargements"; Expect = 'sort DL' }
+        @{ Req = 'ça te dirait de baisser un peu le son'; Expect = 'volume down little' }
+        @{ Req = "est-ce que ce serait possible de faire une capture d'écran"; Expect = 'screenshot' }
+        @{ Req = 'je me demandais si tu pourrais ouvrir youtube'; Expect = 'site youtube' }
+        @{ Req = 'bon ben je vais te demander de redémarrer le pc'; Expect = 'power redemarrer' }
+        @{ Req = 'allez, on range le bureau'; Expect = 'sort DESK' }
         @{ Req = 'je cherche un bon film'; Expect = 'search [bon film]' }
         @{ Req = 'trouve-moi une recette de lasagnes'; Expect = 'search [recette de lasagnes]' }
         # A statement clause is context; the order beside it still acts.
