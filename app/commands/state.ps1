@@ -188,6 +188,8 @@ $script:CloseGeneric = [System.Collections.Generic.HashSet[string]]::new([string
 # Programs a stop verb ("arrête steam", "coupe spotify") may close: the stop verbs
 # close only a program named, never the sound, a timer or the PC.
 $script:KnownPrograms = [System.Collections.Generic.HashSet[string]]::new([string[]]@('steam', 'minecraft', 'teams', 'spotify', 'discord', 'chrome', 'firefox', 'edge', 'word', 'excel', 'powerpoint', 'outlook', 'zoom', 'vlc', 'fortnite', 'roblox', 'skype', 'whatsapp', 'netflix', 'youtube', 'twitch', 'notepad', 'paint', 'calc', 'obs', 'epic', 'opera', 'brave', 'slack', 'winword', 'msedge', 'valorant', 'lol', 'deezer'))
+# What may stand around a name asked for alone: articles, politeness, "il me faut".
+$script:NameAloneWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('le', 'la', 'l', 'les', 'un', 'une', 'mon', 'ma', 'mes', 'de', 'd', 'du', 'il', 'me', 'm', 'faut', 'faudrait', 'j', 'ai', 'aurais', 'besoin', 'veux', 'voudrais', 'aimerais', 'stp', 'svp', 'please', 'vite', 'euh', 'bon', 'alors'))
 $script:OpenEmptyWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('euh', 'bon', 'alors', 'le', 'la', 'l', 'un', 'une', 'moi', 'm', 'me', 'logiciel', 'programme', 'appli', 'application', 'app', 'quelque', 'chose', 'ca', 'stp', 'svp', 'vite', 'du', 'coup', 'site'))
 $script:CloseAliases = @{ 'bloc-notes' = 'notepad'; 'bloc notes' = 'notepad'; 'google chrome' = 'chrome'; 'dc' = 'discord'; 'word' = 'winword'; 'edge' = 'msedge'; 'powerpoint' = 'powerpnt'; 'calculatrice' = 'calc'; 'paint' = 'mspaint' }
 

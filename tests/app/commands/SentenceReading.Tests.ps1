@@ -161,6 +161,10 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'ferme spotify, discord, chrome'; Expect = 'close [spotify] ; close [discord] ; close [chrome]' }
         @{ Req = 'ouvre word excel et powerpoint'; Expect = 'app winword.exe ; app excel.exe ; app powerpnt.exe' }
         @{ Req = 'ouvre youtube netflix'; Expect = 'site youtube ; site netflix' }
+        # A site or a program named alone is asked for.
+        @{ Req = 'youtube'; Expect = 'site youtube' }
+        @{ Req = "j'ai besoin de la calculatrice"; Expect = 'app calc.exe' }
+        @{ Req = 'il me faut paint'; Expect = 'app mspaint.exe' }
         # Actions said in one breath, as dictation writes them; a choice stays one question.
         @{ Req = 'vide la corbeille nettoie les fichiers temporaires et ensuite redémarre le pc'; Expect = 'bin ; clean ; power redemarrer' }
         @{ Req = 'ferme chrome ouvre firefox'; Expect = 'close [chrome] ; app firefox.exe' }
