@@ -97,6 +97,7 @@ function Run-Command {
     if ($script:CommandCorrection.IsMatch($text) -and (Invoke-CorrectedRequest $req $lexicon $rules)) { return }
     if (($req.Hits.ContainsKey('and') -or ($req.Hits.Count -ge 2 -and (Test-CompoundCandidate $req))) -and (Invoke-CompoundRequest $req $lexicon)) { return }
     if (Invoke-RuleTable $rules $req) { return }
+    if (Invoke-NameAlone $req $rules $lexicon) { return }
 
     # The connected AI; on failure the local steps still answer.
     $cfg = Get-AIConfig

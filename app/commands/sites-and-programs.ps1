@@ -96,3 +96,25 @@ function Close-AppByName {
         $null = Say "Je n'ai pas pu fermer complètement $Name : $failure"
     }
 }
+
+# "youtube", "j'ai besoin de la calculatrice", "il me faut paint": a site or a program
+# named alone, with no verb, is asked for. True when it was opened.
+function Invoke-NameAlone {
+    param($Req, $Rules, $Lexicon)
+    if ($Req.Guarded -or $Req.Question -or $Req.Words.Count -gt 8) { return $false }
+    $name = $null
+    foreach ($k in $Req.Hits.Keys) {
+        if (-not ($k.StartsWith('site:') -or $k.StartsWith('app:'))) { continue }
+        if ($null -ne $name) { return $false }
+        $name = $k
+    }
+    if ($null -eq $name) { return $false }
+    $from = [int]$Req.Hits[$name]
+    $to = [int]$Req.Last[$name]
+    for ($i = 0; $i -lt $Req.Words.Count; $i++) {
+        if (($i -ge $from -and $i -le $to) -or $Req.Filler.ContainsKey($i) -or $script:NameAloneWords.Contains($Req.Words[$i])) { continue }
+        return $false
+    }
+    $open = New-CommandRequest ('ouvre ' + ($Req.Words.GetRange($from, $to - $from + 1) -join ' ')) $Lexicon
+    return (Invoke-RuleTable $Rules $open)
+}

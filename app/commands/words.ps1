@@ -11,7 +11,14 @@ function Get-CommandWordGroups {
                           "auriez vous l amabilite de; auriez vous l amabilite d; je vous prie de; je vous prie d; veuillez; voudriez vous; " +
                           "tu voudrais bien; est ce que vous pouvez; est ce que vous pourriez; est il possible de; serait il possible de; " +
                           "tu serais gentil de; je souhaiterais; je souhaite; je souhaiterais que vous; j aimerais que vous; je voudrais que vous; voudriez vous; voulez vous; merci de bien vouloir; pourriez vous; vous serait il possible de; serait il possible de; auriez vous la gentillesse de; ayez l amabilite de; je vous serais reconnaissant de; je vous serais reconnaissante de; vous pourriez; pouvez vous; est ce que vous pourriez; est ce que vous pouvez; s il vous plait; je vous en prie; est ce que tu voudrais bien; voudrais tu; ca t embete de; ca t embeterait de; tu pe; tpeu; tu peu; tu px; t peux; tu peut; quand tu peux; quand tu pourras; " +
-                          "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai; n oublie pas de; n oublie pas d; oublie pas de; oublie pas d; noublie pas de; noublie pas d"
+                          "quand tu as le temps; des que tu peux; si tu peux; stp; jveux; jvoudrais; je voudrai; j aimerai; n oublie pas de; n oublie pas d; oublie pas de; oublie pas d; noublie pas de; noublie pas d; " +
+                          "j aurais besoin que tu; j ai besoin que tu; j aurais besoin que vous; ca te dirait de; ca te dirait d; ca vous dirait de; " +
+                          "ce serait bien de; ce serait bien d; ce serait bien que tu; ca serait bien de; ca serait bien que tu; ce serait gentil de; ca serait gentil de; " +
+                          "ce serait sympa de; ca serait sympa de; ce serait cool de; ca serait cool de; ce serait top de; " +
+                          "est ce que ce serait possible de; est ce que ce serait possible d; ce serait possible de; ca serait possible de; est ce possible de; " +
+                          "je me demandais si tu pourrais; je me demandais si tu pouvais; je me demandais si vous pourriez; je me demandais si vous pouviez; " +
+                          "je vais te demander de; je vais vous demander de; je te demande de; je vous demande de; je voudrais te demander de; je voudrais vous demander de; " +
+                          "il faudrait que tu; faudrait que tu; il faut que tu; faut que tu; allez on; bon on; aller on"
         # A question or a negation: the PC actions stand aside.
         'ask'           = 'comment; pourquoi'
         'ask-start'     = 'quand; quoi; est ce que; est ce qu; qu est ce; c est quoi; a quoi; que veut dire; ca veut dire; quel est; quelle est; quels sont; quelles sont; kesako'
@@ -62,9 +69,9 @@ function Get-CommandWordGroups {
         'slow-word'     = 'lent(|e); rame; rament; ramer; lag(|ue|uent|gue); ralenti(|t); rame trop; galere; mouline'
         'pc'            = 'pc; ordi; ordinateur; machine; systeme; lordi; lordinateur; becane; pc portable; portable'
         'search'        = 'cherch(e|er|es|ez); recherch(e|er|es|ez); googl(er|es|ez); tape sur google; regarde sur google; regarde sur internet; regarde sur le net; fais une recherche; faire une recherche; fait une recherche; sur internet; effectue une recherche; effectuer une recherche; effectuez une recherche; recherche internet; renseigne moi sur; renseignez moi sur; trouve moi; trouvez moi; trouve nous; me trouver; nous trouver; me chercher; degote moi; deniche moi'
-        'timer'         = 'minuteur(|s); timer; chrono; chronometre; compte a rebours; rappel(|s|le|les|lez|ler); reveill(e|er|ez); alarme(|s); minuterie(|s); sonnerie; reveil; previens moi; previens nous; prevenez moi; previens moi dans'
+        'timer'         = 'rappeliez; me prevenir; nous prevenir; minuteur(|s); timer; chrono; chronometre; compte a rebours; rappel(|s|le|les|lez|ler); reveill(e|er|ez); alarme(|s); minuterie(|s); sonnerie; reveil; previens moi; previens nous; prevenez moi; previens moi dans'
         'timer-noun'    = 'minuteur(|s); timer; chrono; chronometre; compte a rebours; rappel(|s); alarme(|s); reveil; minuterie(|s)'
-        'remind'        = 'rappel(|le|les|lez|ler); reveill(e|er|ez); alarme(|s); fais moi penser; previens moi; previens nous; prevenez moi'
+        'remind'        = 'rappeliez; me prevenir; nous prevenir; rappel(|le|les|lez|ler); reveill(e|er|ez); alarme(|s); fais moi penser; previens moi; previens nous; prevenez moi'
         'stop'          = 'annul(e|er|es|ez); arret(e|er|es|ez); stop(|pe|per|pez); coup(e|er|ez); supprim(e|er|es|ez); enlev(e|er|ez); desactiv(e|er|ez)'
         'power-word'    = 'extinction; arret; redemarrage; shutdown; lextinction'
         'close'         = 'ferm(e|er|es|ez); quitt(e|er|es|ez); kill; tu(e|er|ez); degag(e|er|ez); vir(e|er|ez); close'

@@ -85,7 +85,8 @@ Describe 'Run-Command routing' {
         @{ Req = 'réglages IA'; Expect = @('Show-AISettings') }
         @{ Req = 'tu es une IA ?'; Expect = @('Say-AIStatus') }
         @{ Req = "demande à l'IA Qui est Victor Hugo"; Expect = @("Say: Aucune IA connectée n'est encore activée. Je t'ouvre les Réglages IA : Ollama gratuit sur ton PC, ou clé API d'un fournisseur.", 'Show-AISettings') }
-        @{ Req = 'youtube'; Expect = @('{NOT-UNDERSTOOD}') }
+        # A site named alone is asked for; it is no greeting.
+        @{ Req = 'youtube'; Expect = @("Anim ouvrir J'ouvre youtube...", 'Open https://www.youtube.com/', 'Say: youtube ouvert.') }
         @{ Req = 'ça va ?'; Expect = @('Say: Ça va très bien, merci ! Prêt à piloter ton PC. Et toi, on fait quoi ?') }
         @{ Req = 'ça va pas'; Expect = @("Say: Oh, désolé d'entendre ça. Prends une pause si tu peux, bois un verre d'eau. Je peux mettre de la musique (dis « ouvre spotify ») ou juste discuter un peu.") }
         @{ Req = 'je suis triste'; Expect = @("Say: Oh, désolé d'entendre ça. Prends une pause si tu peux, bois un verre d'eau. Je peux mettre de la musique (dis « ouvre spotify ») ou juste discuter un peu.") }

@@ -335,7 +335,7 @@ bonjoure                                               => salut
 merciii                                                => not understood
 ça va ou quoi                                          => ça va
 # Everything else
-youtube                                                => not understood
+youtube                                                => site youtube
 blabla                                                 => not understood
 pourquoi le ciel est bleu                              => open question
 oui                                                    => not understood

@@ -64,6 +64,13 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = "ça te dérange de fermer word ?"; Expect = 'close [winword]' }
         @{ Req = "auriez-vous l'amabilité de vider la corbeille"; Expect = 'bin' }
         @{ Req = 'quand tu peux, range mes téléchargements'; Expect = 'sort DL' }
+        # Indirect asks: the frame is politeness, the verb inside it orders.
+        @{ Req = "j'aurais besoin que tu ranges mes téléchargements"; Expect = 'sort DL' }
+        @{ Req = 'ça te dirait de baisser un peu le son'; Expect = 'volume down little' }
+        @{ Req = "est-ce que ce serait possible de faire une capture d'écran"; Expect = 'screenshot' }
+        @{ Req = 'je me demandais si tu pourrais ouvrir youtube'; Expect = 'site youtube' }
+        @{ Req = 'bon ben je vais te demander de redémarrer le pc'; Expect = 'power redemarrer' }
+        @{ Req = 'allez, on range le bureau'; Expect = 'sort DESK' }
         @{ Req = 'je cherche un bon film'; Expect = 'search [bon film]' }
         @{ Req = 'trouve-moi une recette de lasagnes'; Expect = 'search [recette de lasagnes]' }
         # A statement clause is context; the order beside it still acts.
@@ -110,6 +117,9 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'launch chrome'; Expect = 'app chrome.exe' }
         @{ Req = 'ke sa fait 12 x 3'; Expect = '= 12 * 3 = 36' }
         @{ Req = 'rappelle moi à midi de manger'; Expect = 'reminder 12:00 [manger]' }
+        @{ Req = "j'aimerais que vous me rappeliez à 15h de téléphoner à ma soeur"; Expect = 'reminder 15:00 [téléphoner à ma soeur]' }
+        @{ Req = 'pourriez-vous me prévenir dans une heure'; Expect = 'timer 60' }
+        @{ Req = 'rappelle-moi à 7h du mat pour le sport'; Expect = 'reminder 07:00 [le sport]' }
         @{ Req = "n'oublie pas de me rappeler d'appeler le médecin à 15h"; Expect = 'reminder 15:00 [appeler le médecin]' }
         @{ Req = 'montre-moi mes téléchargements'; Expect = 'folder DL' }
         @{ Req = 'ferme discord, spotify et steam'; Expect = 'close [discord] ; close [spotify] ; close [steam]' }
@@ -151,6 +161,10 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'ferme spotify, discord, chrome'; Expect = 'close [spotify] ; close [discord] ; close [chrome]' }
         @{ Req = 'ouvre word excel et powerpoint'; Expect = 'app winword.exe ; app excel.exe ; app powerpnt.exe' }
         @{ Req = 'ouvre youtube netflix'; Expect = 'site youtube ; site netflix' }
+        # A site or a program named alone is asked for.
+        @{ Req = 'youtube'; Expect = 'site youtube' }
+        @{ Req = "j'ai besoin de la calculatrice"; Expect = 'app calc.exe' }
+        @{ Req = 'il me faut paint'; Expect = 'app mspaint.exe' }
         # Actions said in one breath, as dictation writes them; a choice stays one question.
         @{ Req = 'vide la corbeille nettoie les fichiers temporaires et ensuite redémarre le pc'; Expect = 'bin ; clean ; power redemarrer' }
         @{ Req = 'ferme chrome ouvre firefox'; Expect = 'close [chrome] ; app firefox.exe' }
