@@ -13,8 +13,9 @@ function Invoke-CorrectedRequest {
     $rest = $Req.Text.Substring($m.Index)
     $rest = $rest.Substring($script:CommandCorrectionLead.Match($rest).Length).Trim()
     if (-not $rest -or $script:CommandRetraction.IsMatch($rest)) {
-        # "range le bureau, non ?" asks for agreement, it takes nothing back.
-        if (-not $rest -and $Req.Text.TrimEnd().EndsWith('?')) { return $false }
+        # "range le bureau, non ?" asks for agreement, "baisse le son plutôt" insists:
+        # neither takes anything back.
+        if (-not $rest -and ($Req.Text.TrimEnd().EndsWith('?') -or -not $script:CommandTakeBack.IsMatch($m.Value))) { return $false }
         $null = Say "D'accord, je ne fais rien. Dis-moi quand tu veux."
         return $true
     }

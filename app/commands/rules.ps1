@@ -649,6 +649,16 @@ function Invoke-CompoundRequest {
         $piece = ($pending + ' ' + $piece).Trim()
         $pending = ''
         $part = New-CommandRequest $piece $Lexicon
+        # "augmente le volume, plus fort", "l'écran est trop sombre, monte la luminosité":
+        # the same action said again, once without its verb, is one action.
+        if ($parts.Count -gt 0 -and -not $part.Negated) {
+            $previous = $parts[$parts.Count - 1]
+            $key = Get-CompoundActionKey $part
+            if ($key -and $key -ceq (Get-CompoundActionKey $previous) -and ((Test-CompoundBare $part) -or $null -eq (Get-CompoundVerb $part) -or $null -eq (Get-CompoundVerb $previous))) {
+                $parts[$parts.Count - 1] = New-CommandRequest ($previous.Text + ', ' + $piece) $Lexicon
+                continue
+            }
+        }
         if ($null -ne $verb -and (Test-CompoundBare $part) -and (Test-CompoundObject $part)) {
             $shared = New-CommandRequest ($verb + ' ' + $piece) $Lexicon
             if (Test-CompoundAction $shared) { $part = $shared }
@@ -667,11 +677,6 @@ function Invoke-CompoundRequest {
         if (-not (Test-CompoundAction $part)) {
             if ($parts.Count -gt 0) { $parts[$parts.Count - 1] = New-CommandRequest ($parts[$parts.Count - 1].Text + ' ' + $piece) $Lexicon }
             else { $pending = $piece }
-            continue
-        }
-        # "je n'y vois rien, l'écran est trop sombre": one complaint said twice.
-        if ($parts.Count -gt 0 -and $null -eq (Get-CompoundVerb $part) -and $null -eq (Get-CompoundVerb $parts[$parts.Count - 1]) -and (Get-CompoundActionKey $part) -ceq (Get-CompoundActionKey $parts[$parts.Count - 1])) {
-            $parts[$parts.Count - 1] = New-CommandRequest ($parts[$parts.Count - 1].Text + ', ' + $piece) $Lexicon
             continue
         }
         if ($null -eq $verb) { $verb = Get-CompoundVerb $part }

@@ -260,6 +260,7 @@ $script:CommandOrderWords = $null
 # A correction as the user writes: the last "non", "plutôt" or "attends" after an
 # action; what follows it is what is meant, or nothing when it only takes it back.
 $script:CommandCorrection = New-Object System.Text.RegularExpressions.Regex("(?i)(?<![\p{L}\p{N}'’-])(?:(?<!ou\s+)(?<!si\s+)(?:non|nan)(?!\s+plus)(?![\p{L}\p{N}'’-])|plut[oô]t(?![\p{L}])|je\s+veux\s+dire|attends?(?![\p{L}])|attendez(?![\p{L}]))")
+$script:CommandTakeBack = New-Object System.Text.RegularExpressions.Regex('(?i)^(?:non|nan|attends?|attendez)$')
 $script:CommandCorrectionLead = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:[\s,.;:!…]+|(?:euh+|heu+|bah|ben|enfin|non|nan|plut[oô]t|pardon|attends?|attendez|en\s+fait|je\s+veux\s+dire|finalement|mais)(?![\p{L}\p{N}]))*")
 $script:CommandRetraction = New-Object System.Text.RegularExpressions.Regex("(?i)^(?:laisse[zr]?\s+tomber|oublie[zr]?(?:\s+(?:[çc]a|tout))?|annule[zr]?(?:\s+(?:[çc]a|tout))?|rien|c'?est\s+bon|pas\s+la\s+peine|pas\s+maintenant|pas\s+encore|ne\s+fais\s+rien|fais\s+rien|stop|je\s+(?:rigole|plaisante)|j'?ai\s+rien\s+dit)(?:\s+(?:finalement|en\s+fait|alors|stp|merci))*[\s.!…]*$")
 $script:CompoundContrastWords = [System.Collections.Generic.HashSet[string]]::new([string[]]@('pas', 'sauf', 'excepte', 'hormis', 'surtout'))

@@ -157,6 +157,10 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'baisse le son, baisse la luminosité'; Expect = 'volume down ; brightness down' }
         @{ Req = "l'écran est trop lumineux, luminosité"; Expect = 'brightness down' }
         @{ Req = "je n'y vois rien, l'écran est trop sombre"; Expect = 'brightness up' }
+        @{ Req = "l'écran est trop sombre, monte la luminosité"; Expect = 'brightness up' }
+        @{ Req = "monte le son, j'entends rien"; Expect = 'volume up' }
+        @{ Req = 'augmente le volume, plus fort'; Expect = 'volume up' }
+        @{ Req = 'baisse le son plutôt'; Expect = 'volume down' }
         @{ Req = "n'éteins pas le pc, ferme juste chrome"; Expect = 'close [chrome]' }
         @{ Req = 'ferme spotify, discord, chrome'; Expect = 'close [spotify] ; close [discord] ; close [chrome]' }
         @{ Req = 'ouvre word excel et powerpoint'; Expect = 'app winword.exe ; app excel.exe ; app powerpnt.exe' }
