@@ -1,14 +1,7 @@
 ﻿# The agent's memory of the user.
 
-# Kept per data folder, as the settings' path.
-function Get-MemoryPath {
-    $folder = [string]$script:DataFolder
-    if ($null -eq $script:MemoryPath -or $folder -cne $script:MemoryPathFolder) {
-        $script:MemoryPath = Join-Path $folder 'memoire.json'
-        $script:MemoryPathFolder = $folder
-    }
-    return $script:MemoryPath
-}
+# A plain join: Join-Path, a provider cmdlet, costs more than the rest of a read.
+function Get-MemoryPath { return [IO.Path]::Combine([string]$script:DataFolder, 'memoire.json') }
 
 function New-AgentMemory {
     $habits = New-Object System.Collections.Specialized.OrderedDictionary ([StringComparer]::OrdinalIgnoreCase)

@@ -1,15 +1,8 @@
 ﻿# The settings store. Records are ordered dictionaries so callers can use $s.key
 # and change it in place.
 
-# Kept per data folder: Join-Path costs more than the rest of a flag's reading.
-function Get-SettingsPath {
-    $folder = [string]$script:DataFolder
-    if ($null -eq $script:SettingsPath -or $folder -cne $script:SettingsPathFolder) {
-        $script:SettingsPath = Join-Path $folder 'parametres.json'
-        $script:SettingsPathFolder = $folder
-    }
-    return $script:SettingsPath
-}
+# A plain join: Join-Path, a provider cmdlet, costs more than the rest of a flag's reading.
+function Get-SettingsPath { return [IO.Path]::Combine([string]$script:DataFolder, 'parametres.json') }
 
 function Get-SettingsDefaults {
     return [ordered]@{

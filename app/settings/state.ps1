@@ -8,11 +8,6 @@ if ($script:AppVersion.Length -eq 0) { $script:AppVersion = '1.0.0' }
 # The two stores as read (or last saved), each read once.
 $script:SettingsCache = $null
 $script:MemoryCache = $null
-# The two stores' paths and the data folder they were made for.
-$script:SettingsPath = $null
-$script:SettingsPathFolder = $null
-$script:MemoryPath = $null
-$script:MemoryPathFolder = $null
 # Per store file (full path), what this run knows of it: "held" when it could not be
 # opened (nothing is saved over it), "damaged" when it was read with losses (a copy is
 # kept aside before the first save over it).

@@ -191,16 +191,17 @@ Describe 'Reading the sentence before the rules' {
         @{ Req = 'bon tu peux fermer crome'; Expect = 'close [chrome]' }
         @{ Req = 'ferme tt'; Expect = 'ask program' }
         @{ Req = "ferme tout je m'en vais"; Expect = 'ask program' }
-        @{ Req = "mets l'ordi en dodo"; Expect = 'power veille' }
         @{ Req = 'ferme la fenêtre de chrome'; Expect = 'close [chrome]' }
         @{ Req = 'ferme dc'; Expect = 'close [discord]' }
         @{ Req = 'ouvre spoti'; Expect = 'site spotify' }
+        @{ Req = 'ouvrez-moi le traitement de texte'; Expect = 'app winword.exe' }
+        # Everyday, SMS and formal words for the actions and the replies.
+        @{ Req = "mets l'ordi en dodo"; Expect = 'power veille' }
         @{ Req = 'mets le son a donf'; Expect = 'volume to 100' }
         @{ Req = 'souvenez-vous que mon médecin s''appelle docteur martin'; Expect = "remember [mon médecin s'appelle docteur martin]" }
         @{ Req = "qu'est-ce que vous savez de moi"; Expect = 'memory' }
         @{ Req = 'jsp quoi faire'; Expect = 'ideas' }
         @{ Req = "salut moi c'est Paul"; Expect = 'name [Paul]' }
-        @{ Req = 'ouvrez-moi le traitement de texte'; Expect = 'app winword.exe' }
         @{ Req = "j'aimerais voir mes photos"; Expect = 'folder PICS' }
         @{ Req = 'jsuis trop triste'; Expect = 'moral' }
         # Texts without their trigger words and end punctuation.
